@@ -20,9 +20,26 @@
  *   Anything else makes ConnectToServer fail: the disconnected callback reports it with
  *   CLT_REASON_BAD_PARAMS.
  *
- * Threads: callbacks run on the library's I/O thread. SendToServer may be called from any thread;
- * frames are never interleaved. DestroyTermination returns only when no callback of that
- * termination can run any more.
+ * Threads: each termination has its own I/O thread, and its callbacks run there. SendToServer may
+ * be called from any thread; frames are never interleaved. A message sent while the link is down is
+ * dropped (nothing is queued for later). DestroyTermination returns only when no callback of that
+ * termination can run any more; called from inside one of its own callbacks it returns at once and
+ * no further callback of that termination runs after the current one.
+ *
+ * Connecting: ConnectToServer starts an attempt and returns; the connected callback reports success,
+ * the disconnected callback a failed attempt (within CLT_CONNECT_TIMEOUT_MS at the latest) or a lost
+ * link, and GetDesconnectReason then gives one of the CLT_REASON_ values. ConnectToServer while an
+ * attempt runs or the link is up changes nothing. A termination may connect again after any loss.
+ *
+ * Load information: after each completed write the load-info callback (when set) receives the
+ * number of bytes still waiting to be sent, with the flag 1 when that exceeds the parameter given to
+ * SetSendLoadInfoEvent, else 0.
+ *
+ * GetConnectionInfo: "local,remote" endpoints as "a.b.c.d:port,a.b.c.d:port" while connected, the
+ * empty text otherwise. GetDNSFistServerIP writes the first IPv4 address of a name (the empty text
+ * when it does not resolve or the buffer is too small; size then holds the size needed);
+ * GetDNSFistServerName returns 1 with the name of the host an address or name belongs to (size =
+ * its length, without the terminating zero), 0 when it has none or it does not fit.
  *
  * Result codes: 0 success, 4 buffer too small (size holds the size needed), others below.
  */
@@ -34,9 +51,15 @@
 extern "C" {
 #endif
 
+#define CLT_EXPORT __attribute__((visibility("default")))
+
 #define CLT_MAX_FRAME (16u * 1024u * 1024u)
 #define CLT_DEFAULT_PORT 25000
 #define CLT_SCREEN_PORT 25001
+#define CLT_CONNECT_TIMEOUT_MS 10000
+/* Bytes accepted for sending but not yet written; beyond this the peer is not reading and the link
+ * is closed with CLT_REASON_SEND_OVERFLOW rather than growing without bound. */
+#define CLT_MAX_SEND_BACKLOG (64u * 1024u * 1024u)
 
 /* Result codes */
 #define CLT_OK 0
@@ -57,23 +80,24 @@ extern "C" {
 #define CLT_REASON_BAD_PARAMS 7    /* connection parameters not understood */
 #define CLT_REASON_TIMEOUT 8       /* connection attempt timed out / unreachable */
 #define CLT_REASON_BIND_FAILED 9   /* the local address could not be bound */
+#define CLT_REASON_SEND_OVERFLOW 10 /* the peer stopped reading: CLT_MAX_SEND_BACKLOG exceeded */
 
 typedef void (*CltDataCallback)(int32_t ignored, const void* data, uint32_t size, void* user);
 typedef void (*CltLinkCallback)(int32_t ignored, void* user);
 typedef void (*CltLoadInfoCallback)(int32_t ignored, int32_t value, uint8_t flag, void* user);
 
-int32_t CreateTermination(const char* params, CltDataCallback received, CltDataCallback sent,
+CLT_EXPORT int32_t CreateTermination(const char* params, CltDataCallback received, CltDataCallback sent,
                           CltLinkCallback disconnected, CltLinkCallback connected, int32_t* termination,
                           void* user);
-void DestroyTermination(int32_t termination);
-int32_t ConnectToServer(int32_t termination);
-int32_t DisconnectFromServer(int32_t termination);
-void SendToServer(int32_t termination, const void* data, uint32_t size);
-int32_t GetConnectionInfo(int32_t termination, char* buffer, uint32_t* size);
-void SetSendLoadInfoEvent(int32_t termination, int32_t param, CltLoadInfoCallback callback);
-int32_t GetDesconnectReason(int32_t termination, uint32_t* reason);
-void GetDNSFistServerIP(const char* host, char* buffer, uint32_t* size, int32_t reserved);
-int32_t GetDNSFistServerName(const char* address, char* buffer, uint32_t* size);
+CLT_EXPORT void DestroyTermination(int32_t termination);
+CLT_EXPORT int32_t ConnectToServer(int32_t termination);
+CLT_EXPORT int32_t DisconnectFromServer(int32_t termination);
+CLT_EXPORT void SendToServer(int32_t termination, const void* data, uint32_t size);
+CLT_EXPORT int32_t GetConnectionInfo(int32_t termination, char* buffer, uint32_t* size);
+CLT_EXPORT void SetSendLoadInfoEvent(int32_t termination, int32_t param, CltLoadInfoCallback callback);
+CLT_EXPORT int32_t GetDesconnectReason(int32_t termination, uint32_t* reason);
+CLT_EXPORT void GetDNSFistServerIP(const char* host, char* buffer, uint32_t* size, int32_t reserved);
+CLT_EXPORT int32_t GetDNSFistServerName(const char* address, char* buffer, uint32_t* size);
 
 #ifdef __cplusplus
 }
