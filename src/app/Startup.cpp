@@ -1,0 +1,19 @@
+#include "Startup.h"
+
+#include "Utilities.h"
+#include "Version.h"
+#include "uTranslatorStrings.h"
+
+void InitializeUnits()
+{
+    // Built-in texts only: the language file is applied by the entry, after every unit that
+    // copies texts at initialisation has taken the built-in ones.
+    InitMessageTable();
+    InitializeUtilities();
+    InitializeVersion();
+}
+
+void FinalizeUnits()
+{
+    CloseLanguageFile();
+}

@@ -1,0 +1,94 @@
+#include "ZolProgram.h"
+
+#include "FontUtils.h"
+#include "InterCom.h"
+#include "LkAudio.h"
+#include "Utilities.h"
+#include "dveDialogs.h"
+#include "fmCtrl.h"
+#include "fmMain.h"
+#include "uLog.h"
+#include "uTranslatorStrings.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+
+TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
+
+TProgram::~TProgram()
+{
+    delete m_control.data();
+    delete m_lkAudio.data();
+    delete m_interCom.data();
+    m_main.reset();
+}
+
+bool TProgram::Start()
+{
+    SetLanguageFile(ProgramPathWith(QStringLiteral(".lng")));
+    TakeProgramNames();
+    CreateUniLog();
+
+    if (m_instance.acquire() == SingleInstance::Result::AlreadyRunning) {
+        TimedMessage(Message(102), dkError, kRefusalSeconds);
+        return false;
+    }
+    // A marker that cannot be made at all (an unwritable directory) must not keep the
+    // supervisor from working; the start goes on unguarded.
+
+    m_main = std::make_unique<TZOLForm>();
+    m_interCom = new TInterComForm(m_main.get());
+    m_interCom->hide();
+    m_lkAudio = new TfmLkAudio;
+    m_main->AddChildWindow(m_lkAudio, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    m_control = new TmdichControl;
+    m_main->AddChildWindow(m_control, Qt::FramelessWindowHint);
+    m_lkAudio->show();
+    m_control->show();
+
+    const QSize screen = ScreenSize();
+    m_main->CoverScreen(screen);
+    m_main->show();
+    m_main->CoverScreen(screen);
+    m_main->FitControlWindow(m_control);
+    return true;
+}
+
+TInterComForm* TProgram::InterComWindow() const
+{
+    return m_interCom;
+}
+
+TfmLkAudio* TProgram::ArchiveWindow() const
+{
+    return m_lkAudio;
+}
+
+TmdichControl* TProgram::ControlWindow() const
+{
+    return m_control;
+}
+
+void TProgram::Run()
+{
+    if (!m_main)
+        return;
+    // The main window ends the run, also when the intercom window is still open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(m_main.get(), &TZOLForm::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QApplication::exec();
+}
+
+void TProgram::Finish()
+{
+    m_instance.release();
+    FreeUniLog();
+}
+
+int TProgram::Execute()
+{
+    if (Start())
+        Run();
+    Finish();
+    return 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "SingleInstance.h"
+
+#include <QPointer>
+#include <memory>
+
+class TZOLForm;
+class TInterComForm;
+class TfmLkAudio;
+class TmdichControl;
+
+// The program entry, between the units' initialisation and their finalisation. The
+// QApplication must exist before Start: the refusal of a second instance is already a dialog.
+class TProgram
+{
+public:
+    explicit TProgram(const QString& lockDirectory = SingleInstance::DefaultDirectory());
+    // Destroys the windows, the main window last. The caller finalises the units first.
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    // Applies the language file, takes the program names, starts the log, claims the
+    // single-instance marker and creates the four windows (main, intercom, archive, control),
+    // covering the screen with the main window. Returns false when another instance runs: the
+    // refusal (message 102) has been shown and no window exists.
+    bool Start();
+    // The message loop, until the main window closes.
+    void Run();
+    // Drops the marker and releases the log.
+    void Finish();
+    // All three; the exit code, which is 0 on every path.
+    int Execute();
+
+    TZOLForm* MainForm() const { return m_main.get(); }
+    TInterComForm* InterComWindow() const;
+    TfmLkAudio* ArchiveWindow() const;
+    TmdichControl* ControlWindow() const;
+    const SingleInstance& Instance() const { return m_instance; }
+
+    // How long the refusal of a second instance stays on screen.
+    static constexpr int kRefusalSeconds = 10;
+
+private:
+    SingleInstance m_instance;
+    std::unique_ptr<TZOLForm> m_main;
+    QPointer<TInterComForm> m_interCom;
+    QPointer<TfmLkAudio> m_lkAudio;
+    QPointer<TmdichControl> m_control;
+};
