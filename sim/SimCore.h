@@ -1,0 +1,180 @@
+#pragma once
+
+#include "SimConfig.h"
+#include "SimProtocol.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace talvsim {
+
+// One message as a client sent it, with its readable form.
+struct ReceivedMessage {
+    uint8_t code = 0;
+    QByteArray bytes; // the application message, code byte included
+    QString text;
+};
+
+enum class PresenceCheck { None, Pending, Ok, Wrong };
+
+struct ClientInfo {
+    int id = 0;
+    QString peer;
+    bool registered = false;
+    QString login;
+    int32_t workstation = -1;
+    int32_t operatorNumber = -1;
+    int32_t headsetNode = -1;
+    bool headsetHeld = false;
+    int32_t intercomPeer = 0;
+    int32_t controlled = 0; // workstation under this supervisor's control, 0 none
+    PresenceCheck presence = PresenceCheck::None;
+};
+
+// Changes that later parts (screen servers, recordings written to an archive) follow.
+struct SimEvent {
+    enum class Kind { ClientRegistered, ClientLeft, OperatorArrived, OperatorLeft, RecordingChanged, ControlChanged, IntercomChanged };
+    Kind kind;
+    int32_t workstation = 0;
+    int32_t value = 0; // recording on/off, controlling supervisor's workstation (0 stop), intercom peer
+};
+
+// The server and the switch as a state machine without sockets or threads: the network side
+// feeds it bytes and calls tick() once a second; everything it says goes out through the hooks.
+// Not thread-safe: SimServer calls it from one thread only.
+class SimCore {
+public:
+    struct Hooks {
+        std::function<void(int client, const QByteArray& frame)> send; // a whole frame for the link
+        std::function<void(int client)> close;                         // close that link soon
+        std::function<void(const QString& line)> log;
+        std::function<void(const SimEvent&)> event;
+        std::function<void()> activity; // something was received or changed; wakes waiters
+    };
+
+    // First workstation number handed to connecting supervisor programs; below 128 because
+    // the intercom carries workstation numbers in one signed byte.
+    static constexpr int32_t kFirstClientWorkstation = 60;
+    static constexpr int32_t kLastClientWorkstation = 126;
+    static constexpr size_t kReceivedKept = 10000;
+    static constexpr size_t kDepartedKept = 64; // links whose messages stay readable after they closed
+    static constexpr uint16_t kDefaultGain = 0x0080;
+
+    SimCore(SimConfig config, Hooks hooks);
+
+    // ---- network side ----
+    void clientConnected(int client, const QString& peer);
+    void clientBytes(int client, QByteArrayView bytes);
+    void clientDisconnected(int client);
+    void tick();
+
+    // ---- control ----
+    bool inject(int client, const QByteArray& message);  // client 0: every registered client
+    bool injectRaw(int client, const QByteArray& bytes); // bytes go out unframed
+    void refuseNextRegistration(int32_t code);
+    void setSwitchLink(bool up);
+    bool switchLinkUp() const { return m_linkUp; }
+    bool addOperator(const SimOperator& op); // replaces one with the same workstation number
+    bool removeOperator(int32_t workstation);
+    bool setOperatorPresent(int32_t workstation, bool present);
+    bool setIntercomPeer(int32_t workstation, int32_t peer);
+    void setAnswerSeconds(int seconds) { m_config.answerSeconds = seconds; }
+    bool sendPresenceQuery(int client);
+    bool sendBeep(int client);
+    bool sendServerInfo(int client, uint8_t kind = 0);
+
+    std::vector<ClientInfo> clients() const;
+    std::optional<ClientInfo> client(int id) const;
+    std::vector<ReceivedMessage> received(int client) const; // also of links closed lately
+    std::vector<SimOperator> operators() const { return m_config.operators; }
+    std::vector<RmtInfo> activeList() const;
+    int32_t nodeOwner(int32_t node) const;
+    std::pair<uint16_t, uint16_t> nodeGains(int32_t node) const;
+    const SimConfig& config() const { return m_config; }
+
+private:
+    struct Client {
+        QString peer;
+        QByteArray inbox;
+        bool closing = false;
+        bool registered = false;
+        int account = -1;
+        int32_t workstation = -1;
+        int32_t intercomPeer = 0;
+        int32_t controlled = 0;
+        bool recording = false;
+        PresenceCheck presence = PresenceCheck::None;
+        std::vector<ReceivedMessage> received;
+    };
+    struct Node {
+        SimNodeConfig config;
+        int32_t owner = -1;
+        uint16_t mic = kDefaultGain;
+        uint16_t phone = kDefaultGain;
+    };
+    struct PendingAnswer {
+        int32_t operatorWs;
+        int32_t callerWs;
+        int secondsLeft;
+    };
+
+    void log(const QString& line) const;
+    void emitEvent(SimEvent::Kind kind, int32_t ws, int32_t value);
+    QString who(int client) const;
+    void send(int client, const QByteArray& message);
+    void broadcast(const QByteArray& message);
+    void broadcastActiveList();
+    void handleFrame(int client, QByteArrayView frame);
+    void dispatch(int client, const QByteArray& message);
+
+    void onRegister(int client, const QByteArray& m);
+    void refuse(int client, int32_t code, const QString& why);
+    void logOff(int client);
+    void onTakeRequest(int client, const QByteArray& m);
+    void onHardwareCommand(int client, const QByteArray& m);
+    void onControl(int client, const QByteArray& m);
+    void onIntercom(int client, const QByteArray& m);
+    void onRecording(int client, const QByteArray& m);
+    void onPresenceReply(int client, const QByteArray& m);
+
+    void releaseEverything(int client);
+    void sendConference(int client, int32_t conference, bool released);
+    void sendStartupState(int client);
+
+    // Intercom parties: present operators' workstations and registered clients.
+    int32_t* peerField(int32_t ws);
+    bool intercomAllowed(int32_t ws) const;
+    void setPeer(int32_t ws, int32_t peer);
+    void endIntercom(int32_t ws);
+    void answerCall(int32_t answeringWs, int32_t callerWs);
+
+    Client* findClient(int id);
+    const Client* findClient(int id) const;
+    Client* clientByWorkstation(int32_t ws);
+    SimOperator* findOperator(int32_t ws, bool presentOnly);
+    Node* node(int32_t number);
+    const Node* node(int32_t number) const;
+    int32_t nextWorkstation() const;
+
+    SimConfig m_config;
+    Hooks m_hooks;
+    uint32_t m_version = 0;
+    std::map<int, Client> m_clients;
+    std::map<int, std::vector<ReceivedMessage>> m_departed;
+    std::map<int32_t, Node> m_nodes;
+    std::map<int32_t, std::vector<int32_t>> m_conferences;
+    int32_t m_nextConference = 1000;
+    std::vector<PendingAnswer> m_pendingAnswers;
+    std::optional<int32_t> m_refuseNext;
+    bool m_linkUp = true;
+    uint64_t m_seconds = 0;
+    size_t m_churnIndex = 0;
+};
+
+} // namespace talvsim

@@ -1,0 +1,333 @@
+// talv-sim: the simulated central server and switch, alone on the command line.
+
+#include "SimServer.h"
+
+#include "CommaText.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace talvsim;
+
+namespace {
+
+const char* const kUsage = R"(Usage: talv-sim [options]
+The simulated central server and switch that the supervisor's workstation logs in to.
+
+Options:
+  --listen HOST:PORT   address to listen on (default 127.0.0.1:25000)
+  --config FILE        accounts, operators, server version and switch nodes (default: built-in demo)
+  --log FILE           write the message log to FILE instead of standard error
+  --no-console         do not read commands from standard input
+  --print-accounts     print the supervisor accounts with their passwords and exit
+  --help               this text
+
+Configuration file (UTF-8; one item per line, "kind: fields", fields separated by commas,
+quoted with "" when they hold blanks or commas; lines starting with # or ; are comments):
+  version: 3.18.0                              server version sent at registration
+  serverinfo: 60                               seconds between server information messages (0 never)
+  presence: 30                                 seconds between presence queries (0 never)
+  churn: 45                                    seconds between operators arriving or leaving (0 never)
+  answer: 2                                    seconds before an operator answers an intercom call
+                                               (0 at once, -1 never)
+  account: LOGIN, PASSWORD, OPERATOR, HEADSET  a supervisor account; HEADSET is its headset node or -1
+  operator: WS, OPERATOR, NAME[, OPTION...]    a workstation 1..127 of the active list; options:
+        nointercom, supervisor (a "CWSService" entry), absent (arrives later), recording,
+        address=A (default 127.0.1.WS), headset=NODE, controlledby=OPERATOR
+  node: NUMBER, TYPE[, DIRECTION[, LINEOPTIONS]]   a switch node, e.g. node: 10, СЛМ, исход, 0x21
+)";
+
+const char* const kConsoleHelp = R"(Commands (client 0 = every registered client):
+  help                         this text
+  clients                      connected clients
+  operators                    the active workstation list as sent
+  sent CLIENT [N]              the last N (default 20) messages that client sent
+  refuse CODE                  refuse the next registration with CODE (e.g. -5)
+  drop                         drop every link
+  listen off | listen on       stop or restart listening (links stay up)
+  link down | link up          take the switch link down or up
+  add WS, OPERATOR, NAME[, OPTION...]   add an operator workstation (options as in the config)
+  remove WS                    remove an operator workstation
+  arrive WS | leave WS         an operator logs in or out
+  intercom WS PEER             set an operator's intercom state (PEER -N: it calls workstation N)
+  answer SECONDS               delay before operators answer calls (-1 never)
+  presence CLIENT              send a presence query and check the reply
+  beep CLIENT                  send a beep
+  serverinfo CLIENT [KIND]     send server information
+  inject CLIENT HEX            send an application message, e.g. "inject 1 70 01" (link up)
+  raw CLIENT HEX               send bytes exactly as given, without framing
+  quit                         stop the simulator
+)";
+
+std::mutex g_logMutex;
+FILE* g_log = stderr;
+
+void writeLog(const QString& line)
+{
+    const QByteArray text = (QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line + u'\n').toUtf8();
+    std::lock_guard lock(g_logMutex);
+    std::fwrite(text.constData(), 1, size_t(text.size()), g_log);
+    std::fflush(g_log);
+}
+
+void say(const QString& text)
+{
+    std::cout << text.toStdString() << std::endl;
+}
+
+void printAccounts(const SimConfig& config)
+{
+    say(QStringLiteral("Supervisor accounts (login / password / operator number / headset node):"));
+    for (const SimAccount& a : config.accounts)
+        say(QStringLiteral("  %1 / %2 / %3 / %4").arg(a.login, a.password).arg(a.operatorNumber).arg(a.headsetNode));
+}
+
+bool toInt(const QString& text, int* value)
+{
+    bool ok = false;
+    *value = text.toInt(&ok, 0);
+    return ok;
+}
+
+QString presenceText(PresenceCheck p)
+{
+    switch (p) {
+    case PresenceCheck::None: return QStringLiteral("not asked");
+    case PresenceCheck::Pending: return QStringLiteral("waiting");
+    case PresenceCheck::Ok: return QStringLiteral("correct");
+    case PresenceCheck::Wrong: return QStringLiteral("WRONG");
+    }
+    return {};
+}
+
+// Runs one console command; false for quit.
+bool command(SimServer& server, const QString& line)
+{
+    const QString verb = line.section(u' ', 0, 0, QString::SectionSkipEmpty).toLower();
+    const QString rest = line.section(u' ', 1, -1, QString::SectionSkipEmpty);
+    const QStringList args = rest.split(u' ', Qt::SkipEmptyParts);
+    int a = 0, b = 0;
+    auto bad = [&] { say(QStringLiteral("? %1 (type help)").arg(line)); return true; };
+
+    if (verb.isEmpty())
+        return true;
+    if (verb == u"help") {
+        std::cout << kConsoleHelp;
+    } else if (verb == u"quit" || verb == u"exit") {
+        return false;
+    } else if (verb == u"clients") {
+        for (const ClientInfo& c : server.clients())
+            say(QStringLiteral("  #%1 %2 ws=%3 %4 headset=%5%6 intercom=%7 control=%8 presence: %9")
+                    .arg(c.id).arg(c.peer).arg(c.workstation)
+                    .arg(c.registered ? QStringLiteral("operator %1 (%2)").arg(c.operatorNumber).arg(c.login) : QStringLiteral("not registered"))
+                    .arg(c.headsetNode).arg(c.headsetHeld ? QStringLiteral(" held") : QString())
+                    .arg(c.intercomPeer).arg(c.controlled).arg(presenceText(c.presence)));
+    } else if (verb == u"operators") {
+        for (const RmtInfo& r : server.activeList())
+            say(QStringLiteral("  %1 (%2) %3 %4 %5%6 intercom=%7%8").arg(r.Number).arg(r.OperatorNumber)
+                    .arg(r.ServiceType, r.OperatorName, r.Address, r.Recording ? QStringLiteral(" recording") : QString())
+                    .arg(r.IntercomPeer).arg(r.NoIntercom ? QStringLiteral(" no-intercom") : QString()));
+    } else if (verb == u"sent" && !args.isEmpty() && toInt(args[0], &a)) {
+        int n = 20;
+        if (args.size() > 1 && !toInt(args[1], &n))
+            return bad();
+        const std::vector<ReceivedMessage> all = server.received(a);
+        for (size_t i = all.size() > size_t(n) ? all.size() - size_t(n) : 0; i < all.size(); ++i)
+            say(QStringLiteral("  %1").arg(all[i].text));
+    } else if (verb == u"refuse" && args.size() == 1 && toInt(args[0], &a)) {
+        server.refuseNextRegistration(a);
+    } else if (verb == u"drop") {
+        server.dropAllLinks();
+    } else if (verb == u"listen" && args.size() == 1 && (args[0] == u"off" || args[0] == u"on")) {
+        if (args[0] == u"off") {
+            server.stopListening();
+        } else {
+            std::string error;
+            if (!server.restartListening(&error))
+                say(QStringLiteral("cannot listen: %1").arg(QString::fromStdString(error)));
+        }
+    } else if (verb == u"link" && args.size() == 1 && (args[0] == u"down" || args[0] == u"up")) {
+        server.setSwitchLink(args[0] == u"up");
+    } else if (verb == u"add") {
+        QString error;
+        const auto parsed = SimConfig::parse(QStringLiteral("operator: ") + rest, &error);
+        if (!parsed || parsed->operators.size() != 1) {
+            say(QStringLiteral("add: %1").arg(error));
+            return true;
+        }
+        if (!server.addOperator(parsed->operators.front()))
+            say(QStringLiteral("add: workstation number in use by a client or out of range"));
+    } else if (verb == u"remove" && args.size() == 1 && toInt(args[0], &a)) {
+        if (!server.removeOperator(a))
+            say(QStringLiteral("no workstation %1").arg(a));
+    } else if ((verb == u"arrive" || verb == u"leave") && args.size() == 1 && toInt(args[0], &a)) {
+        if (!server.setOperatorPresent(a, verb == u"arrive"))
+            say(QStringLiteral("no workstation %1").arg(a));
+    } else if (verb == u"intercom" && args.size() == 2 && toInt(args[0], &a) && toInt(args[1], &b)) {
+        if (!server.setIntercomPeer(a, b))
+            say(QStringLiteral("no present workstation %1").arg(a));
+    } else if (verb == u"answer" && args.size() == 1 && toInt(args[0], &a)) {
+        server.setAnswerSeconds(a);
+    } else if (verb == u"presence" && args.size() == 1 && toInt(args[0], &a)) {
+        std::vector<int> ids;
+        for (const ClientInfo& c : server.clients())
+            if (c.registered && (a == 0 || c.id == a))
+                ids.push_back(c.id);
+        for (int id : ids)
+            server.sendPresenceQuery(id);
+        server.waitUntil([&](SimCore& core) {
+            for (int id : ids)
+                if (auto c = core.client(id); c && c->presence == PresenceCheck::Pending)
+                    return false;
+            return true;
+        }, std::chrono::seconds(2));
+        for (int id : ids)
+            if (auto c = server.client(id))
+                say(QStringLiteral("  #%1: %2").arg(id).arg(presenceText(c->presence)));
+        if (ids.empty())
+            say(QStringLiteral("no registered client %1").arg(a));
+    } else if (verb == u"beep" && args.size() == 1 && toInt(args[0], &a)) {
+        if (!server.sendBeep(a))
+            say(QStringLiteral("no registered client %1").arg(a));
+    } else if (verb == u"serverinfo" && !args.isEmpty() && toInt(args[0], &a)) {
+        if (args.size() > 1 && !toInt(args[1], &b))
+            return bad();
+        if (!server.sendServerInfo(a, uint8_t(b)))
+            say(QStringLiteral("no client %1").arg(a));
+    } else if ((verb == u"inject" || verb == u"raw") && args.size() >= 2 && toInt(args[0], &a)) {
+        const QByteArray bytes = QByteArray::fromHex(args.mid(1).join(QString()).toLatin1());
+        if (bytes.isEmpty())
+            return bad();
+        const bool ok = verb == u"inject" ? server.inject(a, bytes) : server.injectRaw(a, bytes);
+        if (!ok)
+            say(QStringLiteral("no client %1").arg(a));
+    } else {
+        return bad();
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString listen = QStringLiteral("127.0.0.1:25000");
+    QString configPath, logPath;
+    bool console = true, printOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        auto value = [&](QString* target) {
+            if (i + 1 >= argc) {
+                std::cerr << "talv-sim: " << argv[i] << " needs a value\n";
+                std::exit(2);
+            }
+            *target = QString::fromLocal8Bit(argv[++i]);
+        };
+        if (arg == u"--listen")
+            value(&listen);
+        else if (arg == u"--config")
+            value(&configPath);
+        else if (arg == u"--log")
+            value(&logPath);
+        else if (arg == u"--no-console" || arg == u"--quiet-console")
+            console = false;
+        else if (arg == u"--print-accounts")
+            printOnly = true;
+        else if (arg == u"--help" || arg == u"-h") {
+            std::cout << kUsage;
+            return 0;
+        } else {
+            std::cerr << "talv-sim: unknown option " << argv[i] << "\n" << kUsage;
+            return 2;
+        }
+    }
+
+    SimConfig config = SimConfig::demo();
+    if (!configPath.isEmpty()) {
+        QString error;
+        const auto loaded = SimConfig::load(configPath, &error);
+        if (!loaded) {
+            std::cerr << "talv-sim: " << configPath.toStdString() << ": " << error.toStdString() << "\n";
+            return 2;
+        }
+        config = *loaded;
+    }
+    if (printOnly) {
+        printAccounts(config);
+        return 0;
+    }
+
+    const qsizetype colon = listen.lastIndexOf(u':');
+    bool portOk = false;
+    const uint port = colon > 0 ? listen.mid(colon + 1).toUInt(&portOk) : 0;
+    if (!portOk || port > 65535) {
+        std::cerr << "talv-sim: --listen wants HOST:PORT, got " << listen.toStdString() << "\n";
+        return 2;
+    }
+    QString host = listen.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+
+    if (!logPath.isEmpty()) {
+        g_log = std::fopen(QFile::encodeName(logPath).constData(), "a");
+        if (!g_log) {
+            std::cerr << "talv-sim: cannot write " << logPath.toStdString() << "\n";
+            return 2;
+        }
+    }
+
+    // The blocked are taken by one thread of their own, so that neither the network thread nor
+    // a console blocked in a read is interrupted by them.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    SimServer server(config);
+    server.setLogSink(writeLog);
+    std::string error;
+    if (!server.start(host.toStdString(), uint16_t(port), &error)) {
+        std::cerr << "talv-sim: cannot listen on " << listen.toStdString() << ": " << error << "\n";
+        return 1;
+    }
+    say(QStringLiteral("talv-sim listening on %1, server version %2").arg(listen, config.serverVersion));
+    printAccounts(config);
+
+    std::thread([&server, blocked] {
+        int received = 0;
+        sigwait(&blocked, &received);
+        writeLog(QStringLiteral("signal %1: stopping").arg(received));
+        server.stop();
+        std::fflush(nullptr);
+        _exit(0);
+    }).detach();
+
+    if (console) {
+        say(QStringLiteral("Type help for the console commands."));
+        std::string line;
+        while (std::getline(std::cin, line))
+            if (!command(server, QString::fromStdString(line).trimmed())) {
+                server.stop();
+                std::fflush(nullptr);
+                _exit(0);
+            }
+        writeLog(QStringLiteral("standard input closed; serving on without a console"));
+    }
+    // Without a console the server runs until a signal ends it.
+    for (;;)
+        pause();
+}
