@@ -110,7 +110,7 @@ QString FormatLogPattern(QStringView pattern, const QDateTime& when)
 
 QString MakeLogPattern(const QString& programDir, const QString& moduleFileName)
 {
-    return quoted(programDir + QStringLiteral("Logs/")) + QStringLiteral("YYYY_MM_DD\"/\"HH\"_\"") +
+    return quoted(programDir + QStringLiteral("Logs/")) + QStringLiteral("YYYY_MM_DD/HH_") +
            quoted(moduleFileName + QStringLiteral(".log"));
 }
 

@@ -233,11 +233,17 @@ const std::optional<IniText>& LanguageText()
 
 void ApplyMessages()
 {
-    if (!g_languageText)
-        return;
+    if (g_languageText)
+        ApplyMessagesFrom(*g_languageText);
+}
+
+void ApplyMessagesFrom(const IniText& language)
+{
+    // Only the keys present are decoded: decoding a text kept from before would strip its
+    // quotes or expand its backslashes a second time.
     for (int n = 1; n <= kMessageCount; ++n) {
         const QString key = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
-        if (const std::optional<QString> value = g_languageText->value(u"Messages", key))
+        if (const std::optional<QString> value = language.value(u"Messages", key))
             SetMessage(n, DecodeLngValue(*value));
     }
 }

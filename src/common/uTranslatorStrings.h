@@ -39,6 +39,7 @@ bool IsLanguageFileOpen();
 const std::optional<IniText>& LanguageText();
 // For N = 1..150, [Messages] "%.4d" replaces message N (decoded); absent keys keep the text.
 void ApplyMessages();
+void ApplyMessagesFrom(const IniText& language);
 void CloseLanguageFile();
 
 // A language-file value as the program uses it: one pair of enclosing double quotes removed
