@@ -426,7 +426,7 @@ TEST(TransportResolver, FirstAddressOfAName)
     EXPECT_EQ(size, 10u);
 
     size = sizeof buffer;
-    GetDNSFistServerIP("bad name;", buffer, &size, 0);
+    GetDNSFistServerIP("", buffer, &size, 0); // fails without asking a name server
     EXPECT_STREQ(buffer, "");
 }
 
