@@ -212,6 +212,8 @@ void TMessageForm::build()
         m_default->setFocus();
 
     m_countdown = new QTimer(this);
+    // A coarse timer may run 5 % late on every tick; the refusal must close within its seconds.
+    m_countdown->setTimerType(Qt::PreciseTimer);
     m_countdown->setInterval(kCountdownIntervalMs);
     connect(m_countdown, &QTimer::timeout, this, &TMessageForm::CountdownTick);
     m_countdown->start();
