@@ -151,7 +151,7 @@ private:
     int32_t* peerField(int32_t ws);
     bool intercomAllowed(int32_t ws) const;
     void setPeer(int32_t ws, int32_t peer);
-    void endIntercom(int32_t ws);
+    void endIntercom(int32_t ws, bool turnAwayCallers);
     void answerCall(int32_t answeringWs, int32_t callerWs);
 
     Client* findClient(int id);
