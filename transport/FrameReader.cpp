@@ -13,6 +13,14 @@ uint32_t ReadLength(const uint8_t* p)
 
 // Assembly buffers of one big frame are given back instead of being kept for the link's life.
 constexpr std::size_t kKeptCapacity = 1u << 20;
+// Reserved up front for a frame being assembled; a peer's announced length alone does not get
+// more memory than this until the bytes arrive.
+constexpr std::size_t kInitialReserve = 64u * 1024u;
+
+void ReserveFor(std::vector<uint8_t>& v, uint32_t length)
+{
+    v.reserve(std::min<std::size_t>(kFrameHeaderSize + length, kInitialReserve));
+}
 
 } // namespace
 
@@ -51,7 +59,7 @@ FrameReader::Result FrameReader::Feed(std::span<const uint8_t> bytes, const Sink
                 return Result::ProtocolError;
             }
             if (bytes.size() >= kFrameHeaderSize)
-                m_pending.reserve(kFrameHeaderSize + d.length);
+                ReserveFor(m_pending, d.length);
             m_pending.assign(bytes.begin(), bytes.end());
             return Result::Ok;
         }
@@ -67,7 +75,7 @@ FrameReader::Result FrameReader::Feed(std::span<const uint8_t> bytes, const Sink
                 m_failed = true;
                 return Result::ProtocolError;
             }
-            m_pending.reserve(kFrameHeaderSize + length);
+            ReserveFor(m_pending, length);
         }
 
         const std::size_t whole = kFrameHeaderSize + ReadLength(m_pending.data());

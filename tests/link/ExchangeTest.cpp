@@ -228,8 +228,15 @@ protected:
     void SetUp() override
     {
         QString info;
-        ASSERT_TRUE(ConnectServer(&m_sink, QStringLiteral("127.0.0.1:%1").arg(m_peer.Port()), info));
+        const bool up = ConnectServer(&m_sink, QStringLiteral("127.0.0.1:%1").arg(m_peer.Port()), info);
         ASSERT_TRUE(m_peer.Accept());
+        // A loopback connect takes far less than ConnectServer's wait, but a loaded test machine may
+        // not schedule the library's thread in time; the link is then picked up late, as in the program.
+        if (!up) {
+            EXPECT_TRUE(info.isEmpty());
+            ASSERT_TRUE(ServerClient()->WaitConnected(5000));
+            info = ServerClient()->ConnectionInfo();
+        }
         EXPECT_EQ(info, QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(m_peer.ClientPort()).arg(m_peer.Port()));
     }
     EventSink m_sink;

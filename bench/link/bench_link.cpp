@@ -1,0 +1,263 @@
+// Throughput of the server link's two hot paths, each as a ratio to the simplest thing that moves
+// the same bytes:
+//  - the receive queue: append + take of one message, against memcpy of the message;
+//  - the transport library over loopback (frames out through SendToServer, frames in through the
+//    received callback), against a plain blocking socket pair moving the same frames.
+// Run it from an optimised build; sanitizer builds only show that it works.
+#include "ReceiveQueue.h"
+#include "cl_talv_transport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Keeps the compiler from dropping work whose result is never read.
+void Escape(void* p)
+{
+    asm volatile("" : : "g"(p) : "memory");
+}
+
+double QueueRate(uint32_t size, uint64_t totalBytes)
+{
+    ReceiveQueue q;
+    std::vector<uint8_t> in(size, 0x5a), out(size);
+    const uint64_t count = totalBytes / size;
+    const auto start = Clock::now();
+    for (uint64_t i = 0; i < count; ++i) {
+        q.Append(in.data(), size);
+        uint32_t got = size;
+        q.Receive(out.data(), got, std::chrono::milliseconds(0));
+        Escape(out.data());
+    }
+    return double(count * size) / Seconds(start);
+}
+
+double MemcpyRate(uint32_t size, uint64_t totalBytes)
+{
+    // Source and destination as far apart as the ring's record is from the caller's buffer.
+    std::vector<uint8_t> ring(ReceiveQueue::kCapacity, 0x5a), out(size);
+    const uint64_t count = totalBytes / size;
+    uint64_t at = 0;
+    const auto start = Clock::now();
+    for (uint64_t i = 0; i < count; ++i) {
+        std::memcpy(out.data(), ring.data() + at, size);
+        Escape(out.data());
+        at += size + 2;
+        if (at + size > ring.size())
+            at = 0;
+    }
+    return double(count * size) / Seconds(start);
+}
+
+int Listen(uint16_t& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd, 4);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+int ConnectTo(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    return fd;
+}
+
+void NoDelay(int fd)
+{
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+std::vector<uint8_t> Frame(uint32_t size)
+{
+    std::vector<uint8_t> f(4 + size, 0x33);
+    std::memcpy(f.data(), &size, 4); // little-endian host
+    return f;
+}
+
+void WriteAll(int fd, const uint8_t* p, std::size_t n)
+{
+    while (n) {
+        const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (k <= 0)
+            return;
+        p += k;
+        n -= std::size_t(k);
+    }
+}
+
+// Reads frames with 64 KiB reads, as the library does, until count frames have arrived.
+void ReadFrames(int fd, uint64_t count, std::atomic<uint64_t>& done)
+{
+    std::vector<uint8_t> buffer(1 << 16);
+    std::vector<uint8_t> pending;
+    uint64_t frames = 0;
+    while (frames < count) {
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (n <= 0)
+            return;
+        pending.insert(pending.end(), buffer.begin(), buffer.begin() + n);
+        std::size_t at = 0;
+        while (pending.size() - at >= 4) {
+            uint32_t len;
+            std::memcpy(&len, pending.data() + at, 4);
+            if (pending.size() - at < 4 + len)
+                break;
+            at += 4 + len;
+            ++frames;
+        }
+        pending.erase(pending.begin(), pending.begin() + at);
+        done.store(frames, std::memory_order_release);
+    }
+}
+
+// The baseline: one writer thread, one blocking reader, the same frames.
+double SocketPairRate(uint32_t size, uint64_t count)
+{
+    uint16_t port;
+    const int listener = Listen(port);
+    const int client = ConnectTo(port);
+    const int server = ::accept(listener, nullptr, nullptr);
+    NoDelay(client);
+    NoDelay(server);
+    const auto frame = Frame(size);
+    std::atomic<uint64_t> done{0};
+    const auto start = Clock::now();
+    std::thread reader([&] { ReadFrames(server, count, done); });
+    for (uint64_t i = 0; i < count; ++i)
+        WriteAll(client, frame.data(), frame.size());
+    reader.join();
+    const double rate = double(count) / Seconds(start);
+    ::close(client);
+    ::close(server);
+    ::close(listener);
+    return rate;
+}
+
+struct LibraryLink {
+    std::atomic<bool> up{false};
+    std::atomic<uint64_t> received{0};
+    static void OnReceived(int32_t, const void*, uint32_t, void* user)
+    {
+        static_cast<LibraryLink*>(user)->received.fetch_add(1, std::memory_order_release);
+    }
+    static void OnConnected(int32_t, void* user) { static_cast<LibraryLink*>(user)->up = true; }
+};
+
+// Frames sent through SendToServer to a plain reader. The sender keeps at most a few MiB ahead of
+// the reader, as a blocking socket would make it.
+double LibrarySendRate(uint32_t size, uint64_t count)
+{
+    uint16_t port;
+    const int listener = Listen(port);
+    LibraryLink link;
+    int32_t h = -1;
+    const std::string params = "127.0.0.1:" + std::to_string(port);
+    CreateTermination(params.c_str(), &LibraryLink::OnReceived, nullptr, nullptr, &LibraryLink::OnConnected, &h,
+                      &link);
+    ConnectToServer(h);
+    const int server = ::accept(listener, nullptr, nullptr);
+    NoDelay(server);
+    while (!link.up)
+        std::this_thread::yield();
+    const std::vector<uint8_t> payload(size, 0x33);
+    const uint64_t window = std::max<uint64_t>(1, (4u << 20) / (size + 4));
+    std::atomic<uint64_t> done{0};
+    const auto start = Clock::now();
+    std::thread reader([&] { ReadFrames(server, count, done); });
+    for (uint64_t i = 0; i < count; ++i) {
+        while (i - done.load(std::memory_order_acquire) > window)
+            std::this_thread::yield();
+        SendToServer(h, payload.data(), size);
+    }
+    reader.join();
+    const double rate = double(count) / Seconds(start);
+    DestroyTermination(h);
+    ::close(server);
+    ::close(listener);
+    return rate;
+}
+
+// Frames written by a plain writer and delivered by the library's received callback.
+double LibraryReceiveRate(uint32_t size, uint64_t count)
+{
+    uint16_t port;
+    const int listener = Listen(port);
+    LibraryLink link;
+    int32_t h = -1;
+    const std::string params = "127.0.0.1:" + std::to_string(port);
+    CreateTermination(params.c_str(), &LibraryLink::OnReceived, nullptr, nullptr, &LibraryLink::OnConnected, &h,
+                      &link);
+    ConnectToServer(h);
+    const int server = ::accept(listener, nullptr, nullptr);
+    NoDelay(server);
+    while (!link.up)
+        std::this_thread::yield();
+    const auto frame = Frame(size);
+    const auto start = Clock::now();
+    for (uint64_t i = 0; i < count; ++i)
+        WriteAll(server, frame.data(), frame.size());
+    while (link.received.load(std::memory_order_acquire) < count)
+        std::this_thread::yield();
+    const double rate = double(count) / Seconds(start);
+    DestroyTermination(h);
+    ::close(server);
+    ::close(listener);
+    return rate;
+}
+
+} // namespace
+
+int main()
+{
+    std::printf("Receive queue: append + take per message, against memcpy of the same bytes\n");
+    std::printf("%10s %14s %14s %8s\n", "message", "queue MB/s", "memcpy MB/s", "ratio");
+    for (const uint32_t size : {64u, 1024u, 16384u}) {
+        const uint64_t total = size >= 1024 ? (2ull << 30) : (512ull << 20);
+        const double q = QueueRate(size, total);
+        const double m = MemcpyRate(size, total);
+        std::printf("%9uB %14.0f %14.0f %7.1f%%\n", size, q / 1e6, m / 1e6, 100.0 * q / m);
+    }
+
+    std::printf("\nTransport library over loopback, against a plain blocking socket pair (frames/s)\n");
+    std::printf("%10s %10s %14s %14s %8s\n", "frame", "direction", "library", "socket pair", "ratio");
+    for (const uint32_t size : {64u, 1024u}) {
+        const uint64_t count = size == 64 ? 2000000 : 500000;
+        const double pair = SocketPairRate(size, count);
+        const double out = LibrarySendRate(size, count);
+        const double in = LibraryReceiveRate(size, count);
+        std::printf("%9uB %10s %14.0f %14.0f %7.1f%%\n", size, "send", out, pair, 100.0 * out / pair);
+        std::printf("%9uB %10s %14.0f %14.0f %7.1f%%\n", size, "receive", in, pair, 100.0 * in / pair);
+    }
+    return 0;
+}
