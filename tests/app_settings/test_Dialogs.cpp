@@ -1,5 +1,6 @@
 #include "CommaText.h"
 #include "FontUtils.h"
+#include "dveDialogs.h"
 #include "LoginDlg.h"
 #include "Settings.h"
 #include "fmSetup.h"
@@ -165,6 +166,25 @@ TEST_F(ParamsDialog, FailedWriteIsReportedAndTheValuesStillApply)
     SetSettingsErrorHook({});
     EXPECT_EQ(s.ReserveServerAddress, u"r2");
     EXPECT_EQ(reports.size(), 1);
+}
+
+TEST_F(ParamsDialog, InstalledHookShowsTheFailureInATimedErrorDialog)
+{
+    QList<std::tuple<QString, int, int>> shown;
+    DialogPresenter previous = SetDialogPresenter([&](TMessageForm& form) {
+        shown << std::make_tuple(form.Text(), int(form.Kind()), form.SecondsLeft());
+        return int(mrOk);
+    });
+    InstallSettingsErrorDialog(5);
+    const QString unwritable = m_dir.filePath(QStringLiteral("nodir/zol.ini"));
+    EXPECT_FALSE(WriteSettings(TZOLSettings(), unwritable));
+    SetSettingsErrorHook({});
+    SetDialogPresenter(previous);
+
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(std::get<0>(shown[0]), QStringLiteral("Unable to write to ") + unwritable);
+    EXPECT_EQ(std::get<1>(shown[0]), int(dkError));
+    EXPECT_EQ(std::get<2>(shown[0]), 5);
 }
 
 // --- Login dialog ----------------------------------------------------------------------------
@@ -419,6 +439,29 @@ TEST_F(LoginDialog, FixedServerHidesTheRowAndTheOptionsButton)
     EXPECT_EQ(ok->x(), okX);
     EXPECT_EQ(cancel->x(), cancelX);
     EXPECT_FALSE(dlg->ServerRowShown()); // folding is not undone by releasing the server
+}
+
+TEST_F(LoginDialog, LanguageFileTranslatesTheDesignAndTheDefaults)
+{
+    QTemporaryDir dir;
+    const QString lng = dir.filePath(QStringLiteral("zol.lng"));
+    QFile file(lng);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Messages]\n0067=Sign in\n0068=Enter your details.\n"
+               "[LogDlg]\nlID.Caption=Operator identifier\nbtCancel.Caption=Quit\n");
+    file.close();
+    SetLanguageFile(lng);
+
+    auto dlg = mainWindowLogin(QStringLiteral("srv"));
+    QLabel* id = child<QLabel>(dlg.get(), "lID");
+    EXPECT_EQ(id->text(), u"Operator identifier");
+    EXPECT_GE(id->width(), id->sizeHint().width());
+    EXPECT_EQ(child<QPushButton>(dlg.get(), "btCancel")->text(), u"Quit");
+    EXPECT_EQ(dlg->windowTitle(), kTitle + QStringLiteral(" - Sign in"));
+    EXPECT_EQ(child<QLabel>(dlg.get(), "lLoginBanner")->text(), u"Sign in");
+
+    SetLanguageFile(QString());
+    InitMessageTable();
 }
 
 TEST_F(LoginDialog, FemaleIconSwapsThePictures)

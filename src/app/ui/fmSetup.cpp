@@ -1,6 +1,7 @@
 #include "fmSetup.h"
 
 #include "FontUtils.h"
+#include "dveDialogs.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -105,4 +106,9 @@ bool TfmZOLParams::Edit(QWidget* owner, TZOLSettings& settings, const QString& f
     settings.Greyscale = dialog.Greyscale();
     WriteSettings(settings, fileName);
     return true;
+}
+
+void InstallSettingsErrorDialog(int timeoutSeconds)
+{
+    SetSettingsErrorHook([timeoutSeconds](const QString& message) { TimedMessage(message, dkError, timeoutSeconds); });
 }

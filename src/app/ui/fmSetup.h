@@ -4,11 +4,18 @@
 
 #include <QDialog>
 
+inline constexpr int SettingsErrorTimeoutSeconds = 30;
+
 class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+// Makes a failed write of the settings show "Unable to write to <file>" once in an error
+// message dialog that closes itself after timeoutSeconds, so that an unattended start-up goes
+// on. The main window installs it at its creation.
+void InstallSettingsErrorDialog(int timeoutSeconds = SettingsErrorTimeoutSeconds);
 
 // The parameters dialog ("Параметры", F9): the reserve server and the two screen-view settings.
 // It is not translated by the language file.
