@@ -124,10 +124,13 @@ QString nameOrNumber(const QString& name, uint8_t code)
     return name.isEmpty() ? QStringLiteral("code %1").arg(code) : name;
 }
 
+// In place, without a temporary: the owner table alone takes 7680 of them.
 void putInt(QByteArray& bytes, qsizetype offset, int32_t value)
 {
-    const QByteArray b = IntBytes(value);
-    std::memcpy(bytes.data() + offset, b.constData(), 4);
+    char* at = bytes.data() + offset;
+    const uint32_t v = uint32_t(value);
+    for (int i = 0; i < 4; ++i)
+        at[i] = char((v >> (8 * i)) & 0xFF);
 }
 
 // A text field padded with zero bytes; the Windows-1251 text is cut to the field.

@@ -24,7 +24,6 @@ SimCore makeCore()
         if (f.status == FrameStatus::Frame)
             (void)describeServerMessage(unpackEnvelope(f.payload).message);
     };
-    hooks.log = [](const QString&) {};
     return SimCore(config, hooks);
 }
 
