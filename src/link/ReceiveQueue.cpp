@@ -54,7 +54,9 @@ bool ReceiveQueue::Append(const void* data, uint32_t size, Notify notify, void* 
             m_write = size - first;
         }
     }
-    m_messages.release();
+    ++m_messages;
+    if (m_waitingReaders)
+        m_messageArrived.notify_one();
     if (notify)
         notify(context, true, m_write);
     return true;
@@ -99,16 +101,18 @@ int ReceiveQueue::TakeLocked(uint8_t* buffer, uint32_t& size)
 
 int ReceiveQueue::Receive(void* buffer, uint32_t& size, std::chrono::milliseconds timeout)
 {
-    const bool counted = timeout.count() <= 0 ? m_messages.try_acquire() : m_messages.try_acquire_for(timeout);
-    if (!counted)
-        return kNothing;
-    int result;
-    {
-        std::lock_guard lock(m_lock);
-        result = TakeLocked(static_cast<uint8_t*>(buffer), size);
+    std::unique_lock lock(m_lock);
+    if (m_messages == 0 && timeout.count() > 0) {
+        ++m_waitingReaders;
+        m_messageArrived.wait_for(lock, timeout, [this] { return m_messages > 0; });
+        --m_waitingReaders;
     }
-    if (result != kOk)
-        m_messages.release(); // the message is still queued
+    if (m_messages == 0)
+        return kNothing;
+    // The count is taken only with the message, so a reader whose buffer is too small leaves both.
+    const int result = TakeLocked(static_cast<uint8_t*>(buffer), size);
+    if (result == kOk)
+        --m_messages;
     return result;
 }
 

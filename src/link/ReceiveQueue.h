@@ -3,23 +3,24 @@
 #include "ManualResetEvent.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 
 // The transport component's receive ring. Records lie back to back: a 16-bit little-endian length
 // (message length + 2), then the message. A record may wrap at any byte; when the length itself
 // would start at the last byte, its low byte stays there and its high byte goes to byte 0. The ring
 // is never allowed to fill completely, so equal read and write positions always mean "empty".
 //
-// Appends come from the transport's thread, reads from the owner's; one lock serialises them, a
-// counting semaphore holds one count per queued message so that a reader can block with a time-out.
+// Appends come from the transport's thread, reads from the owner's; one lock serialises them. The
+// message semaphore (one count per queued message, so that a reader can block with a time-out) is
+// kept under the same lock: a separate semaphore costs a system call per message, the shared lock
+// nothing, and only a reader that really waits is woken.
 class ReceiveQueue {
 public:
     static constexpr uint32_t kCapacity = 1048576;
     static constexpr uint32_t kMaxMessage = 65533; // what a 16-bit record length can describe
-    static constexpr uint32_t kMaxCount = 1048576; // semaphore ceiling: more records cannot fit
 
     // Result codes of the reads, shared with the transport boundary.
     static constexpr int kOk = 0;
@@ -60,6 +61,9 @@ private:
     uint32_t m_read = 0;
     uint32_t m_write = 0;
     mutable std::mutex m_lock;
-    std::counting_semaphore<kMaxCount> m_messages{0};
+    // The message semaphore.
+    uint32_t m_messages = 0;
+    uint32_t m_waitingReaders = 0;
+    std::condition_variable m_messageArrived;
     ManualResetEvent m_dataAvailable;
 };
