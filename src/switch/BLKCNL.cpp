@@ -60,9 +60,15 @@ QByteArray ConnectPayload(int32_t node, int32_t other, uint8_t sub)
     return Payload(qkConnect, node) + IntBytes(other) + char(sub);
 }
 
-void Defer(TNodeRec& rec, const QByteArray& payload, int32_t value)
+void Defer(TBLK& blk, int32_t node, const QByteArray& payload, int32_t value)
 {
-    cmdqueue::Append(rec.CmdQueue, payload, value);
+    // Only a voice text or a number of some 230 characters can outgrow an item; it cannot be
+    // replayed, so say so instead of losing it without trace.
+    if (!cmdqueue::Append(blk.Node(node).CmdQueue, payload, value))
+        blk.Log(QStringLiteral("SYSTEM BLK - node %1: deferred command of kind %2 too long (%3 bytes), dropped")
+                    .arg(node)
+                    .arg(payload.isEmpty() ? 0 : int(static_cast<uint8_t>(payload[0])))
+                    .arg(payload.size()));
 }
 
 void RunQueueOf(TBLK& blk, int32_t node)
@@ -685,7 +691,7 @@ void TDefaultHandler::DisconnectWith(TBLK& blk, int32_t node, int32_t cause)
     if (cause >= 0)
         item += IntBytes(cause);
     if (rec.CmdTimeout > 0) {
-        Defer(rec, item, kDisconnectDefer);
+        Defer(blk, node, item, kDisconnectDefer);
         return;
     }
     if (!ListenedWithConference(blk, node)) {
@@ -697,7 +703,7 @@ void TDefaultHandler::DisconnectWith(TBLK& blk, int32_t node, int32_t cause)
     }
     // The listening conference goes first; the disconnect follows shortly after.
     blk.StopListening();
-    Defer(rec, item, 100);
+    Defer(blk, node, item, 100);
 }
 
 void TDefaultHandler::Disconnect(TBLK& blk, int32_t node)
@@ -719,7 +725,7 @@ void TDefaultHandler::DialAndConnect(TBLK& blk, int32_t node, const QByteArray& 
         blk.Send(hwcmd::StoreNumber(other, digits::Code(text)));
         blk.Send(hwcmd::Connect(node, other, kConnectDial));
     } else if (In(rec.Phase, {2, 11, 12, 13, 14, 19})) {
-        Defer(rec, ConnectPayload(node, other, kConnectDial) + char(0) + text, kConnectDefer);
+        Defer(blk, node, ConnectPayload(node, other, kConnectDial) + char(0) + text, kConnectDefer);
     }
 }
 
@@ -731,7 +737,7 @@ void TDefaultHandler::ReleaseToHold(TBLK& blk, int32_t node)
 {
     TNodeRec& rec = blk.Node(node);
     if (rec.CmdTimeout > 0) {
-        Defer(rec, Payload(qkHold, node), kHoldDefer);
+        Defer(blk, node, Payload(qkHold, node), kHoldDefer);
         return;
     }
     if (In(rec.Phase, {1, 9, 10, 12, 13, 15})) {
@@ -796,8 +802,8 @@ void TDefaultHandler::SeizeAndDial(TBLK& blk, int32_t node, int32_t other, const
     if (!IsValidNode(other))
         return;
     if (rec.CmdTimeout > 0) {
-        Defer(rec, Payload(qkDial, node) + IntBytes(int32_t(category)) + IntBytes(extra) + text, 3000);
-        Defer(rec, ConnectPayload(node, other, kConnectPlain), 3000);
+        Defer(blk, node, Payload(qkDial, node) + IntBytes(int32_t(category)) + IntBytes(extra) + text, 3000);
+        Defer(blk, node, ConnectPayload(node, other, kConnectPlain), 3000);
         return;
     }
     if (rec.Phase != ph::Idle)
@@ -839,7 +845,7 @@ void TDefaultHandler::VoiceCommand(TBLK& blk, int32_t node, const QByteArray& te
         return;
     }
     if (rec.CmdTimeout > 0) {
-        Defer(rec, body, kVoiceDefer);
+        Defer(blk, node, body, kVoiceDefer);
         return;
     }
     switch (rec.Phase) {
@@ -870,7 +876,7 @@ void TDefaultHandler::VoiceCommand(TBLK& blk, int32_t node, const QByteArray& te
         break;
     case ph::Connected:
         ReleaseToHold(blk, node);
-        Defer(rec, body, kVoiceDefer);
+        Defer(blk, node, body, kVoiceDefer);
         break;
     case ph::JustTaken:
         blk.Send(hwcmd::GetNodeStatus(node));
@@ -888,7 +894,7 @@ void TDefaultHandler::ConnectTo(TBLK& blk, int32_t node, int32_t other)
     TNodeRec& rec = blk.Node(node);
     const bool promptDone = rec.Phase == ph::Ready && rec.LineState == ls::Voice && rec.VoiceKeep == 0;
     if (rec.CmdTimeout >= 1 && !promptDone) {
-        Defer(rec, ConnectPayload(node, other, kConnectPlain), kConnectDefer);
+        Defer(blk, node, ConnectPayload(node, other, kConnectPlain), kConnectDefer);
         return;
     }
     if (!IsValidNode(other))
@@ -938,7 +944,7 @@ void TDefaultHandler::ConnectTo(TBLK& blk, int32_t node, int32_t other)
             blk.Send(hwcmd::Connect(other, node, ConnectFlagFor(blk, other)));
         break;
     case ph::Releasing:
-        Defer(rec, ConnectPayload(node, other, kConnectPlain), kConnectDefer);
+        Defer(blk, node, ConnectPayload(node, other, kConnectPlain), kConnectDefer);
         break;
     default:
         break;
@@ -951,7 +957,7 @@ void TDefaultHandler::ConnectToKeep(TBLK& blk, int32_t node, int32_t other)
     const QByteArray item = ConnectPayload(node, other, kConnectKeep);
     const bool promptDone = rec.Phase == ph::Ready && rec.LineState == ls::Voice && rec.VoiceKeep == 0;
     if (rec.CmdTimeout >= 1 && !promptDone) {
-        Defer(rec, item, kConnectDefer);
+        Defer(blk, node, item, kConnectDefer);
         return;
     }
     if (!IsValidNode(other))
@@ -980,21 +986,21 @@ void TDefaultHandler::ConnectToKeep(TBLK& blk, int32_t node, int32_t other)
                 peer.CmdTimeout = -1;
                 blk.Send(hwcmd::Connect(other, node, 1));
             } else {
-                Defer(rec, item, kConnectDefer);
+                Defer(blk, node, item, kConnectDefer);
             }
         }
         break;
     case ph::Seized:
     case ph::FarFree:
         if (rec.CmdTimeout > 0) {
-            Defer(rec, item, kConnectDefer);
+            Defer(blk, node, item, kConnectDefer);
             rec.CmdTimeout = 3000;
         } else {
             blk.Send(hwcmd::Connect(other, node, 1));
         }
         break;
     case ph::Releasing:
-        Defer(rec, item, kConnectDefer);
+        Defer(blk, node, item, kConnectDefer);
         break;
     default:
         break;
@@ -1005,7 +1011,7 @@ void TDefaultHandler::AddToConference(TBLK& blk, int32_t node, bool listenOnly, 
 {
     TNodeRec& rec = blk.Node(node);
     if (rec.CmdTimeout > 0) {
-        Defer(rec, Payload(qkAddToConference, node) + IntBytes(conference) + char(listenOnly ? 1 : 0),
+        Defer(blk, node, Payload(qkAddToConference, node) + IntBytes(conference) + char(listenOnly ? 1 : 0),
               kConferenceDefer);
         return;
     }
@@ -1019,7 +1025,7 @@ void TDefaultHandler::RemoveFromConference(TBLK& blk, int32_t node, int32_t conf
 {
     TNodeRec& rec = blk.Node(node);
     if (rec.CmdTimeout > 0) {
-        Defer(rec, Payload(qkRemoveFromConference, node) + IntBytes(conference), kConferenceDefer);
+        Defer(blk, node, Payload(qkRemoveFromConference, node) + IntBytes(conference), kConferenceDefer);
         return;
     }
     if (rec.LineState == ls::ConferenceMember)

@@ -193,4 +193,17 @@ TEST_F(DefaultHandler, RequeuedStatusWaitsBehindABarrier)
     EXPECT_TRUE(rec.CmdQueue.isEmpty());
 }
 
+TEST_F(DefaultHandler, ACommandTooLongToDeferIsLoggedNotQueued)
+{
+    AddNode(54, QStringLiteral("ПА"));
+    blk.Node(54).CmdTimeout = 2000;
+    blk.HandlerOf(54)->VoiceCommand(blk, 54, QByteArray(300, 'v'), 0);
+    EXPECT_TRUE(blk.Node(54).CmdQueue.isEmpty());
+    ASSERT_EQ(logLines.size(), 1);
+    EXPECT_TRUE(logLines[0].contains(QStringLiteral("too long"))) << logLines[0].toStdString();
+    // The longest text that still fits is queued.
+    blk.HandlerOf(54)->VoiceCommand(blk, 54, QByteArray(250 - 6, 'v'), 0);
+    EXPECT_FALSE(blk.Node(54).CmdQueue.isEmpty());
+}
+
 } // namespace
