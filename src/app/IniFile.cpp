@@ -9,7 +9,10 @@ namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 QStringView trimBlanks(QStringView s)
 {
@@ -22,11 +25,15 @@ QStringView trimBlanks(QStringView s)
     return s.mid(b, e - b);
 }
 
-bool isQuote(QChar c) { return c == u'"' || c == u'\''; }
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
 
 // What one line of the file means. Lines that are neither a section header nor a key (blank
 // lines, comments, text without "=") are kept but never match.
-struct Parsed {
+struct Parsed
+{
     enum Kind { Other, Section, Key } kind = Other;
     QString name;  // section or key name, blanks removed
     QString value; // key value as the reads return it
@@ -62,7 +69,10 @@ Parsed parse(const QByteArray& raw, bool first)
     return p;
 }
 
-bool sameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // A value that the reads would change (blanks around it, enclosing quotes) is written inside
 // one more pair of quotes, which the reads take off again. A line break cannot be kept inside a
@@ -82,11 +92,7 @@ QString encodeValue(QString value)
 
 } // namespace
 
-TIniFile::TIniFile(QString fileName)
-    : m_fileName(std::move(fileName))
-    , m_content(Load(m_fileName))
-{
-}
+TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)), m_content(Load(m_fileName)) {}
 
 QString TIniFile::WriteErrorText(const QString& fileName)
 {

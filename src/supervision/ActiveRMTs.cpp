@@ -154,9 +154,11 @@ TActiveRMTList& ActiveRMTs()
 }
 
 TActiveRMTsScope::TActiveRMTsScope(std::unique_ptr<TActiveRMTList> list)
-    : m_list(std::move(list))
-    , m_previous(g_activeRMTs.exchange(m_list.get()))
+    : m_list(std::move(list)), m_previous(g_activeRMTs.exchange(m_list.get()))
 {
 }
 
-TActiveRMTsScope::~TActiveRMTsScope() { g_activeRMTs.store(m_previous); }
+TActiveRMTsScope::~TActiveRMTsScope()
+{
+    g_activeRMTs.store(m_previous);
+}

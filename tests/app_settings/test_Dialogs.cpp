@@ -1,8 +1,8 @@
 #include "CommaText.h"
 #include "FontUtils.h"
-#include "dveDialogs.h"
 #include "LoginDlg.h"
 #include "Settings.h"
+#include "dveDialogs.h"
 #include "fmSetup.h"
 #include "uTranslatorStrings.h"
 
@@ -22,12 +22,14 @@
 #include <functional>
 
 // Failures show texts rather than bytes.
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
-template <typename W>
-W* child(QWidget* parent, const char* name)
+template <typename W> W* child(QWidget* parent, const char* name)
 {
     W* w = parent->findChild<W*>(QLatin1String(name));
     EXPECT_NE(w, nullptr) << name;
@@ -55,7 +57,8 @@ void whenModal(std::function<void(QWidget*)> act)
 
 // --- Parameters dialog -----------------------------------------------------------------------
 
-class ParamsDialog : public testing::Test {
+class ParamsDialog : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -96,14 +99,17 @@ TEST_F(ParamsDialog, SettersAndGettersTrimOnlyTheAddress)
     EXPECT_TRUE(child<QCheckBox>(&dlg, "cbTCPScreen")->isChecked());
 }
 
-struct EditCase {
+struct EditCase
+{
     const char* name;
     QString typed;
     bool confirm;
     QString storedReserve; // "<none>": the file is not written
 };
 
-class ParamsEdit : public ParamsDialog, public testing::WithParamInterface<EditCase> {};
+class ParamsEdit : public ParamsDialog, public testing::WithParamInterface<EditCase>
+{
+};
 
 TEST_P(ParamsEdit, OkStoresCancelKeeps)
 {
@@ -144,13 +150,12 @@ TEST_P(ParamsEdit, OkStoresCancelKeeps)
     EXPECT_FALSE(stored.Greyscale);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edits, ParamsEdit,
-                         testing::Values(EditCase{"OkTrimsAndStores", QStringLiteral("  10.0.0.2  "), true,
-                                                  QStringLiteral("10.0.0.2")},
-                                         EditCase{"BlanksTurnTheReserveOff", QStringLiteral("   "), true, QString()},
-                                         EditCase{"EscapeChangesNothing", QStringLiteral("x"), false,
-                                                  QStringLiteral("<none>")}),
-                         [](const testing::TestParamInfo<EditCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ParamsEdit,
+    testing::Values(EditCase{"OkTrimsAndStores", QStringLiteral("  10.0.0.2  "), true, QStringLiteral("10.0.0.2")},
+                    EditCase{"BlanksTurnTheReserveOff", QStringLiteral("   "), true, QString()},
+                    EditCase{"EscapeChangesNothing", QStringLiteral("x"), false, QStringLiteral("<none>")}),
+    [](const testing::TestParamInfo<EditCase>& i) { return i.param.name; });
 
 TEST_F(ParamsDialog, FailedWriteIsReportedAndTheValuesStillApply)
 {
@@ -190,7 +195,8 @@ TEST_F(ParamsDialog, InstalledHookShowsTheFailureInATimedErrorDialog)
 // --- Login dialog ----------------------------------------------------------------------------
 
 const QString kTitle = QStringLiteral("ЗИРК ДВЭ ТАЛВ");
-const QString kPrompt17 = QStringLiteral("Для начала работы на ЗИРК, пожалуйста введите необходимые параметры авторизации.");
+const QString kPrompt17 =
+    QStringLiteral("Для начала работы на ЗИРК, пожалуйста введите необходимые параметры авторизации.");
 
 // The main window's login: default caption and banner, server row shown, server not fixed.
 std::unique_ptr<TLogDlg> mainWindowLogin(const QString& server, bool rowShown = true)
@@ -199,7 +205,8 @@ std::unique_ptr<TLogDlg> mainWindowLogin(const QString& server, bool rowShown = 
                                      server, server, false, rowShown);
 }
 
-class LoginDialog : public testing::Test {
+class LoginDialog : public testing::Test
+{
 protected:
     void SetUp() override { SetScreenSizeForTesting(QSize(1024, 768)); }
     void TearDown() override { SetScreenSizeForTesting(std::nullopt); }
@@ -215,7 +222,9 @@ TEST_F(LoginDialog, IsBuiltFromTheCallersTexts)
     EXPECT_EQ(dlg->size(), QSize(398, 263));
     // Centred across, half its height above the centre.
     EXPECT_EQ(dlg->pos(), QPoint((1024 - 398) / 2, (768 - 2 * 263) / 2));
-    EXPECT_EQ(child<QLineEdit>(dlg.get(), "edPassword")->echoMode(), QLineEdit::Password);
+    QLineEdit* password = child<QLineEdit>(dlg.get(), "edPassword");
+    password->setText(QStringLiteral("abc"));
+    EXPECT_EQ(password->displayText(), u"***");
     EXPECT_EQ(child<QComboBox>(dlg.get(), "cbServer")->completer(), nullptr);
     EXPECT_FALSE(dlg->FemaleIcon());
     EXPECT_EQ(child<QLabel>(dlg.get(), "imIcon_Female")->y(), child<QLabel>(dlg.get(), "imIcon_Male")->y());
@@ -227,7 +236,8 @@ TEST_F(LoginDialog, IsBuiltFromTheCallersTexts)
     EXPECT_EQ(dlg->focusWidget(), child<QLineEdit>(dlg.get(), "edID"));
 }
 
-struct CaptionCase {
+struct CaptionCase
+{
     const char* name;
     QString title;
     bool asIs;
@@ -237,13 +247,14 @@ struct CaptionCase {
     QString expectedBanner;
 };
 
-class LoginCaption : public LoginDialog, public testing::WithParamInterface<CaptionCase> {};
+class LoginCaption : public LoginDialog, public testing::WithParamInterface<CaptionCase>
+{
+};
 
 TEST_P(LoginCaption, DashStandsForTheDefault)
 {
     const CaptionCase& c = GetParam();
-    TLogDlg dlg(nullptr, c.title, c.asIs, c.caption, c.banner, QStringLiteral("-"), QString(), QString(), false,
-                true);
+    TLogDlg dlg(nullptr, c.title, c.asIs, c.caption, c.banner, QStringLiteral("-"), QString(), QString(), false, true);
     EXPECT_EQ(dlg.windowTitle(), c.expectedCaption);
     EXPECT_EQ(child<QLabel>(&dlg, "lLoginBanner")->text(), c.expectedBanner);
     EXPECT_EQ(child<QLabel>(&dlg, "lLoginInfo")->text(), u"Введите необходимые параметры авторизации.");
@@ -254,18 +265,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CaptionCase{"AsIsDefault", kTitle, true, "-", "Вход", "Авторизация", "Вход"},
                     CaptionCase{"AsIsGiven", kTitle, true, "Смена оператора", "-", "Смена оператора", "Авторизация"},
                     CaptionCase{"TitleAndDefault", "T", false, "ignored", "-", "T - Авторизация", "Авторизация"},
-                    CaptionCase{"NoTitleKeepsDesign", QString(), false, "ignored", "-", "Авторизация",
-                                "Авторизация"}),
+                    CaptionCase{"NoTitleKeepsDesign", QString(), false, "ignored", "-", "Авторизация", "Авторизация"}),
     [](const testing::TestParamInfo<CaptionCase>& i) { return i.param.name; });
 
-struct InputCase {
+struct InputCase
+{
     const char* name;
     QString id;
     QString server;
     bool ok;
 };
 
-class LoginValidation : public LoginDialog, public testing::WithParamInterface<InputCase> {};
+class LoginValidation : public LoginDialog, public testing::WithParamInterface<InputCase>
+{
+};
 
 TEST_P(LoginValidation, OkIsEnabledOnlyForANumberAndAnAddress)
 {
@@ -336,14 +349,17 @@ TEST_F(LoginDialog, StoredListBecomesItemsAndStaysTheEditText)
     EXPECT_EQ(server->maxVisibleItems(), 16);
 }
 
-struct MruCase {
+struct MruCase
+{
     const char* name;
     QString list;
     QString typed;
     QStringList after;
 };
 
-class LoginMru : public LoginDialog, public testing::WithParamInterface<MruCase> {};
+class LoginMru : public LoginDialog, public testing::WithParamInterface<MruCase>
+{
+};
 
 TEST_P(LoginMru, OkMovesTheServerToTheTop)
 {
@@ -365,15 +381,14 @@ TEST_P(LoginMru, OkMovesTheServerToTheTop)
     EXPECT_EQ(dlg.ServerListText(), commatext::join(c.after));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, LoginMru,
-    testing::Values(MruCase{"NewServer", "a,b", "c", {"c", "a", "b"}},
-                    MruCase{"KnownServerMovesUp", "a,b,c", "b", {"b", "a", "c"}},
-                    MruCase{"CaseDoesNotMatter", "a,B,c", "b", {"b", "a", "c"}},
-                    MruCase{"OnlyTheFirstCopyGoes", "b,a,b", "b", {"b", "a", "b"}},
-                    MruCase{"QuotedItem", "\"my srv\",x", "x", {"x", "my srv"}},
-                    MruCase{"EmptyList", "", "srv", {"srv"}}),
-    [](const testing::TestParamInfo<MruCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Lists, LoginMru,
+                         testing::Values(MruCase{"NewServer", "a,b", "c", {"c", "a", "b"}},
+                                         MruCase{"KnownServerMovesUp", "a,b,c", "b", {"b", "a", "c"}},
+                                         MruCase{"CaseDoesNotMatter", "a,B,c", "b", {"b", "a", "c"}},
+                                         MruCase{"OnlyTheFirstCopyGoes", "b,a,b", "b", {"b", "a", "b"}},
+                                         MruCase{"QuotedItem", "\"my srv\",x", "x", {"x", "my srv"}},
+                                         MruCase{"EmptyList", "", "srv", {"srv"}}),
+                         [](const testing::TestParamInfo<MruCase>& i) { return i.param.name; });
 
 TEST_F(LoginDialog, OptionsButtonFoldsAndRestoresTheServerRow)
 {

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 // Failures show texts rather than bytes.
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -27,7 +30,8 @@ void writeAll(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-class SettingsFile : public testing::Test {
+class SettingsFile : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -53,7 +57,8 @@ TEST_F(SettingsFile, MissingFileGivesTheDefaults)
     EXPECT_FALSE(QFile::exists(m_path)); // reading never creates it
 }
 
-struct ReadCase {
+struct ReadCase
+{
     const char* name;
     QByteArray file;
     QString serverName;
@@ -63,7 +68,9 @@ struct ReadCase {
     bool grey;
 };
 
-class ReadSettingsCases : public SettingsFile, public testing::WithParamInterface<ReadCase> {};
+class ReadSettingsCases : public SettingsFile, public testing::WithParamInterface<ReadCase>
+{
+};
 
 TEST_P(ReadSettingsCases, ReadsAsTheProfileFunctionsDid)
 {
@@ -90,16 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"BlanksAroundNamesAndValues", "  [ Server ]  \n  Name  =  a b  \n[Common]\n TCPScreenUse = 1 \n",
                  "a b", "", 0, true, true},
         ReadCase{"AnyNonZeroIntegerIsTrue", "[Common]\nTCPScreenUse=-7\nGreyscale=00\n", "", "", 0, true, false},
-        ReadCase{"NonNumbersGiveTheDefaults",
-                 "[Common]\nVolumeControlDevice=one\nTCPScreenUse=yes\nGreyscale=false\n", "", "", 0, false,
+        ReadCase{"NonNumbersGiveTheDefaults", "[Common]\nVolumeControlDevice=one\nTCPScreenUse=yes\nGreyscale=false\n",
+                 "", "", 0, false, true},
+        ReadCase{"EmptyNumbersGiveTheDefaults", "[Common]\nVolumeControlDevice=\nGreyscale=\n", "", "", 0, false, true},
+        ReadCase{"TrailingTextIsNotANumber", "[Common]\nVolumeControlDevice=1x\nGreyscale=0 1\n", "", "", 0, false,
                  true},
-        ReadCase{"EmptyNumbersGiveTheDefaults", "[Common]\nVolumeControlDevice=\nGreyscale=\n", "", "", 0, false,
-                 true},
-        ReadCase{"TrailingTextIsNotANumber", "[Common]\nVolumeControlDevice=1x\nGreyscale=0 1\n", "", "", 0,
-                 false, true},
         ReadCase{"OutOfRangeIsNotANumber", "[Common]\nVolumeControlDevice=2147483648\n", "", "", 0, false, true},
-        ReadCase{"SignedNumbers", "[Common]\nVolumeControlDevice=-2147483648\nTCPScreenUse=+1\n", "", "",
-                 INT32_MIN, true, true},
+        ReadCase{"SignedNumbers", "[Common]\nVolumeControlDevice=-2147483648\nTCPScreenUse=+1\n", "", "", INT32_MIN,
+                 true, true},
         ReadCase{"OneQuotePairIsRemoved", "[Server]\nName=\"  a  \"\nReservServerWS='b'\n", "  a  ", "b", 0, false,
                  true},
         ReadCase{"UnbalancedQuotesStay", "[Server]\nName=\"a b\",c\n", "\"a b\",c", "", 0, false, true},
@@ -114,13 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Utf8Text", "[Server]\nName=сервер-1\n", "сервер-1", "", 0, false, true}),
     [](const testing::TestParamInfo<ReadCase>& i) { return i.param.name; });
 
-struct WriteCase {
+struct WriteCase
+{
     const char* name;
     QByteArray before; // "<none>": no file
     QByteArray after;
 };
 
-class WriteServerNameCases : public SettingsFile, public testing::WithParamInterface<WriteCase> {};
+class WriteServerNameCases : public SettingsFile, public testing::WithParamInterface<WriteCase>
+{
+};
 
 TEST_P(WriteServerNameCases, ChangesOnlyItsLine)
 {
@@ -134,10 +142,8 @@ TEST_P(WriteServerNameCases, ChangesOnlyItsLine)
 INSTANTIATE_TEST_SUITE_P(
     Files, WriteServerNameCases,
     testing::Values(
-        WriteCase{"NoFile", "<none>", "[Server]\nName=new\n"},
-        WriteCase{"EmptyFile", "", "[Server]\nName=new\n"},
-        WriteCase{"ReplacesKeepingItsSpelling", "[server]\nNAME = old\nOther=1\n",
-                  "[server]\nNAME=new\nOther=1\n"},
+        WriteCase{"NoFile", "<none>", "[Server]\nName=new\n"}, WriteCase{"EmptyFile", "", "[Server]\nName=new\n"},
+        WriteCase{"ReplacesKeepingItsSpelling", "[server]\nNAME = old\nOther=1\n", "[server]\nNAME=new\nOther=1\n"},
         WriteCase{"KeepsCommentsUnknownSectionsAndOrder",
                   "; settings\n[AUDIOPLAY]\nAUDIODIRECTORY=/rec\n\n[Server]\n; main server\nName=old\n\n[Debug]\n"
                   "x=1\n",
@@ -176,8 +182,8 @@ TEST_F(SettingsFile, WrittenSettingsReadBack)
 
 TEST_F(SettingsFile, ValuesTheReadsWouldChangeComeBackUnchanged)
 {
-    for (const QString& value : {QStringLiteral("  blanks  "), QStringLiteral("\"a\",\"b c\""),
-                                 QStringLiteral("'x'"), QStringLiteral("\""), QString()}) {
+    for (const QString& value : {QStringLiteral("  blanks  "), QStringLiteral("\"a\",\"b c\""), QStringLiteral("'x'"),
+                                 QStringLiteral("\""), QString()}) {
         ASSERT_TRUE(WriteServerName(value, m_path));
         EXPECT_EQ(ReadSettings(m_path).IniServerName, value);
     }
@@ -217,7 +223,8 @@ TEST_F(SettingsFile, DefaultFileIsBesideTheProgramUnlessRedirected)
 // Each write group that fails is reported once, with the file's name, and leaves no file.
 TEST_F(SettingsFile, FailedWriteIsReportedOncePerGroup)
 {
-    struct Target {
+    struct Target
+    {
         const char* name;
         QString path;
     };

@@ -9,7 +9,8 @@
 
 namespace {
 
-struct Rec {
+struct Rec
+{
     int32_t number = 0;
     int32_t intercomPeer = 0;
     QByteArray serviceType = "WSService";
@@ -86,13 +87,16 @@ TEST(TRMTInfo, DecodesEveryFieldOfTheRecord)
     EXPECT_EQ(info.Raw, raw);
 }
 
-struct TextCase {
+struct TextCase
+{
     const char* name;
     QByteArray field;
     QString expected;
 };
 
-class TRMTInfoText : public testing::TestWithParam<TextCase> {};
+class TRMTInfoText : public testing::TestWithParam<TextCase>
+{
+};
 
 TEST_P(TRMTInfoText, OperatorNameIsCutAndTrimmed)
 {
@@ -103,14 +107,13 @@ TEST_P(TRMTInfoText, OperatorNameIsCutAndTrimmed)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TRMTInfoText,
-    testing::Values(
-        TextCase{"ZeroPadded", QByteArray("Ivanov"), QStringLiteral("Ivanov")},
-        TextCase{"BlanksAndControlsAround", QByteArray("\t\x01 Ivanov \x1f  "), QStringLiteral("Ivanov")},
-        TextCase{"InnerBlankKept", QByteArray("Ivan  Ivanov"), QStringLiteral("Ivan  Ivanov")},
-        TextCase{"StopsAtZero", QByteArray("Ivan\0garbage", 12), QStringLiteral("Ivan")},
-        TextCase{"FullFieldWithoutZero", QByteArray(25, 'x'), QString(25, u'x')},
-        TextCase{"Cyrillic1251", cp1251::encode(u"Ёлкин Щ"), QStringLiteral("Ёлкин Щ")},
-        TextCase{"Empty", QByteArray(), QString()}),
+    testing::Values(TextCase{"ZeroPadded", QByteArray("Ivanov"), QStringLiteral("Ivanov")},
+                    TextCase{"BlanksAndControlsAround", QByteArray("\t\x01 Ivanov \x1f  "), QStringLiteral("Ivanov")},
+                    TextCase{"InnerBlankKept", QByteArray("Ivan  Ivanov"), QStringLiteral("Ivan  Ivanov")},
+                    TextCase{"StopsAtZero", QByteArray("Ivan\0garbage", 12), QStringLiteral("Ivan")},
+                    TextCase{"FullFieldWithoutZero", QByteArray(25, 'x'), QString(25, u'x')},
+                    TextCase{"Cyrillic1251", cp1251::encode(u"Ёлкин Щ"), QStringLiteral("Ёлкин Щ")},
+                    TextCase{"Empty", QByteArray(), QString()}),
     [](const testing::TestParamInfo<TextCase>& i) { return i.param.name; });
 
 TEST(TRMTInfo, ServiceTypeIsReadAsAtMost25Characters)
@@ -120,13 +123,16 @@ TEST(TRMTInfo, ServiceTypeIsReadAsAtMost25Characters)
     EXPECT_EQ(TRMTInfo::Decode(record(r)).ServiceType, QString(25, u'S'));
 }
 
-struct LengthCase {
+struct LengthCase
+{
     const char* name;
     qsizetype length;
     int32_t count;
 };
 
-class AssignLength : public testing::TestWithParam<LengthCase> {};
+class AssignLength : public testing::TestWithParam<LengthCase>
+{
+};
 
 // Records have distinct numbers 1, 2, ...; only a record part of whole records is usable.
 TEST_P(AssignLength, CountAndRecordsFollowTheRecordPart)
@@ -152,8 +158,7 @@ TEST_P(AssignLength, CountAndRecordsFollowTheRecordPart)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, AssignLength,
                          testing::Values(LengthCase{"Nothing", 0, 0}, LengthCase{"CodeOnly", 1, 0},
-                                         LengthCase{"OneByteOfRecords", 2, 0},
-                                         LengthCase{"OneRecord", 1 + 128, 1},
+                                         LengthCase{"OneByteOfRecords", 2, 0}, LengthCase{"OneRecord", 1 + 128, 1},
                                          LengthCase{"ThreeRecords", 1 + 3 * 128, 3},
                                          LengthCase{"TwoBytesOverOneRecord", 1 + 130, 0},
                                          LengthCase{"OneByteShortOfTwo", 1 + 255, 0}),
@@ -194,14 +199,16 @@ TEST(TActiveRMTList, InvalidListFindsNothing)
     EXPECT_EQ(list.FindPartner(5), -1);
 }
 
-struct PeerCase {
+struct PeerCase
+{
     const char* name;
     bool caller; // FindCaller, else FindPartner
     int32_t number;
     int32_t expected;
 };
 
-class PeerSearch : public testing::TestWithParam<PeerCase> {
+class PeerSearch : public testing::TestWithParam<PeerCase>
+{
 protected:
     void SetUp() override
     {
@@ -223,10 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PeerCase{"CallerOf5", true, 5, 10}, PeerCase{"PartnerOf5", false, 5, 11},
                     PeerCase{"PartnerOf6", false, 6, 14}, PeerCase{"NoCallerOf6", true, 6, -1},
                     PeerCase{"IdleIsNoCaller", true, 0, -1}, PeerCase{"IdleIsNoPartner", false, 0, -1},
-                    PeerCase{"CallingIsNoPartner", false, -5, -1},
-                    PeerCase{"TalkingIsNoCaller", true, -5, -1},
-                    PeerCase{"LowestNumberHasNoCaller", true, INT_MIN, -1},
-                    PeerCase{"UnknownNumber", false, 99, -1}),
+                    PeerCase{"CallingIsNoPartner", false, -5, -1}, PeerCase{"TalkingIsNoCaller", true, -5, -1},
+                    PeerCase{"LowestNumberHasNoCaller", true, INT_MIN, -1}, PeerCase{"UnknownNumber", false, 99, -1}),
     [](const testing::TestParamInfo<PeerCase>& i) { return i.param.name; });
 
 TEST(TActiveRMTList, SetIntercomPeerPatchesOnlyThatWorkstation)

@@ -15,15 +15,16 @@ class QPushButton;
 //
 // Every control carries its design name as objectName (edID, edPassword, cbServer, btOK,
 // btCancel, btOptions, ...), which is also how the language file and tests find them.
-class TLogDlg : public QDialog {
+class TLogDlg : public QDialog
+{
     Q_OBJECT
 public:
     // A text of exactly "-" stands for the default (messages 67 and 68). With captionAsIs the
     // caption is captionText; otherwise it is title + " - " + the default caption, or the
     // design caption when title is empty. serverList is comma text, one item per address.
     TLogDlg(QWidget* owner, const QString& title, bool captionAsIs, const QString& captionText,
-            const QString& bannerText, const QString& promptText, const QString& serverText,
-            const QString& serverList, bool serverFixed, bool serverRowShown);
+            const QString& bannerText, const QString& promptText, const QString& serverText, const QString& serverList,
+            bool serverFixed, bool serverRowShown);
 
     static constexpr int DesignWidth = 398;
     static constexpr int DesignHeight = 263;

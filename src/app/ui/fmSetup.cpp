@@ -15,8 +15,7 @@ namespace {
 constexpr int kClientWidth = 385;
 constexpr int kClientHeight = 134;
 
-template <typename W>
-W* make(QWidget* parent, const char* name, const QRect& geometry)
+template <typename W> W* make(QWidget* parent, const char* name, const QRect& geometry)
 {
     auto* w = new W(parent);
     w->setObjectName(QLatin1String(name));
@@ -81,17 +80,35 @@ TfmZOLParams::TfmZOLParams(QWidget* owner)
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
 }
 
-void TfmZOLParams::SetReserveServer(const QString& address) { m_edResKernWS->setText(address); }
+void TfmZOLParams::SetReserveServer(const QString& address)
+{
+    m_edResKernWS->setText(address);
+}
 
-QString TfmZOLParams::ReserveServer() const { return m_edResKernWS->text().trimmed(); }
+QString TfmZOLParams::ReserveServer() const
+{
+    return m_edResKernWS->text().trimmed();
+}
 
-void TfmZOLParams::SetTCPScreenUse(bool use) { m_cbTCPScreen->setChecked(use); }
+void TfmZOLParams::SetTCPScreenUse(bool use)
+{
+    m_cbTCPScreen->setChecked(use);
+}
 
-bool TfmZOLParams::TCPScreenUse() const { return m_cbTCPScreen->isChecked(); }
+bool TfmZOLParams::TCPScreenUse() const
+{
+    return m_cbTCPScreen->isChecked();
+}
 
-void TfmZOLParams::SetGreyscale(bool greyscale) { m_cbGreyscale->setChecked(greyscale); }
+void TfmZOLParams::SetGreyscale(bool greyscale)
+{
+    m_cbGreyscale->setChecked(greyscale);
+}
 
-bool TfmZOLParams::Greyscale() const { return m_cbGreyscale->isChecked(); }
+bool TfmZOLParams::Greyscale() const
+{
+    return m_cbGreyscale->isChecked();
+}
 
 bool TfmZOLParams::Edit(QWidget* owner, TZOLSettings& settings, const QString& fileName)
 {

@@ -19,7 +19,8 @@ void InstallSettingsErrorDialog(int timeoutSeconds = SettingsErrorTimeoutSeconds
 
 // The parameters dialog ("Параметры", F9): the reserve server and the two screen-view settings.
 // It is not translated by the language file.
-class TfmZOLParams : public QDialog {
+class TfmZOLParams : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfmZOLParams(QWidget* owner = nullptr);
