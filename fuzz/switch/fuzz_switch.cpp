@@ -13,7 +13,8 @@
 
 namespace {
 
-class Input {
+class Input
+{
 public:
     Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     bool Empty() const { return m_pos >= m_size; }
@@ -183,8 +184,9 @@ TBLK& Table(uint32_t& now, size_t& packets)
     }();
     for (int32_t node = 0; node < kNodeCount; ++node)
         blk->Node(node) = TNodeRec{};
-    for (int32_t node : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                         25, 26, 27, 28, 29, 30, 31, kNodeCount - 1})
+    for (int32_t node : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                         11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                         22, 23, 24, 25, 26, 27, 28, 29, 30, 31, kNodeCount - 1})
         blk->HandleNodeConfig(QByteArray(1, char(14)) + IntBytes(node) + QByteArray(TNodeConfig::kSize - 4, '\0'));
     blk->ListenConference = -1;
     blk->ListenStep = 0;

@@ -593,8 +593,8 @@ void TDefaultHandler::NodeConnected(TBLK& blk, int32_t node, int32_t other)
         blk.OnLineState.Raise(node, ls::Connected);
         blk.OnLineState.Raise(other, ls::Connected);
         RunQueueOf(blk, other);
-        const bool pending = (node == blk.PendingListenA && other == blk.PendingListenB)
-            || (node == blk.PendingListenB && other == blk.PendingListenA);
+        const bool pending = (node == blk.PendingListenA && other == blk.PendingListenB) ||
+                             (node == blk.PendingListenB && other == blk.PendingListenA);
         if (pending) {
             blk.PendingListenA = kNoNode;
             blk.PendingListenB = kNoNode;

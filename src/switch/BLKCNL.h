@@ -14,7 +14,8 @@ class TBLK;
 // and the node, and all state lives in the node record, so one instance serves every node of its
 // type. Operations call each other through the virtual slots, so a type handler's override takes
 // effect wherever the defaults use it.
-class TChanelHandler {
+class TChanelHandler
+{
 public:
     explicit TChanelHandler(int32_t kindCode) : KindCode(kindCode) {}
     virtual ~TChanelHandler() = default;
@@ -44,8 +45,10 @@ public:
     /* 22 */ virtual void ConnectedResume(TBLK& blk, int32_t node, int32_t other) = 0;
     /* 23 */ virtual void Reserved23(TBLK& blk, int32_t node) = 0;
     /* 24 */ virtual void Blocked(TBLK& blk, int32_t node) = 0;
-    /* 25 */ virtual void ModemOperation(TBLK& blk, int32_t node, int32_t count, const QByteArray& data, int32_t value) = 0;
-    /* 26 */ virtual void PortData(TBLK& blk, int32_t node, const QByteArray& text, int32_t x, int32_t y, int32_t z) = 0;
+    /* 25 */ virtual void ModemOperation(TBLK& blk, int32_t node, int32_t count, const QByteArray& data,
+                                         int32_t value) = 0;
+    /* 26 */ virtual void PortData(TBLK& blk, int32_t node, const QByteArray& text, int32_t x, int32_t y,
+                                   int32_t z) = 0;
     /* 27 */ virtual void Disconnect(TBLK& blk, int32_t node) = 0;
     /* 28 */ virtual void DisconnectCause(TBLK& blk, int32_t node, int32_t cause) = 0;
     /* 29 */ virtual void DialAndConnect(TBLK& blk, int32_t node, const QByteArray& digits, int32_t other) = 0;
@@ -55,7 +58,8 @@ public:
     /* 33 */ virtual void FreeNode(TBLK& blk, int32_t node, int32_t value) = 0;
     /* 34 */ virtual void Dial(TBLK& blk, int32_t node, const QByteArray& digits, int32_t extra, uint32_t category) = 0;
     /* 35 */ virtual void SendDigits(TBLK& blk, int32_t node, const QByteArray& text) = 0;
-    /* 36 */ virtual void SeizeAndDial(TBLK& blk, int32_t node, int32_t other, const QByteArray& digits, int32_t extra, uint32_t category) = 0;
+    /* 36 */ virtual void SeizeAndDial(TBLK& blk, int32_t node, int32_t other, const QByteArray& digits, int32_t extra,
+                                       uint32_t category) = 0;
     /* 37 */ virtual void DialMore(TBLK& blk, int32_t node, const QByteArray& text) = 0;
     /* 38 */ virtual void RepeatCall(TBLK& blk, int32_t node) = 0;
     /* 39 */ virtual void VoiceCommand(TBLK& blk, int32_t node, const QByteArray& text, uint8_t keep) = 0;
@@ -64,7 +68,8 @@ public:
     /* 42 */ virtual void AddToConference(TBLK& blk, int32_t node, bool listenOnly, int32_t conference) = 0;
     /* 43 */ virtual void RemoveFromConference(TBLK& blk, int32_t node, int32_t conference) = 0;
     /* 44 */ virtual void ServiceNotify(TBLK& blk, int32_t node) = 0;
-    /* 45 */ virtual void MediaCommand(TBLK& blk, int32_t node, int32_t length, const QByteArray& data, int32_t value) = 0;
+    /* 45 */ virtual void MediaCommand(TBLK& blk, int32_t node, int32_t length, const QByteArray& data,
+                                       int32_t value) = 0;
     /* 46 */ virtual void ServiceRequest(TBLK& blk, int32_t node, const QString& list, int32_t value, int32_t sub) = 0;
 
     // Identifies the instance's line kind; no operation reads it.
@@ -72,7 +77,8 @@ public:
 };
 
 // The default call control shared by every channel type.
-class TDefaultHandler : public TChanelHandler {
+class TDefaultHandler : public TChanelHandler
+{
 public:
     explicit TDefaultHandler(int32_t kindCode = 0) : TChanelHandler(kindCode) {}
 
@@ -127,7 +133,8 @@ public:
     void FreeNode(TBLK& blk, int32_t node, int32_t value) override;
     void Dial(TBLK& blk, int32_t node, const QByteArray& digits, int32_t extra, uint32_t category) override;
     void SendDigits(TBLK& blk, int32_t node, const QByteArray& text) override;
-    void SeizeAndDial(TBLK& blk, int32_t node, int32_t other, const QByteArray& digits, int32_t extra, uint32_t category) override;
+    void SeizeAndDial(TBLK& blk, int32_t node, int32_t other, const QByteArray& digits, int32_t extra,
+                      uint32_t category) override;
     void DialMore(TBLK& blk, int32_t node, const QByteArray& text) override;
     void RepeatCall(TBLK& blk, int32_t node) override;
     void VoiceCommand(TBLK& blk, int32_t node, const QByteArray& text, uint8_t keep) override;
@@ -146,54 +153,64 @@ protected:
 };
 
 // The line types. Each carries its own behaviour on top of the defaults where its line differs.
-class TPAHandler : public TDefaultHandler {
+class TPAHandler : public TDefaultHandler
+{
 public:
     using TDefaultHandler::TDefaultHandler;
 };
 
-class TSLMoutHandler : public TDefaultHandler {
+class TSLMoutHandler : public TDefaultHandler
+{
 public:
     using TDefaultHandler::TDefaultHandler;
 };
 
-class TALInOutHandler : public TSLMoutHandler {
+class TALInOutHandler : public TSLMoutHandler
+{
 public:
     using TSLMoutHandler::TSLMoutHandler;
 };
 
-class TAdaseDInOutHandler : public TALInOutHandler {
+class TAdaseDInOutHandler : public TALInOutHandler
+{
 public:
     using TALInOutHandler::TALInOutHandler;
 };
 
-class TSLMInOutHandler : public TDefaultHandler {
+class TSLMInOutHandler : public TDefaultHandler
+{
 public:
     using TDefaultHandler::TDefaultHandler;
 };
 
-class TMMediaHandler : public TSLMInOutHandler {
+class TMMediaHandler : public TSLMInOutHandler
+{
 public:
     using TSLMInOutHandler::TSLMInOutHandler;
 };
 
-class TSLinHandler : public TDefaultHandler {
+class TSLinHandler : public TDefaultHandler
+{
 public:
     using TDefaultHandler::TDefaultHandler;
 };
 
-class TMGLHandler : public TDefaultHandler {
+class TMGLHandler : public TDefaultHandler
+{
 public:
     using TDefaultHandler::TDefaultHandler;
 };
 
-class TGarnHandler : public TDefaultHandler {
+class TGarnHandler : public TDefaultHandler
+{
 public:
     using TDefaultHandler::TDefaultHandler;
 };
 
 // The registry of channel types: key "type\direction" to the handler instance, one per key in a
 // fixed order. Built on first use, before any node table exists, and kept for the whole run.
-class TChannelTypes {
+class TChannelTypes
+{
 public:
     TChannelTypes();
 

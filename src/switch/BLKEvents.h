@@ -7,8 +7,8 @@
 // order, and a subscriber that throws is skipped so the others still hear the event (they run on
 // the node table's lock, mid-operation, where an escaping exception would leave a node half
 // updated).
-template <typename... Args>
-class TNotifyList {
+template <typename... Args> class TNotifyList
+{
 public:
     static constexpr int kSlots = 5;
     using Subscriber = std::function<void(Args...)>;
@@ -52,8 +52,8 @@ private:
 };
 
 // A single event: one handler or none, raised under the same guard as the lists.
-template <typename... Args>
-class TSingleEvent {
+template <typename... Args> class TSingleEvent
+{
 public:
     using Handler = std::function<void(Args...)>;
 

@@ -330,12 +330,26 @@ bool LengthOk(QByteArrayView packet)
         return false;
     const qsizetype rest = length - 1;
     switch (static_cast<uint8_t>(packet[1])) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
-    case 10: case 11: case 12: case 16: case 207:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 12:
+    case 16:
+    case 207:
         return rest > 4;
     case 9:
         return rest > 8;
-    case 15: case 18: case 32:
+    case 15:
+    case 18:
+    case 32:
         return rest > 5;
     case 67:
         return rest > 9;

@@ -19,7 +19,8 @@ constexpr uint8_t kRequeueStatus = 0xFD;
 constexpr uint8_t kOperConnect = 10;
 constexpr uint8_t kDial = 6;
 
-struct Item {
+struct Item
+{
     QByteArray payload;
     int32_t value = 0;
     uint8_t kind() const { return payload.isEmpty() ? 0 : static_cast<uint8_t>(payload[0]); }

@@ -54,8 +54,8 @@ uint32_t TNodeConfig::LineOptions() const
 
 QString TNodeConfig::HandlerKey() const
 {
-    return cp1251::decode(TrimBlanks(ShortString(*this, kTypeNameOffset))) + QLatin1Char('\\')
-        + cp1251::decode(TrimBlanks(ShortString(*this, kDirNameOffset)));
+    return cp1251::decode(TrimBlanks(ShortString(*this, kTypeNameOffset))) + QLatin1Char('\\') +
+           cp1251::decode(TrimBlanks(ShortString(*this, kDirNameOffset)));
 }
 
 QByteArray TTakeRecord::Pack() const

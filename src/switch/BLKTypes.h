@@ -25,7 +25,8 @@ inline QByteArray Tail(QByteArrayView bytes, qsizetype offset)
 
 // The server's configuration record of one node, kept byte for byte as received; only the fields
 // below are read from it.
-struct TNodeConfig {
+struct TNodeConfig
+{
     static constexpr int kSize = 787;
     static constexpr int kTypeNameOffset = 29;
     static constexpr int kDirNameOffset = 40;
@@ -95,7 +96,8 @@ enum : uint8_t {
 
 // Run-time record of one node. Byte strings (queue, digits, texts from the line) stay bytes;
 // whoever shows them decodes.
-struct TNodeRec {
+struct TNodeRec
+{
     int32_t Owner = -1;
     uint8_t LineState = 0;
     uint8_t Phase = 0;
@@ -131,7 +133,8 @@ struct TNodeRec {
 };
 
 // Payload of server messages 7 (request) and 107 (result).
-struct TTakeRecord {
+struct TTakeRecord
+{
     static constexpr int kSize = 35;
     static constexpr int kShortSize = 17;
     static constexpr int32_t kClass = 18;

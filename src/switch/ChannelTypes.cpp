@@ -2,8 +2,7 @@
 
 namespace {
 
-template <typename Handler>
-std::unique_ptr<TChanelHandler> Make(int32_t kindCode)
+template <typename Handler> std::unique_ptr<TChanelHandler> Make(int32_t kindCode)
 {
     return std::make_unique<Handler>(kindCode);
 }

@@ -7,7 +7,8 @@ namespace {
 
 using DefaultHandler = BlkFixture;
 
-struct ConnectCase {
+struct ConnectCase
+{
     const char* name;
     const char* otherType;
     uint8_t nodePhase;
@@ -18,7 +19,9 @@ struct ConnectCase {
     bool deferred;
 };
 
-class ConnectTo : public BlkFixture, public ::testing::WithParamInterface<ConnectCase> {};
+class ConnectTo : public BlkFixture, public ::testing::WithParamInterface<ConnectCase>
+{
+};
 
 TEST_P(ConnectTo, PicksTheCommandByBothPhases)
 {
@@ -38,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     Phases, ConnectTo,
     ::testing::Values(
         ConnectCase{"to a seized line", "ПА", ph::Ready, ph::Seized, -1, {hwcmd::Connect(51, 50, 1)}, ph::Ready, false},
-        ConnectCase{"to a media channel", "ММедиа", ph::Ready, ph::FarFree, -1, {hwcmd::Connect(51, 50, 0)}, ph::Ready,
-                    false},
+        ConnectCase{
+            "to a media channel", "ММедиа", ph::Ready, ph::FarFree, -1, {hwcmd::Connect(51, 50, 0)}, ph::Ready, false},
         ConnectCase{"two held lines", "ПА", ph::Ready, ph::Ready, -1, {hwcmd::Connect(51, 50)}, ph::Connecting, false},
         // The other line is busy with a command of its own: it defers the connection itself.
         ConnectCase{"other waiting", "ПА", ph::Ready, ph::Releasing, 3000, {}, ph::Connecting, false},

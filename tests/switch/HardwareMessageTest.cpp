@@ -8,7 +8,8 @@ const QStringList kExceptionLines = {
     QStringLiteral("HRD_EXCEPT|<-------------------------------------"),
 };
 
-struct LengthCase {
+struct LengthCase
+{
     int code;
     int length; // of the whole packet, 109 byte included
     bool passes;
@@ -19,7 +20,9 @@ void PrintTo(const LengthCase& c, std::ostream* os)
     *os << "code " << c.code << " length " << c.length;
 }
 
-class MessageLength : public BlkFixture, public ::testing::WithParamInterface<LengthCase> {};
+class MessageLength : public BlkFixture, public ::testing::WithParamInterface<LengthCase>
+{
+};
 
 TEST_P(MessageLength, ShortPacketsAreReportedWithThreeLogLines)
 {
@@ -33,16 +36,15 @@ TEST_P(MessageLength, ShortPacketsAreReportedWithThreeLogLines)
     EXPECT_EQ(logLines, c.passes ? QStringList() : kExceptionLines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, MessageLength,
-    ::testing::Values(LengthCase{0, 1, false}, LengthCase{0, 5, false}, LengthCase{0, 6, true},
-                      LengthCase{8, 5, false}, LengthCase{8, 6, true}, LengthCase{12, 6, true},
-                      LengthCase{16, 5, false}, LengthCase{16, 6, true}, LengthCase{207, 5, false},
-                      LengthCase{207, 6, true}, LengthCase{9, 9, false}, LengthCase{9, 10, true},
-                      LengthCase{15, 6, false}, LengthCase{15, 7, true}, LengthCase{18, 6, false},
-                      LengthCase{18, 7, true}, LengthCase{32, 6, false}, LengthCase{32, 7, true},
-                      LengthCase{67, 10, false}, LengthCase{67, 11, true}, LengthCase{13, 2, true},
-                      LengthCase{200, 2, true}));
+INSTANTIATE_TEST_SUITE_P(Codes, MessageLength,
+                         ::testing::Values(LengthCase{0, 1, false}, LengthCase{0, 5, false}, LengthCase{0, 6, true},
+                                           LengthCase{8, 5, false}, LengthCase{8, 6, true}, LengthCase{12, 6, true},
+                                           LengthCase{16, 5, false}, LengthCase{16, 6, true}, LengthCase{207, 5, false},
+                                           LengthCase{207, 6, true}, LengthCase{9, 9, false}, LengthCase{9, 10, true},
+                                           LengthCase{15, 6, false}, LengthCase{15, 7, true}, LengthCase{18, 6, false},
+                                           LengthCase{18, 7, true}, LengthCase{32, 6, false}, LengthCase{32, 7, true},
+                                           LengthCase{67, 10, false}, LengthCase{67, 11, true}, LengthCase{13, 2, true},
+                                           LengthCase{200, 2, true}));
 
 using HardwareMessage = BlkFixture;
 
@@ -59,7 +61,9 @@ TEST_F(HardwareMessage, VoiceOperationsSevenAnd135AreDroppedSilently)
     EXPECT_TRUE(logLines.isEmpty());
 }
 
-class ConnectedOrder : public BlkFixture, public ::testing::WithParamInterface<bool> {};
+class ConnectedOrder : public BlkFixture, public ::testing::WithParamInterface<bool>
+{
+};
 
 TEST_P(ConnectedOrder, HeadsetFirstOrLastLeavesTheSameState)
 {
@@ -216,8 +220,8 @@ TEST_F(HardwareMessage, FreeBusyAnswerAndNoTransitMoveThePhase)
     blk.HandleHardwareMessage(Hw(hw::msBusy, 14, Bytes({17})));
     EXPECT_EQ(rec.Phase, ph::Busy);
     blk.HandleHardwareMessage(Hw(hw::msWaitReset, 14));
-    EXPECT_EQ(events, (std::vector<std::string>{"Free(14)", "Answer(14)", "LineState(14,1)", "NoTransit(14)",
-                                                "Busy(14,17)"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"Free(14)", "Answer(14)", "LineState(14,1)", "NoTransit(14)", "Busy(14,17)"}));
 }
 
 } // namespace

@@ -11,14 +11,16 @@ constexpr int32_t kConference = 77;
 
 QByteArray ConferenceInfo(int32_t conference, bool released, const std::vector<int32_t>& members)
 {
-    QByteArray packet = Bytes({109, 16}) + IntBytes(released ? int32_t(uint32_t(conference) | 0x80000000u) : conference);
+    QByteArray packet =
+        Bytes({109, 16}) + IntBytes(released ? int32_t(uint32_t(conference) | 0x80000000u) : conference);
     packet += Bytes({0, 0});
     for (int32_t member : members)
         packet += IntBytes(member);
     return packet;
 }
 
-class Listening : public BlkFixture {
+class Listening : public BlkFixture
+{
 protected:
     Listening()
     {
@@ -133,8 +135,8 @@ TEST_F(Listening, AConferenceThatLosesItsMembersIsDismantled)
     EXPECT_EQ(blk.Node(kA).CmdTimeout, 1000);
     EXPECT_EQ(blk.Node(kA).Phase, ph::Ready);
     EXPECT_EQ(blk.Node(kHeadset).ConferenceId, -1);
-    EXPECT_EQ(events, (std::vector<std::string>{"HeadsetLink(30,0)", "LineState(30,1)", "HeadsetLink(31,0)",
-                                                "Busy(31,0)"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"HeadsetLink(30,0)", "LineState(30,1)", "HeadsetLink(31,0)", "Busy(31,0)"}));
     EXPECT_EQ(TakeAllSent(), std::vector<QByteArray>{hwcmd::DestroyConference(kConference)});
 }
 
@@ -185,7 +187,8 @@ TEST_F(Listening, ListenToWhileTheHeadsetWaitsIsQueued)
     EXPECT_EQ(item->payload, Bytes({0xFB}) + IntBytes(kA) + IntBytes(kB) + Bytes({1}));
 }
 
-struct OperCase {
+struct OperCase
+{
     const char* name;
     int32_t node;
     bool flag;
@@ -194,7 +197,9 @@ struct OperCase {
     QByteArray queued;
 };
 
-class OperatorConnection : public Listening, public ::testing::WithParamInterface<OperCase> {};
+class OperatorConnection : public Listening, public ::testing::WithParamInterface<OperCase>
+{
+};
 
 TEST_P(OperatorConnection, IsSentOrQueuedOnTheHeadset)
 {

@@ -72,7 +72,8 @@ TEST_F(NodeTable, NodeConfigurationIsStoredAsReceivedAndPicksTheHandler)
     EXPECT_NE(dynamic_cast<TMGLHandler*>(blk.HandlerOf(42)), nullptr);
 }
 
-struct RegistryEntry {
+struct RegistryEntry
+{
     const char* key;
     const std::type_info* type;
     int32_t kindCode;
@@ -171,7 +172,8 @@ TEST_F(NodeTable, GlobalInstanceIsCreatedReplacedAndDestroyed)
     EXPECT_EQ(BLK, nullptr);
 }
 
-struct ReadinessCase {
+struct ReadinessCase
+{
     const char* name;
     bool blkLost;
     int32_t headset;
@@ -180,7 +182,9 @@ struct ReadinessCase {
     HeadsetRefusal refusal;
 };
 
-class HeadsetReadiness : public BlkFixture, public ::testing::WithParamInterface<ReadinessCase> {};
+class HeadsetReadiness : public BlkFixture, public ::testing::WithParamInterface<ReadinessCase>
+{
+};
 
 TEST_P(HeadsetReadiness, NamesTheFirstRefusalThatApplies)
 {
@@ -200,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadinessCase{"no headset", false, -1, -1, 0, HeadsetRefusal::NoHeadsetSet},
                       ReadinessCase{"held elsewhere", false, 3, 12, 0, HeadsetRefusal::HeadsetNotAssigned},
                       ReadinessCase{"free", false, 3, -1, 0, HeadsetRefusal::HeadsetNotAssigned},
-                      ReadinessCase{"blocked by owner table", false, 3, BlkFixture::kOwnId, -3, HeadsetRefusal::HeadsetNotAssigned},
+                      ReadinessCase{"blocked by owner table", false, 3, BlkFixture::kOwnId, -3,
+                                    HeadsetRefusal::HeadsetNotAssigned},
                       ReadinessCase{"ready", false, 3, BlkFixture::kOwnId, 0, HeadsetRefusal::None}));
 
 TEST_F(NodeTable, LinkStateSendsResyncWhileLostAndReportsTheLossOnce)

@@ -53,14 +53,17 @@ TEST(CommandQueue, TakeFirstStopsAtABarrierRun)
     EXPECT_FALSE(cmdqueue::TakeFirst(queue));
 }
 
-struct ReduceCase {
+struct ReduceCase
+{
     const char* name;
     std::vector<int> before;
     void (*reduce)(QByteArray&);
     std::vector<int> after;
 };
 
-class QueueReduction : public ::testing::TestWithParam<ReduceCase> {};
+class QueueReduction : public ::testing::TestWithParam<ReduceCase>
+{
+};
 
 TEST_P(QueueReduction, KeepsWhatTheRuleKeeps)
 {
@@ -79,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReduceCase{"drop to barrier", {4, 22, B, B, 2}, cmdqueue::DropToBarrier, {2}},
                       ReduceCase{"drop without barrier", {4, 22}, cmdqueue::DropToBarrier, {}},
                       ReduceCase{"take request alone survives", {4, B, 0xFE, 22}, cmdqueue::KeepTakeRequest, {0xFE}},
-                      ReduceCase{"operator connection keeps the rest", {4, 10, B, 22}, cmdqueue::KeepTakeRequest,
-                                 {10, B, 22}},
+                      ReduceCase{
+                          "operator connection keeps the rest", {4, 10, B, 22}, cmdqueue::KeepTakeRequest, {10, B, 22}},
                       ReduceCase{"nothing to keep", {4, 22, B}, cmdqueue::KeepTakeRequest, {}},
                       ReduceCase{"a waiting dial", {3, 6, 4}, KeepDial, {6}},
                       ReduceCase{"no dial", {3, 0xFE}, KeepDial, {}}));

@@ -42,7 +42,8 @@ BlkFixture::BlkFixture()
 {
     blk.OwnWorkstationId = kOwnId;
     blk.SetSendFunction([this](const QByteArray& packet) { sent.push_back(packet); });
-    blk.SetLogSink([this](const QString& text, const QString& prefix) { logLines << prefix + QLatin1Char('|') + text; });
+    blk.SetLogSink(
+        [this](const QString& text, const QString& prefix) { logLines << prefix + QLatin1Char('|') + text; });
     uint32_t now = 1000;
     blk.SetTickSource([now]() mutable { return now += 10; });
 

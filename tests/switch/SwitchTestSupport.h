@@ -26,12 +26,12 @@ QByteArray Hw(uint8_t code, int32_t node, const QByteArray& extra = {});
 
 // A node table with a packet recorder, a log recorder and a readable trace of every
 // notification. The own workstation id is 7.
-class BlkFixture : public ::testing::Test {
+class BlkFixture : public ::testing::Test
+{
 public:
     static constexpr int32_t kOwnId = 7;
 
 protected:
-
     BlkFixture();
 
     // Configures node with a channel type and makes it held by this workstation.

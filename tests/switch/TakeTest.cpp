@@ -30,7 +30,8 @@ QByteArray TakeResult(int32_t node, uint8_t mode, int32_t owner, int32_t cause, 
     return char(107) + (shortForm ? packed.left(TTakeRecord::kShortSize) : packed);
 }
 
-class Take : public BlkFixture {
+class Take : public BlkFixture
+{
 protected:
     Take()
     {
@@ -39,7 +40,8 @@ protected:
     QStringList takeLog;
 };
 
-struct AlreadyCase {
+struct AlreadyCase
+{
     const char* name;
     int32_t owner;
     int32_t mode;
@@ -47,7 +49,9 @@ struct AlreadyCase {
     const char* log;
 };
 
-class TakeAlready : public Take, public ::testing::WithParamInterface<AlreadyCase> {};
+class TakeAlready : public Take, public ::testing::WithParamInterface<AlreadyCase>
+{
+};
 
 TEST_P(TakeAlready, SendsNothingAndReportsTheState)
 {
@@ -203,7 +207,8 @@ TEST_F(Take, LosingTheHeadsetEndsTheListeningConference)
     EXPECT_EQ(blk.HeadsetReadiness(), HeadsetRefusal::HeadsetNotAssigned);
 }
 
-struct ModeCase {
+struct ModeCase
+{
     uint8_t mode;
     int32_t cause;
     int32_t owner;
@@ -211,7 +216,9 @@ struct ModeCase {
     uint8_t phase;
 };
 
-class TakeResultMode : public BlkFixture, public ::testing::WithParamInterface<ModeCase> {};
+class TakeResultMode : public BlkFixture, public ::testing::WithParamInterface<ModeCase>
+{
+};
 
 TEST_P(TakeResultMode, AppliesOwnerCauseAndPhase)
 {
@@ -228,14 +235,10 @@ TEST_P(TakeResultMode, AppliesOwnerCauseAndPhase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TakeResultMode,
-                         ::testing::Values(ModeCase{0, 4, -1, 4, ph::Connected},
-                                           ModeCase{1, 4, 12, 4, ph::Connected},
-                                           ModeCase{3, -2, 12, -2, ph::Idle},
-                                           ModeCase{3, 2, 12, 2, ph::Connected},
-                                           ModeCase{4, 8, -1, 8, ph::Connected},
-                                           ModeCase{5, 8, -1, 0, ph::Ready},
-                                           ModeCase{6, 8, 12, 0, ph::Connected},
-                                           ModeCase{9, -1, 12, -100, ph::Idle},
+                         ::testing::Values(ModeCase{0, 4, -1, 4, ph::Connected}, ModeCase{1, 4, 12, 4, ph::Connected},
+                                           ModeCase{3, -2, 12, -2, ph::Idle}, ModeCase{3, 2, 12, 2, ph::Connected},
+                                           ModeCase{4, 8, -1, 8, ph::Connected}, ModeCase{5, 8, -1, 0, ph::Ready},
+                                           ModeCase{6, 8, 12, 0, ph::Connected}, ModeCase{9, -1, 12, -100, ph::Idle},
                                            ModeCase{9, 1, 12, -100, ph::Connected}));
 
 TEST_F(Take, ResultsForNodesOutsideTheTableAreIgnored)

@@ -29,9 +29,9 @@ TEST_F(NodeTimer, ChainedPausesEachWaitATick)
     blk.HandlerOf(15)->SendDigits(blk, 15, "1.2.3");
     blk.Tick();
     blk.Tick();
-    EXPECT_EQ(TakeAllSent(), (std::vector<QByteArray>{hwcmd::StoreNumber(15, Bytes({17})),
-                                                      hwcmd::StoreNumber(15, Bytes({18})),
-                                                      hwcmd::StoreNumber(15, Bytes({19}))}));
+    EXPECT_EQ(TakeAllSent(),
+              (std::vector<QByteArray>{hwcmd::StoreNumber(15, Bytes({17})), hwcmd::StoreNumber(15, Bytes({18})),
+                                       hwcmd::StoreNumber(15, Bytes({19}))}));
 }
 
 TEST_F(NodeTimer, ADisconnectWaitsForTheOutstandingCommand)
@@ -72,7 +72,8 @@ TEST_F(NodeTimer, ADeferredCommandWaitsWhileAPromptHoldsTheLine)
     EXPECT_EQ(TakeAllSent(), std::vector<QByteArray>{hwcmd::Disconnect(16)});
 }
 
-struct TimeoutCase {
+struct TimeoutCase
+{
     const char* name;
     uint8_t phase;
     int32_t releaseCause;
@@ -82,7 +83,9 @@ struct TimeoutCase {
     std::vector<QByteArray> sent;
 };
 
-class CommandTimeout : public BlkFixture, public ::testing::WithParamInterface<TimeoutCase> {};
+class CommandTimeout : public BlkFixture, public ::testing::WithParamInterface<TimeoutCase>
+{
+};
 
 TEST_P(CommandTimeout, IsDecidedByThePhase)
 {
@@ -103,8 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
     Phases, CommandTimeout,
     ::testing::Values(
         // An unanswered disconnect is tried once more and remembered as failed.
-        TimeoutCase{"disconnect without a cause", ph::Disconnecting, 0, ph::ErrorDisconnected, 3, {}, {hwcmd::Disconnect(17)}},
-        TimeoutCase{"disconnect with a cause", ph::Disconnecting, 8, ph::ErrorDisconnected, 8, {}, {hwcmd::Disconnect(17)}},
+        TimeoutCase{
+            "disconnect without a cause", ph::Disconnecting, 0, ph::ErrorDisconnected, 3, {}, {hwcmd::Disconnect(17)}},
+        TimeoutCase{
+            "disconnect with a cause", ph::Disconnecting, 8, ph::ErrorDisconnected, 8, {}, {hwcmd::Disconnect(17)}},
         TimeoutCase{"after a line error", ph::ErrorDisconnected, 8, ph::ErrorDisconnected, 8, {"LineError(17,8)"}, {}},
         TimeoutCase{"dialling", ph::Dialling, 0, ph::Dialling, 1, {"LineError(17,1)"}, {}},
         TimeoutCase{"seized", ph::Seized, 0, ph::Busy, 0, {"Busy(17,0)"}, {}},
