@@ -3,7 +3,10 @@
 namespace commatext {
 namespace {
 
-bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= ' '; }
+bool isBlank(QChar c)
+{
+    return c.unicode() >= 1 && c.unicode() <= ' ';
+}
 
 bool needsQuotes(const QString& item)
 {

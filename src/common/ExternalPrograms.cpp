@@ -66,8 +66,7 @@ ExternalRunner ExternalRunner::system()
     return r;
 }
 
-ShowOrStartResult ShowOrStartProgram(const QString& command, const QString& windowClass,
-                                     const ExternalRunner& runner)
+ShowOrStartResult ShowOrStartProgram(const QString& command, const QString& windowClass, const ExternalRunner& runner)
 {
     const QStringList words = QProcess::splitCommand(command);
     if (words.isEmpty())
@@ -77,7 +76,8 @@ ShowOrStartResult ShowOrStartProgram(const QString& command, const QString& wind
     if (!windowClass.isEmpty()) {
         const QString wmctrl = runner.findProgram(QStringLiteral("wmctrl"));
         // -x matches the class; -a switches to its desktop, raises and de-iconifies it.
-        if (!wmctrl.isEmpty() && runner.run(wmctrl, {QStringLiteral("-x"), QStringLiteral("-a"), windowClass}, nullptr) == 0)
+        if (!wmctrl.isEmpty() &&
+            runner.run(wmctrl, {QStringLiteral("-x"), QStringLiteral("-a"), windowClass}, nullptr) == 0)
             return ShowOrStartResult::Raised;
         const QString xdotool = runner.findProgram(QStringLiteral("xdotool"));
         if (!xdotool.isEmpty()) {

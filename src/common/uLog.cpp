@@ -278,8 +278,7 @@ void CreateUniLog()
     QString parameter;
     if (const std::optional<IniText> ini = IniText::load(ProgramPathWith(QStringLiteral(".ini"))))
         parameter = ini->value(u"Debug", module).value_or(QString());
-    g_uniLog = std::make_shared<tUniLog>(MakeLogPattern(ProgramDir(), module), parameter, ProgramDir(), module,
-                                         module);
+    g_uniLog = std::make_shared<tUniLog>(MakeLogPattern(ProgramDir(), module), parameter, ProgramDir(), module, module);
 }
 
 void FreeUniLog()

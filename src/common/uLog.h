@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -87,8 +88,8 @@ public:
     bool WriteRawTo(const QString& text, const QString& prefix) override;
 
     bool ClientLoaded() const { return m_message != nullptr; }
-    // The result of the last call into the client.
-    bool ServerAccepted = false;
+    // The result of the last call into the client; lines may come from several threads.
+    std::atomic<bool> ServerAccepted{false};
 
 private:
     void loadClient(const QString& parameter, const QString& directory);

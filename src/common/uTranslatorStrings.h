@@ -30,7 +30,8 @@ void SetProgramShortName(const QString& name);
 
 // The language file: the program path with ".lng". SetLanguageFile stores the path and opens
 // it; opening reads the whole file into memory and applies its [Messages] section. A missing
-// file leaves nothing open and the table unchanged.
+// file leaves nothing open and the table unchanged. The language file functions belong to the
+// user-interface thread.
 void SetLanguageFile(const QString& path);
 QString LanguageFilePath();
 void OpenLanguageFile();

@@ -33,7 +33,9 @@ TEST(SingleInstance, TheMarkerIsOpenToEveryUser)
     SingleInstance instance(dir.path());
     EXPECT_EQ(instance.acquire(), SingleInstance::Result::Acquired);
     ::umask(old);
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(instance.path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666u);
 }

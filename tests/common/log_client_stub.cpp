@@ -36,8 +36,8 @@ __attribute__((visibility("default"))) void DLL_Finalize(void)
 #endif
 
 __attribute__((visibility("default"))) bool DLL_MessageToLogServer(double timestamp, const char* programFileName,
-                                                                    const char* moduleFileName, const char* prefix,
-                                                                    const char* text)
+                                                                   const char* moduleFileName, const char* prefix,
+                                                                   const char* text)
 {
     record(std::string(timestamp == 0.0 ? "RAW" : "STAMPED") + "|" + programFileName + "|" + moduleFileName + "|" +
            prefix + "|" + text);

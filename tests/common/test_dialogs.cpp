@@ -97,14 +97,13 @@ TEST_P(DialogButtonRules, DefaultCancelAndEsc)
     EXPECT_EQ(form->exec(), c.escResult);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, DialogButtonRules,
-    testing::Values(ButtonRuleCase{mbYes | mbNo, "Yes", "No", mrNo},
-                    ButtonRuleCase{mbOK, "OK", "OK", mrOk},
-                    ButtonRuleCase{mbOK | mbCancel, "OK", "Cancel", mrCancel},
-                    ButtonRuleCase{mbYes | mbNo | mbCancel, "Yes", "Cancel", mrCancel},
-                    ButtonRuleCase{mbAbort | mbRetry | mbIgnore, "Retry", "", mrNone},
-                    ButtonRuleCase{mbAll, "", "", mrNone}));
+INSTANTIATE_TEST_SUITE_P(Sets, DialogButtonRules,
+                         testing::Values(ButtonRuleCase{mbYes | mbNo, "Yes", "No", mrNo},
+                                         ButtonRuleCase{mbOK, "OK", "OK", mrOk},
+                                         ButtonRuleCase{mbOK | mbCancel, "OK", "Cancel", mrCancel},
+                                         ButtonRuleCase{mbYes | mbNo | mbCancel, "Yes", "Cancel", mrCancel},
+                                         ButtonRuleCase{mbAbort | mbRetry | mbIgnore, "Retry", "", mrNone},
+                                         ButtonRuleCase{mbAll, "", "", mrNone}));
 
 TEST_F(DialogTest, EnterPressesTheDefaultButton)
 {
@@ -178,7 +177,8 @@ TEST_F(DialogTest, TheNestedLoopKeepsServingTimersAndPostedEvents)
     bool timerFired = false;
     bool posted = false;
     QTimer::singleShot(50, [&] { timerFired = true; });
-    QMetaObject::invokeMethod(qApp, [&] { posted = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { posted = true; }, Qt::QueuedConnection);
     whenModal([&](TMessageForm* f) {
         auto* wait = new QTimer(f);
         QObject::connect(wait, &QTimer::timeout, f, [&, f] {
@@ -221,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CaptionCase{dkConfirmation, "ЗИРК ДВЭ ТАЛВ", "ЗИРК ДВЭ ТАЛВ - Подтвердите ..", true},
                     CaptionCase{dkCustom, "ЗИРК ДВЭ ТАЛВ", "ЗИРК ДВЭ ТАЛВ", false},
                     CaptionCase{dkError, "  Title  ", "Title - ОШИБКА !!", true},
-                    CaptionCase{dkError, "", "ОШИБКА !!", true},
-                    CaptionCase{dkError, "   ", "ОШИБКА !!", true}));
+                    CaptionCase{dkError, "", "ОШИБКА !!", true}, CaptionCase{dkError, "   ", "ОШИБКА !!", true}));
 
 TEST_F(DialogTest, CaptionsAndButtonTextsFollowTheMessageTable)
 {

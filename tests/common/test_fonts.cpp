@@ -57,8 +57,8 @@ TEST_F(FontTest, OtherDpiTurnsTheDesignFontIntoArial)
     EXPECT_FALSE(IsSmallFonts());
     Tree t;
     FixFonts(&t.root);
-    for (const QWidget* w : {&t.root, static_cast<QWidget*>(t.label), static_cast<QWidget*>(t.edit),
-                             static_cast<QWidget*>(t.nested)})
+    for (const QWidget* w :
+         {&t.root, static_cast<QWidget*>(t.label), static_cast<QWidget*>(t.edit), static_cast<QWidget*>(t.nested)})
         EXPECT_EQ(w->font().family(), QStringLiteral("Arial")) << w->metaObject()->className();
     EXPECT_EQ(t.label->font().pointSize(), 12);
     EXPECT_EQ(t.nested->font().pointSize(), 14);
@@ -70,9 +70,9 @@ TEST_F(FontTest, ShrinkSparesEditFieldsAndSmallFonts)
     SetScreenDpiForTesting(144);
     Tree t;
     FixFonts(&t.root, true);
-    EXPECT_EQ(t.root.font().pointSize(), 8);    // the control itself never shrinks
+    EXPECT_EQ(t.root.font().pointSize(), 8); // the control itself never shrinks
     EXPECT_EQ(t.label->font().pointSize(), 10);
-    EXPECT_EQ(t.edit->font().pointSize(), 12);  // edit field
+    EXPECT_EQ(t.edit->font().pointSize(), 12); // edit field
     EXPECT_EQ(t.nested->font().pointSize(), 12);
     EXPECT_EQ(t.other->font().pointSize(), 12); // not the design font
 

@@ -169,7 +169,8 @@ TEST_F(LogTest, SeveralThreadsLogWholeLines)
     ASSERT_EQ(lines.takeLast(), QByteArray());
     ASSERT_EQ(lines.size(), kThreads * kLines);
     for (const QByteArray& line : lines)
-        EXPECT_TRUE(line.startsWith("09:15:30.045 thread ") && line.endsWith(QByteArray(100, 'z') + "\r")) << line.constData();
+        EXPECT_TRUE(line.startsWith("09:15:30.045 thread ") && line.endsWith(QByteArray(100, 'z') + "\r"))
+            << line.constData();
 }
 
 TEST_F(LogTest, NoDebugEntryMeansNoClient)
@@ -192,7 +193,8 @@ TEST_F(LogTest, AnAcceptingClientTakesTheLinesInsteadOfTheFile)
     EXPECT_TRUE(LogMessage(QStringLiteral("line"), QStringLiteral("HRD_EXCEPT")));
     EXPECT_TRUE(UniLog()->WriteRaw(QStringLiteral("raw")));
     FreeUniLog();
-    EXPECT_EQ(record(), (QList<QByteArray>{"INIT 500", "STAMPED|zol|zol|HRD_EXCEPT|line", "RAW|zol|zol||raw", "FINALIZE"}));
+    EXPECT_EQ(record(),
+              (QList<QByteArray>{"INIT 500", "STAMPED|zol|zol|HRD_EXCEPT|line", "RAW|zol|zol||raw", "FINALIZE"}));
     EXPECT_FALSE(QDir(m_dir.filePath(QStringLiteral("Logs/2026_12_14"))).exists());
 }
 

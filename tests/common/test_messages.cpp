@@ -60,17 +60,11 @@ TEST_P(DecodeLngValueTest, Decodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DecodeLngValueTest,
-                         testing::Values(DecodeCase{"plain", "plain"},
-                                         DecodeCase{"\"  padded  \"", "  padded  "},
-                                         DecodeCase{"\"", ""},
-                                         DecodeCase{"\"\"", ""},
-                                         DecodeCase{"\"a\"b\"", "a\"b"},
-                                         DecodeCase{"\"open", "\"open"},
-                                         DecodeCase{"close\"", "close\""},
-                                         DecodeCase{"one\\ntwo", "one\r\ntwo"},
-                                         DecodeCase{"\"q\\nq\"", "q\r\nq"},
-                                         DecodeCase{"a\\tb", "a\tb"},
-                                         DecodeCase{"a\\Nb\\T", "a\\Nb\\T"},
+                         testing::Values(DecodeCase{"plain", "plain"}, DecodeCase{"\"  padded  \"", "  padded  "},
+                                         DecodeCase{"\"", ""}, DecodeCase{"\"\"", ""}, DecodeCase{"\"a\"b\"", "a\"b"},
+                                         DecodeCase{"\"open", "\"open"}, DecodeCase{"close\"", "close\""},
+                                         DecodeCase{"one\\ntwo", "one\r\ntwo"}, DecodeCase{"\"q\\nq\"", "q\r\nq"},
+                                         DecodeCase{"a\\tb", "a\tb"}, DecodeCase{"a\\Nb\\T", "a\\Nb\\T"},
                                          DecodeCase{"", ""}));
 
 TEST(IniText, ReadsTheLanguageFileLayout)

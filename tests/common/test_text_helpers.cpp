@@ -21,12 +21,11 @@ TEST_P(CommaTextSplit, Splits)
     EXPECT_EQ(commatext::split(QString::fromUtf8(GetParam().text)), GetParam().items) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, CommaTextSplit,
-    testing::Values(SplitCase{"a,b,c", {"a", "b", "c"}}, SplitCase{"a b", {"a", "b"}},
-                    SplitCase{"\"Время записи\",Оператор", {"Время записи", "Оператор"}},
-                    SplitCase{"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}}, SplitCase{"a,", {"a", ""}},
-                    SplitCase{"", {}}, SplitCase{"\"open", {"open"}}));
+INSTANTIATE_TEST_SUITE_P(Values, CommaTextSplit,
+                         testing::Values(SplitCase{"a,b,c", {"a", "b", "c"}}, SplitCase{"a b", {"a", "b"}},
+                                         SplitCase{"\"Время записи\",Оператор", {"Время записи", "Оператор"}},
+                                         SplitCase{"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
+                                         SplitCase{"a,", {"a", ""}}, SplitCase{"", {}}, SplitCase{"\"open", {"open"}}));
 
 TEST(CommaText, JoinRoundTrips)
 {

@@ -44,18 +44,18 @@ struct TestWindow
     {
         form.setObjectName(QStringLiteral("TestForm"));
         form.setWindowTitle(QStringLiteral("design caption"));
-        for (QObject* o : std::initializer_list<QObject*>{lbName, btOk, edID, cbMode, lbItems, mLog, lvList,
-                                                          StatusLine, tsPages, rgKind})
-            o->setObjectName(QString::fromLatin1(o == lbName    ? "lbName"
-                                                 : o == btOk    ? "btOk"
-                                                 : o == edID    ? "edID"
-                                                 : o == cbMode  ? "cbMode"
-                                                 : o == lbItems ? "lbItems"
-                                                 : o == mLog    ? "mLog"
-                                                 : o == lvList  ? "lvList"
+        for (QObject* o : std::initializer_list<QObject*>{lbName, btOk, edID, cbMode, lbItems, mLog, lvList, StatusLine,
+                                                          tsPages, rgKind})
+            o->setObjectName(QString::fromLatin1(o == lbName       ? "lbName"
+                                                 : o == btOk       ? "btOk"
+                                                 : o == edID       ? "edID"
+                                                 : o == cbMode     ? "cbMode"
+                                                 : o == lbItems    ? "lbItems"
+                                                 : o == mLog       ? "mLog"
+                                                 : o == lvList     ? "lvList"
                                                  : o == StatusLine ? "StatusLine"
-                                                 : o == tsPages ? "tsPages"
-                                                                : "rgKind"));
+                                                 : o == tsPages    ? "tsPages"
+                                                                   : "rgKind"));
         cbMode->addItems({"a", "b", "c"});
         cbMode->setCurrentIndex(1);
         lbItems->addItems({"one", "two"});
@@ -162,14 +162,14 @@ TEST_F(TranslateTest, SkipsWhatDoesNotFit)
 {
     useLanguageFile("[TestForm]\n"
                     "missing.Caption=ignored\n"
-                    "lbName.Items=a,b\n"            // a label has no list
+                    "lbName.Items=a,b\n" // a label has no list
                     "lbName.NoSuchProperty=x\n"
                     "lvList.Caption=not for a list view\n"
                     "StatusLine.Caption=not for a status bar\n"
                     "StatusLine.sbpanels=capitals only\n"
                     "cbMode.Lines=a combo has items, not lines\n"
-                    "lbName.enabled=false\n"        // not a text property
-                    "btOk.objectName=renamed\n");   // a text property by its Qt name
+                    "lbName.enabled=false\n"      // not a text property
+                    "btOk.objectName=renamed\n"); // a text property by its Qt name
     TestWindow w;
     TranslateForm(&w.form);
     EXPECT_EQ(w.lbName->text(), QStringLiteral("design label"));

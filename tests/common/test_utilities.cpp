@@ -61,12 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(VersionCase{"3.18.0", packed(3, 18, 0), "3.18.0"},
                     VersionCase{" 3 . 18 . 0 ", packed(3, 18, 0), "3.18.0"},
                     VersionCase{"2.15.101", packed(2, 15, 101), "2.15.101"},
-                    VersionCase{"3.x.1", packed(3, 0, 1), "3.0.1"},
-                    VersionCase{"2", packed(2, 0, 0), "2.0.0"},
+                    VersionCase{"3.x.1", packed(3, 0, 1), "3.0.1"}, VersionCase{"2", packed(2, 0, 0), "2.0.0"},
                     VersionCase{"3.18", packed(3, 18, 0), "3.18.0"},
                     VersionCase{"3.18.0.45", packed(3, 18, 0), "3.18.0"}, // the fourth part is ignored
-                    VersionCase{"", 0, "0.0.0"},
-                    VersionCase{"abc", 0, "0.0.0"},
+                    VersionCase{"", 0, "0.0.0"}, VersionCase{"abc", 0, "0.0.0"},
                     // a build above 255 spills into the minor, as the packed form does
                     VersionCase{"1.2.256", packed(1, 3, 0), "1.3.0"}));
 
@@ -117,9 +115,9 @@ TEST(ServerInfoLock, IsOneReentrantLock)
 
 struct FakeSystem
 {
-    std::map<QString, QString> installed;      // helper name -> path
-    std::map<QString, int> exitCodes;          // "program arg arg" -> exit code
-    std::map<QString, QByteArray> outputs;     // "program arg arg" -> output
+    std::map<QString, QString> installed;  // helper name -> path
+    std::map<QString, int> exitCodes;      // "program arg arg" -> exit code
+    std::map<QString, QByteArray> outputs; // "program arg arg" -> output
     bool running = false;
     QStringList calls;
     QStringList started;

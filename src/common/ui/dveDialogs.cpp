@@ -225,8 +225,7 @@ QPushButton* TMessageForm::Button(TDialogButtonBit bit) const
 {
     for (int b = 0; b < kDialogButtonCount; ++b)
         if ((1u << b) == unsigned(bit))
-            return findChild<QPushButton*>(QString::fromLatin1(kButtons[size_t(b)].name),
-                                           Qt::FindDirectChildrenOnly);
+            return findChild<QPushButton*>(QString::fromLatin1(kButtons[size_t(b)].name), Qt::FindDirectChildrenOnly);
     return nullptr;
 }
 

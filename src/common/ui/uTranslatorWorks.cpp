@@ -39,25 +39,15 @@ struct PropertyAlias
     const char* qtProperty;
 };
 constexpr PropertyAlias kAliases[] = {
-    {"Caption", "QAbstractButton", "text"},
-    {"Caption", "QLabel", "text"},
-    {"Caption", "QGroupBox", "title"},
-    {"Caption", "QMenu", "title"},
-    {"Caption", "QAction", "text"},
-    {"Caption", "QWidget", "windowTitle"},
-    {"Text", "QLineEdit", "text"},
-    {"Text", "QLabel", "text"},
-    {"Text", "QAbstractButton", "text"},
-    {"Text", "QPlainTextEdit", "plainText"},
-    {"Text", "QTextEdit", "plainText"},
-    {"Text", "QComboBox", "currentText"},
-    {"Hint", "QWidget", "toolTip"},
-    {"Hint", "QAction", "toolTip"},
+    {"Caption", "QAbstractButton", "text"},  {"Caption", "QLabel", "text"},      {"Caption", "QGroupBox", "title"},
+    {"Caption", "QMenu", "title"},           {"Caption", "QAction", "text"},     {"Caption", "QWidget", "windowTitle"},
+    {"Text", "QLineEdit", "text"},           {"Text", "QLabel", "text"},         {"Text", "QAbstractButton", "text"},
+    {"Text", "QPlainTextEdit", "plainText"}, {"Text", "QTextEdit", "plainText"}, {"Text", "QComboBox", "currentText"},
+    {"Hint", "QWidget", "toolTip"},          {"Hint", "QAction", "toolTip"},
 };
 
 // Item i of the list takes items[i]; the list keeps its length.
-template <typename SetItem>
-void replaceByIndex(const QStringList& items, int count, SetItem set)
+template <typename SetItem> void replaceByIndex(const QStringList& items, int count, SetItem set)
 {
     for (int i = 0; i < count && i < items.size(); ++i)
         set(i, items[i]);
@@ -134,8 +124,9 @@ void setTextProperty(QObject* component, const QString& name, const QString& val
     const QMetaObject* meta = component->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        const bool match = qtName.isEmpty() ? QString::fromLatin1(property.name()).compare(name, Qt::CaseInsensitive) == 0
-                                            : qtName == property.name();
+        const bool match = qtName.isEmpty()
+                               ? QString::fromLatin1(property.name()).compare(name, Qt::CaseInsensitive) == 0
+                               : qtName == property.name();
         if (!match)
             continue;
         if (property.isWritable() && property.metaType().id() == QMetaType::QString)
