@@ -4,106 +4,11 @@
 #include "BLKProtocol.h"
 #include "BLKQueue.h"
 #include "CommaText.h"
+#include "HandlerSteps.h"
 #include "HardwareNames.h"
 #include "IntBytes.h"
 
-#include <initializer_list>
-
-namespace {
-
-// Queue kinds the default call control replays.
-enum QueueKind : uint8_t {
-    qkSeize = 1,
-    qkConnect = 2,
-    qkDisconnect = 3,
-    qkHold = 4,
-    qkRepeatCall = 5,
-    qkDial = 6,
-    qkFree = 8,
-    qkAddToConference = 19,
-    qkRemoveFromConference = 21,
-    qkVoice = 22,
-    qkRequeueStatus = 0xFD,
-    qkTakeRequest = 0xFE,
-};
-
-// Connect sub-kinds.
-constexpr uint8_t kConnectPlain = 0;
-constexpr uint8_t kConnectKeep = 1;
-constexpr uint8_t kConnectDial = 2;
-
-bool In(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
-
-bool IsHeadset(const TBLK& blk, int32_t node)
-{
-    return node >= 0 && node == blk.HeadsetNode;
-}
-
-bool ListenedWithConference(const TBLK& blk, int32_t node)
-{
-    return blk.IsListened(node) && (blk.Node(node).ConferenceId >= 0 || blk.ListenMode != 0);
-}
-
-QByteArray Payload(uint8_t kind, int32_t node)
-{
-    return char(kind) + IntBytes(node);
-}
-
-QByteArray ConnectPayload(int32_t node, int32_t other, uint8_t sub)
-{
-    return Payload(qkConnect, node) + IntBytes(other) + char(sub);
-}
-
-void Defer(TBLK& blk, int32_t node, const QByteArray& payload, int32_t value)
-{
-    // Only a voice text or a number of some 230 characters can outgrow an item; it cannot be
-    // replayed, so say so instead of losing it without trace.
-    if (!cmdqueue::Append(blk.Node(node).CmdQueue, payload, value))
-        blk.Log(QStringLiteral("SYSTEM BLK - node %1: deferred command of kind %2 too long (%3 bytes), dropped")
-                    .arg(node)
-                    .arg(payload.isEmpty() ? 0 : int(static_cast<uint8_t>(payload[0])))
-                    .arg(payload.size()));
-}
-
-void RunQueueOf(TBLK& blk, int32_t node)
-{
-    if (TChanelHandler* h = blk.HandlerOf(node))
-        h->RunQueue(blk, node);
-}
-
-QByteArray TrimBlanks(const QByteArray& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-bool ComputedDialTimeout(const TBLK& blk, int32_t node)
-{
-    return (blk.Config(node).LineOptions() & TNodeConfig::kComputedDialTimeout) != 0;
-}
-
-bool IsSLM(const TBLK& blk, int32_t node)
-{
-    return blk.Config(node).TypeName() == QStringLiteral("СЛМ");
-}
-
-uint8_t ConnectFlagFor(const TBLK& blk, int32_t other)
-{
-    return dynamic_cast<TMMediaHandler*>(blk.HandlerOf(other)) ? 0 : 1;
-}
-
-} // namespace
+using namespace cnl;
 
 void TDefaultHandler::ResetNode(TBLK& blk, int32_t node)
 {
@@ -205,6 +110,20 @@ void TDefaultHandler::RunQueue(TBLK& blk, int32_t node)
     default:
         break;
     }
+}
+
+void TDefaultHandler::ReadyTransition(TBLK& blk, int32_t node)
+{
+    TNodeRec& rec = blk.Node(node);
+    rec.VoiceArg.clear();
+    rec.CmdTimeout = -1;
+    rec.LineState = ls::Ready;
+    rec.Phase = ph::Ready;
+    if (IsHeadset(blk, rec.PartnerNode))
+        blk.OnHeadsetLink.Raise(node, 0);
+    rec.PartnerNode = kNoNode;
+    RunQueue(blk, node);
+    blk.OnLineState.Raise(node, ls::Ready);
 }
 
 void TDefaultHandler::RequeueStatus(TBLK& blk, int32_t node)

@@ -147,64 +147,175 @@ public:
     void ServiceRequest(TBLK& blk, int32_t node, const QString& list, int32_t value, int32_t sub) override;
 
 protected:
+    // A line back in its held, idle state: the step most line types take when msOnline confirms
+    // a release.
+    void ReadyTransition(TBLK& blk, int32_t node);
     // Shared by Disconnect and DisconnectCause: cause < 0 means the plain form.
     void DisconnectWith(TBLK& blk, int32_t node, int32_t cause);
     void ConnectToImpl(TBLK& blk, int32_t node, int32_t other, bool keep);
 };
 
-// The line types. Each carries its own behaviour on top of the defaults where its line differs.
+// The line types. Each replaces only the operations where its line differs from the defaults;
+// an override that falls back names the class whose behaviour it falls back to.
+
+// Subscriber lines.
 class TPAHandler : public TDefaultHandler
 {
 public:
     using TDefaultHandler::TDefaultHandler;
+
+    static constexpr int32_t kSeizeDefer = 2000;
+
+    void CommandTimedOut(TBLK& blk, int32_t node) override;
+    void NumberReceived(TBLK& blk, int32_t node, const QByteArray& text) override;
+    void LineOnline(TBLK& blk, int32_t node) override;
+    void IncomingCall(TBLK& blk, int32_t node, int32_t value) override;
+    void Seize(TBLK& blk, int32_t node) override;
+    void Dial(TBLK& blk, int32_t node, const QByteArray& digits, int32_t extra, uint32_t category) override;
+    void ServiceNotify(TBLK& blk, int32_t node) override;
 };
 
+// Outgoing trunks (СЛМ, СЛ).
 class TSLMoutHandler : public TDefaultHandler
 {
 public:
     using TDefaultHandler::TDefaultHandler;
+
+    void CommandTimedOut(TBLK& blk, int32_t node) override;
+    void LineOnline(TBLK& blk, int32_t node) override;
+    void FarEndFree(TBLK& blk, int32_t node) override;
+    void Seize(TBLK& blk, int32_t node) override;
+    void Dial(TBLK& blk, int32_t node, const QByteArray& digits, int32_t extra, uint32_t category) override;
+    void RepeatCall(TBLK& blk, int32_t node) override;
 };
 
+// АЛ lines of every direction.
 class TALInOutHandler : public TSLMoutHandler
 {
 public:
     using TSLMoutHandler::TSLMoutHandler;
+
+    static constexpr int32_t kSeizeDefer = 3000;
+
+    void CommandTimedOut(TBLK& blk, int32_t node) override;
+    void LineOnline(TBLK& blk, int32_t node) override;
+    void LineOffline(TBLK& blk, int32_t node) override;
+    void IncomingCall(TBLK& blk, int32_t node, int32_t value) override;
+    void LineBusy(TBLK& blk, int32_t node, int32_t value) override;
+    void Seize(TBLK& blk, int32_t node) override;
+    void Dial(TBLK& blk, int32_t node, const QByteArray& digits, int32_t extra, uint32_t category) override;
 };
 
+// АДАСЭ(д): an АЛ line whose signalling follows LineOptions bit 7.
 class TAdaseDInOutHandler : public TALInOutHandler
 {
 public:
     using TALInOutHandler::TALInOutHandler;
+
+    void LineOnline(TBLK& blk, int32_t node) override;
+    void LineOffline(TBLK& blk, int32_t node) override;
+    void Seize(TBLK& blk, int32_t node) override;
+    void Dial(TBLK& blk, int32_t node, const QByteArray& digits, int32_t extra, uint32_t category) override;
 };
 
+// Bidirectional trunks (СЛМ, СЛ) and АДАСЭ(а); CallDirection tells which way the call went.
 class TSLMInOutHandler : public TDefaultHandler
 {
 public:
     using TDefaultHandler::TDefaultHandler;
+
+    static constexpr int32_t kSeizeDefer = 3000;
+
+    void CommandTimedOut(TBLK& blk, int32_t node) override;
+    void LineOnline(TBLK& blk, int32_t node) override;
+    void IncomingCall(TBLK& blk, int32_t node, int32_t value) override;
+    void FarEndFree(TBLK& blk, int32_t node) override;
+    void Seize(TBLK& blk, int32_t node) override;
+    void Dial(TBLK& blk, int32_t node, const QByteArray& digits, int32_t extra, uint32_t category) override;
+    void RepeatCall(TBLK& blk, int32_t node) override;
+    void ServiceNotify(TBLK& blk, int32_t node) override;
 };
 
+// Media channels: numbers travel as raw hexadecimal values both ways.
 class TMMediaHandler : public TSLMInOutHandler
 {
 public:
     using TSLMInOutHandler::TSLMInOutHandler;
+
+    void NumberReceived(TBLK& blk, int32_t node, const QByteArray& text) override;
+    void ModemOperation(TBLK& blk, int32_t node, int32_t count, const QByteArray& data, int32_t value) override;
+    void Dial(TBLK& blk, int32_t node, const QByteArray& digits, int32_t extra, uint32_t category) override;
+    void ConnectTo(TBLK& blk, int32_t node, int32_t other) override;
+    void MediaCommand(TBLK& blk, int32_t node, int32_t length, const QByteArray& data, int32_t value) override;
 };
 
+// Incoming trunks (СЛМ, СЛ).
 class TSLinHandler : public TDefaultHandler
 {
 public:
     using TDefaultHandler::TDefaultHandler;
+
+    static constexpr int32_t kSeizeDefer = 3000;
+
+    void CommandTimedOut(TBLK& blk, int32_t node) override;
+    void LineOnline(TBLK& blk, int32_t node) override;
+    void IncomingCall(TBLK& blk, int32_t node, int32_t value) override;
+    void Seize(TBLK& blk, int32_t node) override;
+    void ServiceNotify(TBLK& blk, int32_t node) override;
 };
 
+// МГЛ trunks: the switch dials them itself; a second call may wait on a held line.
 class TMGLHandler : public TDefaultHandler
 {
 public:
     using TDefaultHandler::TDefaultHandler;
+
+    static constexpr uint32_t kSecondCallWaiting = 0x01; // NodeFlags
+    static constexpr int32_t kSeizeDefer = 2000;
+    static constexpr int32_t kDisconnectRetry = 100;
+
+    void ResetNode(TBLK& blk, int32_t node) override;
+    void RunQueue(TBLK& blk, int32_t node) override;
+    void CommandTimedOut(TBLK& blk, int32_t node) override;
+    void LineOnline(TBLK& blk, int32_t node) override;
+    void LineOffline(TBLK& blk, int32_t node) override;
+    void IncomingCall(TBLK& blk, int32_t node, int32_t value) override;
+    void FarEndFree(TBLK& blk, int32_t node) override;
+    void LineBusy(TBLK& blk, int32_t node, int32_t value) override;
+    void Answered(TBLK& blk, int32_t node) override;
+    void ReadyForNumber(TBLK& blk, int32_t node) override;
+    void NodeConnected(TBLK& blk, int32_t node, int32_t other) override;
+    void Disconnect(TBLK& blk, int32_t node) override;
+    void Seize(TBLK& blk, int32_t node) override;
+    void ReleaseToHold(TBLK& blk, int32_t node) override;
+    void Dial(TBLK& blk, int32_t node, const QByteArray& digits, int32_t extra, uint32_t category) override;
+    void DialMore(TBLK& blk, int32_t node, const QByteArray& text) override;
+    void RepeatCall(TBLK& blk, int32_t node) override;
+    void ConnectTo(TBLK& blk, int32_t node, int32_t other) override;
 };
 
+// Headsets, among them the supervisor's own. Its queue also carries the operator connections and
+// the listening steps, which only this handler replays.
 class TGarnHandler : public TDefaultHandler
 {
 public:
     using TDefaultHandler::TDefaultHandler;
+
+    static constexpr int32_t kSeizeDefer = 2000;
+
+    void ResetNode(TBLK& blk, int32_t node) override;
+    void RunQueue(TBLK& blk, int32_t node) override;
+    void CommandTimedOut(TBLK& blk, int32_t node) override;
+    void LineError(TBLK& blk, int32_t node, int32_t cause) override;
+    void LineOnline(TBLK& blk, int32_t node) override;
+    void LineBusy(TBLK& blk, int32_t node, int32_t value) override;
+    void OperConnected(TBLK& blk, int32_t node, int32_t other) override;
+    void NodeConnected(TBLK& blk, int32_t node, int32_t other) override;
+    void Disconnect(TBLK& blk, int32_t node) override;
+    void Seize(TBLK& blk, int32_t node) override;
+
+private:
+    void ReconnectListenedPair(TBLK& blk, int32_t node, const QByteArray& payload);
 };
 
 // The registry of channel types: key "type\direction" to the handler instance, one per key in a

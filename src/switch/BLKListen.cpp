@@ -5,6 +5,7 @@
 #include "BLKCNL.h"
 #include "BLKProtocol.h"
 #include "BLKQueue.h"
+#include "HandlerSteps.h"
 #include "HardwareNames.h"
 #include "IntBytes.h"
 
@@ -12,10 +13,10 @@
 
 namespace {
 
-// Queue kinds the headset keeps for itself.
-constexpr uint8_t kConnectPair = 0xF9;
-constexpr uint8_t kStopListening = 0xFA;
-constexpr uint8_t kListenRequest = 0xFB;
+// Queue kinds the headset keeps for itself; its handler replays them.
+constexpr uint8_t kConnectPair = cnl::qkConnectPair;
+constexpr uint8_t kStopListening = cnl::qkStopListening;
+constexpr uint8_t kListenRequest = cnl::qkListenRequest;
 
 constexpr uint32_t kReleasedBit = 0x80000000u;
 

@@ -92,13 +92,19 @@ TEST_F(DefaultHandler, AConnectedPairThatWasAwaitedForListeningReleasesTheHeadse
     EXPECT_EQ(blk.Node(2).CmdTimeout, -1);
 }
 
-TEST_F(DefaultHandler, AnUnconfiguredNodeConnectedToTheHeadsetPutsTheHeadsetOnHold)
+TEST_F(DefaultHandler, AnUnconfiguredNodeConnectedToTheHeadsetReturnsTheHeadsetToReady)
 {
+    // The headset was listening to 50; the switch now reports it joined to a node this
+    // workstation knows nothing about, so the headset lets go of 50 and is ready again.
     AddHeadset(2);
-    blk.Node(2).Phase = ph::Ready;
+    blk.Node(2).Phase = ph::Connected;
+    blk.Node(2).LineState = ls::Connected;
+    blk.ListenNodeA = 50;
     blk.HandleHardwareMessage(Hw(hw::msConnected, 2, IntBytes(60)));
-    EXPECT_EQ(blk.Node(2).Phase, ph::Releasing);
+    EXPECT_EQ(blk.Node(2).Phase, ph::Ready);
+    EXPECT_EQ(blk.Node(2).LineState, ls::Ready);
     EXPECT_EQ(blk.ListenNodeA, -1);
+    EXPECT_EQ(events, (std::vector<std::string>{"HeadsetLink(50,0)", "LineState(2,1)"}));
 }
 
 TEST_F(DefaultHandler, OfflineOfAListenedNodeTakesItOutOfThePair)

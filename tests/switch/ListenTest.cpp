@@ -43,9 +43,8 @@ protected:
     {
         ConnectPair();
         blk.ListenTo(kA, kB, 1);
+        // The creation report replays the queued request, which adds the members.
         blk.HandleHardwareMessage(ConferenceInfo(kConference, false, {}));
-        // The queued request is replayed by the headset's handler; here it is the caller's step.
-        blk.ListenTo(kA, kB, 1);
         blk.HandleHardwareMessage(ConferenceInfo(kConference, false, {kA, kB, kHeadset}));
     }
 };
@@ -91,18 +90,21 @@ TEST_F(Listening, ACompleteConferenceListensToBothParties)
         EXPECT_EQ(blk.Node(node).CmdTimeout, 5000);
     }
 
+    // The conference exists: the headset is ready for a moment and its handler replays the
+    // queued request at once, which adds the three members.
     blk.HandleHardwareMessage(ConferenceInfo(kConference, false, {}));
     EXPECT_EQ(blk.ListenConference, kConference);
-    EXPECT_EQ(blk.ListenStep, 3);
-    EXPECT_EQ(blk.Node(kHeadset).Phase, ph::Ready);
-    EXPECT_EQ(blk.Node(kHeadset).CmdTimeout, -1);
-
-    blk.ListenTo(kA, kB, 1);
     EXPECT_EQ(TakeAllSent(), (std::vector<QByteArray>{hwcmd::AddNodeToConference(kConference, kA),
                                                       hwcmd::AddNodeToConference(kConference, kB),
                                                       hwcmd::AddNodeToConferenceIn(kConference, kHeadset)}));
     EXPECT_EQ(blk.ListenStep, 4);
     EXPECT_EQ(blk.Node(kA).LinkNode, kB);
+    EXPECT_EQ(blk.Node(kHeadset).Phase, ph::Conference);
+    EXPECT_EQ(blk.Node(kHeadset).CmdTimeout, 5000);
+    // What is left queued is the way back should the conference fail: reconnect the pair.
+    const auto fallback = cmdqueue::PeekFirst(blk.Node(kHeadset).CmdQueue);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->payload, Bytes({0xF9}) + IntBytes(kA) + IntBytes(kB));
 
     events.clear();
     blk.HandleHardwareMessage(ConferenceInfo(kConference, false, {kA, kB, kHeadset}));

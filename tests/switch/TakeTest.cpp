@@ -156,9 +156,10 @@ TEST_F(Take, ShortResultMakingTheHeadsetMineClearsBlkLostAndResetsIt)
     EXPECT_EQ(blk.Node(2).TakeParamB, -1);
     EXPECT_EQ(blk.Node(2).TakeInfo, 77);
     EXPECT_EQ(TakeAllSent(), std::vector<QByteArray>{hwcmd::GetNodeStatus(2)});
-    // Reset through its handler: the status wait is gone.
+    // Reset through its handler: the status wait is gone and the headset is ready at once.
     EXPECT_EQ(blk.Node(2).CmdTimeout, -1);
-    EXPECT_NE(blk.Node(2).Phase, ph::JustTaken);
+    EXPECT_EQ(blk.Node(2).Phase, ph::Ready);
+    EXPECT_EQ(blk.Node(2).LineState, ls::Ready);
     EXPECT_EQ(blk.ListenNodeA, -1);
     EXPECT_EQ(events, (std::vector<std::string>{"LineState(2,0)", "TakeResult(2,1,7)"}));
     EXPECT_EQ(blk.HeadsetReadiness(), HeadsetRefusal::None);

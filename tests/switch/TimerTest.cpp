@@ -90,7 +90,8 @@ class CommandTimeout : public BlkFixture, public ::testing::WithParamInterface<T
 TEST_P(CommandTimeout, IsDecidedByThePhase)
 {
     const TimeoutCase& c = GetParam();
-    AddNode(17, QStringLiteral("ПА"));
+    // An outgoing trunk leaves every phase but 5 to the default time-out handling.
+    AddNode(17, QStringLiteral("СЛ"), QStringLiteral("исход"));
     TNodeRec& rec = blk.Node(17);
     rec.Phase = c.phase;
     rec.ReleaseCause = c.releaseCause;
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NodeTimer, AFailedDisconnectIsReportedWithCauseThreeWhenItTimesOutAgain)
 {
-    AddNode(17, QStringLiteral("ПА"));
+    AddNode(17, QStringLiteral("СЛ"), QStringLiteral("исход"));
     blk.Node(17).Phase = ph::Disconnecting;
     blk.Node(17).CmdTimeout = 1000;
     for (int i = 0; i < 6; ++i)
