@@ -1,7 +1,9 @@
+#include "ActiveRMTs.h"
 #include "FontUtils.h"
 #include "InterCom.h"
 #include "LkAudio.h"
 #include "Startup.h"
+#include "UiDriver.h"
 #include "Utilities.h"
 #include "Version.h"
 #include "ZolProgram.h"
@@ -24,7 +26,8 @@
 namespace {
 
 // The program runs from a scratch directory on a fixed 1024 x 768 screen; the marker lives in
-// that directory too.
+// that directory too. The login is answered with a server nobody listens on, so the windows come
+// up without a link.
 class ProgramTest : public testing::Test
 {
 protected:
@@ -35,6 +38,7 @@ protected:
         SetScreenSizeForTesting(QSize(1024, 768));
         SetScreenDpiForTesting(96);
         InitializeUnits();
+        TZOLForm::SetProcessEndHooks([this] { ++m_endedNow; }, [] {});
     }
     void TearDown() override
     {
@@ -42,6 +46,7 @@ protected:
         FreeUniLog();
         FinalizeUnits();
         SetDialogPresenter({});
+        TZOLForm::SetProcessEndHooks({}, {});
         SetScreenSizeForTesting(std::nullopt);
         SetScreenDpiForTesting(std::nullopt);
         SetProgramFilePath(QString());
@@ -49,8 +54,10 @@ protected:
 
     TProgram& program()
     {
-        if (!m_program)
+        if (!m_program) {
+            m_login = std::make_unique<LoginAnswerer>(m_replies);
             m_program = std::make_unique<TProgram>(m_dir.path());
+        }
         return *m_program;
     }
 
@@ -62,6 +69,10 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    TActiveRMTsScope m_activeRMTs;
+    std::deque<LoginReply> m_replies{LoginReply{QStringLiteral("25"), QStringLiteral("25"), QStringLiteral("127.0.0.1:1")}};
+    std::unique_ptr<LoginAnswerer> m_login;
+    int m_endedNow = 0;
     std::unique_ptr<TProgram> m_program;
 };
 
@@ -104,6 +115,7 @@ TEST_F(ProgramTest, CreatesTheFourWindowsAndCoversTheScreen)
     EXPECT_TRUE(program().Instance().held());
     EXPECT_NE(UniLog(), nullptr);
 
+    DialogRecorder exitConfirmed([](const DialogRecorder::Shown&) { return int(mrOk); });
     QTimer::singleShot(0, main, &QWidget::close);
     program().Run();
     program().Finish();
@@ -125,6 +137,9 @@ TEST_F(ProgramTest, TheLanguageFileRenamesTheProgramEverywhere)
     EXPECT_EQ(ProgramTitle(), QStringLiteral("Supervisor"));
     EXPECT_EQ(ProgramShortName(), QStringLiteral("SV"));
     EXPECT_EQ(Message(1), QStringLiteral("Waiting"));
+    // The link-state texts were taken before the language file was read.
+    program().MainForm()->StatusLineTick();
+    EXPECT_EQ(program().MainForm()->StatusPanelText(3), QStringLiteral("Ожидание соединения с сервером"));
     std::unique_ptr<TMessageForm> error(BuildMessageForm(QStringLiteral("x"), dkError, mbOK, 0, 0));
     EXPECT_EQ(error->windowTitle(), QStringLiteral("Supervisor - ОШИБКА !!"));
     std::unique_ptr<TMessageForm> custom(BuildMessageForm(QStringLiteral("x"), dkCustom, mbOK, 0, 0));
@@ -164,6 +179,17 @@ TEST_F(ProgramTest, ASecondInstanceIsRefusedWithoutAWindow)
         EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
     EXPECT_TRUE(first.held());
     EXPECT_EQ(UniLog(), nullptr); // released on the way out
+    EXPECT_EQ(m_login->Answered(), 0);
+}
+
+TEST_F(ProgramTest, ACancelledLoginCreatesNoOtherWindowAndWritesNoSettings)
+{
+    m_replies = {LoginReply{{}, {}, {}, false, true}};
+    EXPECT_FALSE(program().Start());
+    EXPECT_EQ(m_endedNow, 1);
+    EXPECT_EQ(m_login->Answered(), 1);
+    EXPECT_EQ(InterComForm, nullptr);
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("zol.ini"))));
 }
 
 } // namespace

@@ -37,6 +37,9 @@ bool TProgram::Start()
     // supervisor from working; the start goes on unguarded.
 
     m_main = std::make_unique<TZOLForm>();
+    // A cancelled login has ended the process already, unless a test keeps it alive.
+    if (m_main->LoginCancelled())
+        return false;
     m_interCom = new TInterComForm(m_main.get());
     m_interCom->hide();
     m_lkAudio = new TfmLkAudio;
@@ -51,6 +54,7 @@ bool TProgram::Start()
     m_main->show();
     m_main->CoverScreen(screen);
     m_main->FitControlWindow(m_control);
+    m_main->Protocol().SendStartup();
     return true;
 }
 

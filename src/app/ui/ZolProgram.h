@@ -23,8 +23,9 @@ public:
 
     // Applies the language file, takes the program names, starts the log, claims the
     // single-instance marker and creates the four windows (main, intercom, archive, control),
-    // covering the screen with the main window. Returns false when another instance runs: the
-    // refusal (message 102) has been shown and no window exists.
+    // covering the screen with the main window, then sends the start-up message. Returns false
+    // when another instance runs (the refusal, message 102, has been shown and no window exists)
+    // or when the login was cancelled and the process did not end at once (tests only).
     bool Start();
     // The message loop, until the main window closes.
     void Run();

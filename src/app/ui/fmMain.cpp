@@ -1,43 +1,299 @@
 #include "fmMain.h"
 
+#include "BLK.h"
+#include "ExternalPrograms.h"
 #include "FontUtils.h"
+#include "HeaderLine.h"
+#include "InterCom.h"
+#include "LkAudio.h"
+#include "LoginDlg.h"
+#include "Utilities.h"
+#include "Version.h"
+#include "dveDialogs.h"
+#include "fmCtrl.h"
+#include "fmSetup.h"
+#include "uClientTransport.h"
+#include "uExchange.h"
+#include "ActiveRMTs.h"
+#include "uLog.h"
 #include "uTranslatorStrings.h"
 #include "uTranslatorWorks.h"
 
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
 TZOLForm* ZOLForm = nullptr;
 
 namespace {
+
 // How far the window's outer frame reaches beyond each screen edge.
 constexpr int kFrameOverhang = 4;
+constexpr int kDesignScreenWidth = 1024;
+constexpr int kStatusFontPixels = 11;
+constexpr int kPanelPadding = 10;
+constexpr int kMenuItemMinHeight = 24;
+
+enum HeaderSection { hsInterCom = 0, hsControl = 1, hsRecording = 2, hsFunctions = 3 };
+
+std::array<QString, 4> g_linkStateTexts;
+
+std::function<void()> g_endNow;
+std::function<void()> g_quit;
+
+void DefaultEndNow()
+{
+    // At once: no window is destroyed and nothing is saved; only what was logged is kept.
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+void DefaultQuit()
+{
+    QCoreApplication::quit();
+}
+
+// The system's long time format without its time zone, which the status line has no room for.
+QString LongTimeFormat()
+{
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(u't');
+    return format.trimmed();
+}
+
 } // namespace
 
-TZOLForm::TZOLForm(QWidget* parent) : QMainWindow(parent)
+void InitializeMainFormUnit()
 {
-    setObjectName(QStringLiteral("ZOLForm"));
-    QFont designFont(QStringLiteral("MS Sans Serif"));
-    designFont.setPixelSize(13);
-    setFont(designFont);
+    for (int i = 0; i < 4; ++i)
+        g_linkStateTexts[size_t(i)] = Message(i + 1);
+}
 
-    m_clientArea = new QMdiArea(this);
-    m_clientArea->setObjectName(QStringLiteral("ClientArea"));
-    m_clientArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_clientArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setCentralWidget(m_clientArea);
+const std::array<QString, 4>& LinkStateTexts()
+{
+    return g_linkStateTexts;
+}
 
-    setWindowTitle(ProgramTitle());
-    TranslateForm(this);
-    FixFonts(this);
+void TZOLForm::SetProcessEndHooks(std::function<void()> endNow, std::function<void()> quit)
+{
+    g_endNow = std::move(endNow);
+    g_quit = std::move(quit);
+}
+
+TZOLForm::TZOLForm(QWidget* parent) : QMainWindow(parent), m_protocol(*this)
+{
     ZOLForm = this;
+    BuildControls();
+    BuildMenus();
+    SetServerMessageDispatch([this](QByteArray& payload) { m_protocol.DispatchServerMessage(payload); });
+    RunCreation();
 }
 
 TZOLForm::~TZOLForm()
 {
+    m_statusLineTimer.stop();
+    m_headerLineTimer.stop();
+    m_reconnectTimer.stop();
+    m_checkForReRecordTimer.stop();
+    m_nodeTickTimer.stop();
+    SetServerMessageDispatch({});
+    if (TNUV_TALVClient* client = ServerClient())
+        client->setWindowHwnd(nullptr);
+    DestroyServerClient();
     if (ZOLForm == this)
         ZOLForm = nullptr;
+}
+
+void TZOLForm::BuildControls()
+{
+    setObjectName(QStringLiteral("ZOLForm"));
+    // Not resizable, no maximise: the window always covers the screen.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont designFont(QStringLiteral("MS Sans Serif"));
+    designFont.setPixelSize(13);
+    setFont(designFont);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_headerLine = new THeaderLine(central);
+    layout->addWidget(m_headerLine);
+    m_clientArea = new QMdiArea(central);
+    m_clientArea->setObjectName(QStringLiteral("ClientArea"));
+    m_clientArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_clientArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_clientArea, 1);
+    setCentralWidget(central);
+    connect(m_headerLine, &THeaderLine::sectionClicked, this, &TZOLForm::HeaderSectionClicked);
+    connect(m_headerLine, &THeaderLine::fillerDoubleClicked, this, [this] { ToggleFullScreen(false); });
+
+    m_statusLine = new QStatusBar(this);
+    m_statusLine->setObjectName(QStringLiteral("StatusLine"));
+    m_statusLine->setSizeGripEnabled(false);
+    m_statusLine->setFixedHeight(kBarHeight);
+    QFont statusFont(QStringLiteral("Tahoma"));
+    statusFont.setPixelSize(kStatusFontPixels);
+    statusFont.setBold(true);
+    m_statusLine->setFont(statusFont);
+    const std::pair<const char*, int> design[kStatusPanelCount] = {
+        {"Моск: 00.00.99 00:00:00", 210}, {"Опер:", 50}, {"Гарн:", 50}, {"Статус", 60}, {"Инфо", 50}};
+    for (int i = 0; i < kStatusPanelCount; ++i) {
+        auto* panel = new QLabel(QString::fromUtf8(design[i].first), m_statusLine);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFixedWidth(design[i].second);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setForegroundRole(QPalette::ButtonText);
+        m_statusLine->addWidget(panel);
+        m_panels[size_t(i)] = panel;
+    }
+    setStatusBar(m_statusLine);
+
+    m_statusLineTimer.setInterval(kStatusInterval);
+    connect(&m_statusLineTimer, &QTimer::timeout, this, &TZOLForm::StatusLineTick);
+    m_headerLineTimer.setInterval(kHeaderInterval);
+    connect(&m_headerLineTimer, &QTimer::timeout, this, &TZOLForm::HeaderLineTick);
+    m_reconnectTimer.setInterval(kReconnectInterval);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &TZOLForm::ReconnectTick);
+    // The re-issue of recordings to workstations that came back belongs to recording control,
+    // which connects to this timer.
+    m_checkForReRecordTimer.setInterval(kReRecordInterval);
+    m_checkForReRecordTimer.setObjectName(QStringLiteral("tmrCheckForReRecord"));
+    m_nodeTickTimer.setInterval(kNodeTickInterval);
+    connect(&m_nodeTickTimer, &QTimer::timeout, this, [] {
+        if (BLK)
+            BLK->Tick();
+    });
+    m_statusLineTimer.start();
+    m_headerLineTimer.start();
+    m_nodeTickTimer.start();
+
+    auto* version = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), this);
+    connect(version, &QShortcut::activated, this, &TZOLForm::ShowVersion);
+    // The window manager keeps the caption's double click; this key is the way back from full
+    // screen, where the header line with the functions menu is hidden.
+    auto* fullScreen = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12), this);
+    connect(fullScreen, &QShortcut::activated, this, [this] { ToggleFullScreen(true); });
+}
+
+void TZOLForm::BuildMenus()
+{
+    const QString itemStyle = QStringLiteral("QMenu::item { min-height: %1px; }").arg(kMenuItemMinHeight);
+    auto makeMenu = [&](const char* name) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QLatin1String(name));
+        menu->setStyleSheet(itemStyle);
+        return menu;
+    };
+    m_functionsMenu = makeMenu("FunctionsMenu");
+    // Built each time they open, by workstation control and recording control.
+    m_activeRMTMenu = makeMenu("ActiveRMTMenu");
+    m_audioRecordingMenu = makeMenu("AudioRecordingMenu");
+
+    // The shortcuts are shown with the items; the menu opens only through the header line, so
+    // they are not bound (Ctrl+F12 aside, see BuildControls).
+    auto item = [&](QMenu* menu, const char* name, const char* caption, const QKeySequence& keys,
+                    std::function<void()> action) {
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        if (action)
+            connect(a, &QAction::triggered, this, std::move(action));
+        return a;
+    };
+    QMenu* f = m_functionsMenu;
+    item(f, "miInterCom", "Служебная связь", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { OpenInterCom(); });
+    item(f, "miControl", "Контроль", QKeySequence(Qt::CTRL | Qt::Key_F5),
+         [this] { PopupUnderSection(m_activeRMTMenu, hsControl); });
+    item(f, "miRMTRecording", "Запись звука", QKeySequence(Qt::CTRL | Qt::Key_F6),
+         [this] { PopupUnderSection(m_audioRecordingMenu, hsRecording); });
+    m_miFullScreen = item(f, "miFullScreen", "Полный экран", QKeySequence(Qt::CTRL | Qt::Key_F12), {});
+    m_miFullScreen->setCheckable(true);
+    connect(m_miFullScreen, &QAction::triggered, this, [this] { ToggleFullScreen(true); });
+    item(f, "miListen", "Прослушивание", QKeySequence(Qt::CTRL | Qt::Key_F11), [this] { OpenArchive(); });
+    item(f, "miVersion", "Версия системы", {}, [this] { ShowVersion(); });
+    f->addSeparator();
+    QMenu* volume = f->addMenu(QStringLiteral("Управление громкостью"));
+    volume->setObjectName(QStringLiteral("miSelectVolDevice"));
+    volume->setStyleSheet(itemStyle);
+    auto* devices = new QActionGroup(this);
+    m_miSoundCard = item(volume, "miSoundCard", "Звуковая карта", {}, [this] { ChooseVolumeDevice(0); });
+    m_miBLK = item(volume, "miBLK", "Адаптер БЛК", {}, [this] { ChooseVolumeDevice(1); });
+    for (QAction* a : {m_miSoundCard, m_miBLK}) {
+        a->setCheckable(true);
+        devices->addAction(a);
+    }
+    m_miSoundCard->setChecked(true);
+    item(f, "miMixer", "Микшер", QKeySequence(Qt::Key_F8), [this] { OpenMixer(); });
+    item(f, "miParams", "Параметры", QKeySequence(Qt::Key_F9), [this] { EditParameters(); });
+    f->addSeparator();
+    item(f, "miExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_F4), [this] { close(); });
+}
+
+void TZOLForm::RunCreation()
+{
+    TranslateForm(this);
+    setWindowTitle(ProgramTitle());
+    // Out of sight while the login runs; the program entry then covers the screen with it.
+    move(-width() - 100, y());
+    // The Russian keyboard layout cannot be chosen by a program under X11 or Wayland; the user's
+    // layout switcher stays in charge.
+
+    m_infoText.clear();
+    m_infoTimeLeft = 0;
+    m_settings = ReadSettings();
+    InstallSettingsErrorDialog();
+    m_miBLK->setChecked(m_settings.VolumeDeviceKind == 1);
+    m_miSoundCard->setChecked(m_settings.VolumeDeviceKind != 1);
+
+    TLogDlg dialog(this, ProgramTitle(), false, QStringLiteral("-"), QStringLiteral("-"), Message(17),
+                   m_settings.IniServerName, m_settings.IniServerName, false, true);
+    const std::optional<TLoginAnswer> login = RunLoginDialog(dialog);
+    if (!login) {
+        m_loginCancelled = true;
+        EndProcessNow();
+        return;
+    }
+    m_protocol.StartLogin(*login);
+    WriteServerName(login->Server);
+
+    const double ratio = double(ScreenSize().width()) / kDesignScreenWidth;
+    if (ratio > 0) {
+        m_statusHeight = int(std::lround(kBarHeight * ratio));
+        m_statusLine->setFixedHeight(m_statusHeight);
+        QFont statusFont = m_statusLine->font();
+        statusFont.setPixelSize(std::max(1, int(std::lround(kStatusFontPixels * ratio))));
+        m_statusLine->setFont(statusFont);
+    }
+    m_headerVisible = true;
+    SetControlledRMT(-1);
+    FixFonts(this);
+    m_recordingStates.clear();
+    m_checkForReRecordTimer.start();
+    StatusLineTick();
+    HeaderLineTick();
+}
+
+std::optional<TLoginAnswer> TZOLForm::RunLoginDialog(TLogDlg& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return TLoginAnswer{dialog.Identifier(), dialog.Password(), dialog.Server()};
 }
 
 QMdiSubWindow* TZOLForm::AddChildWindow(QWidget* window, Qt::WindowFlags flags)
@@ -66,9 +322,401 @@ void TZOLForm::FitControlWindow(QWidget* controlWindow)
     }
 }
 
+void TZOLForm::FitControlWindow()
+{
+    FitControlWindow(mdichControl);
+}
+
+void TZOLForm::ShowBars(bool visible)
+{
+    m_headerLine->setFixedHeight(visible ? kBarHeight : 0);
+    m_statusLine->setFixedHeight(visible ? m_statusHeight : 0);
+    m_headerLine->setVisible(visible);
+    m_statusLine->setVisible(visible);
+    if (QLayout* layout = centralWidget()->layout())
+        layout->activate();
+    FitControlWindow();
+    m_headerVisible = visible;
+}
+
+void TZOLForm::ToggleFullScreen(bool fromMenu)
+{
+    const bool visible = !m_headerVisible;
+    if (fromMenu)
+        m_miFullScreen->setChecked(!visible);
+    ShowBars(visible);
+}
+
+QString TZOLForm::VersionBoxText() const
+{
+    const TNUV_TALVClient* client = ServerClient();
+    if (client && client->Connected())
+        return FormatText(Message(111), {ProgramTitle(), VersionText(), VersionToText(ServerVersion())});
+    return FormatText(Message(112), {ProgramTitle(), VersionText()});
+}
+
+void TZOLForm::ShowVersion()
+{
+    // The title is what comes before the "#" of the about box's title text.
+    const QString title = (Message(101) + QStringLiteral("#Windows")).section(u'#', 0, 0);
+    QMessageBox box(QMessageBox::NoIcon, title, VersionBoxText(), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("VersionBox"));
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull())
+        box.setIconPixmap(icon.pixmap(48, 48));
+    box.exec();
+}
+
+QString TZOLForm::StatusPanelText(int panel) const
+{
+    return panel >= 0 && panel < kStatusPanelCount ? m_panels[size_t(panel)]->text() : QString();
+}
+
+int TZOLForm::StatusPanelWidth(int panel) const
+{
+    return panel >= 0 && panel < kStatusPanelCount ? m_panels[size_t(panel)]->width() : 0;
+}
+
+void TZOLForm::SetInfo(const QString& text, int milliseconds)
+{
+    m_infoText = text;
+    m_infoTimeLeft = milliseconds;
+}
+
+QString TZOLForm::HeadsetText() const
+{
+    const QString prefix = Message(26);
+    if (!BLK)
+        return prefix + Message(27);
+    auto guard = BLK->Lock();
+    const int32_t h = BLK->HeadsetNode;
+    const int32_t a = BLK->ListenNodeA;
+    const int32_t b = BLK->ListenNodeB;
+    if (!BLK->IsMine(h))
+        return prefix + Message(27);
+    if (BLK->BlkLost || BLK->Node(h).TakeCause != 0)
+        return prefix + Message(28);
+    if (a >= 0 && b < 0)
+        return prefix + u'(' + QString::number(a) + u')';
+    if (b >= 0 && a < 0)
+        return prefix + u'(' + QString::number(b) + u')';
+    if (a >= 0 && b >= 0)
+        return prefix + u'(' + QString::number(a) + u'+' + QString::number(b) + u')';
+    return prefix + (BLK->IsMine(h) ? Message(29) : QStringLiteral("...."));
+}
+
+void TZOLForm::StatusLineTick()
+{
+    std::array<QString, kStatusPanelCount> texts;
+    {
+        std::lock_guard lock(ServerInfoLock());
+        const QLocale locale = QLocale::system();
+        texts[0] = Message(30) + locale.toString(QDate::currentDate(), QLocale::ShortFormat) + u' ' +
+                   locale.toString(QTime::currentTime(), LongTimeFormat());
+    }
+    texts[1] = Message(31) + QString::number(OperatorNumber());
+    texts[2] = HeadsetText();
+    texts[3] = LinkStateTexts()[std::min<size_t>(m_protocol.RegState(), 3)];
+    texts[4] = m_infoText;
+    QString joined;
+    QString current;
+    for (int i = 0; i < kStatusPanelCount; ++i) {
+        texts[size_t(i)].truncate(kStatusTextLimit);
+        joined += texts[size_t(i)];
+        current += m_panels[size_t(i)]->text();
+    }
+    if (joined != current) {
+        const QFontMetrics metrics(m_statusLine->font());
+        for (int i = 0; i < kStatusPanelCount; ++i) {
+            m_panels[size_t(i)]->setText(texts[size_t(i)]);
+            m_panels[size_t(i)]->setFixedWidth(metrics.horizontalAdvance(texts[size_t(i)]) + kPanelPadding);
+        }
+    }
+    if (m_infoTimeLeft > 0) {
+        m_infoTimeLeft -= kStatusInterval;
+        if (m_infoTimeLeft < 1)
+            m_infoText.clear();
+    }
+}
+
+void TZOLForm::HeaderLineTick()
+{
+    ++m_headerTicks;
+    const int32_t own = OwnWorkstationId();
+    TActiveRMTList& rmts = ActiveRMTs();
+    // Workstation numbers are positive: before the registration nothing can be ours.
+    const int32_t caller = own > 0 ? rmts.FindCaller(own) : -1;
+    const int32_t partner = own > 0 && caller < 0 ? rmts.FindPartner(own) : -1;
+    if (caller >= 0) {
+        m_headerLine->SetSectionText(hsInterCom, (m_headerTicks & 1) ? QString(8, u' ') : Message(38));
+        m_headerLine->SetSectionColors(hsInterCom, QColor(Qt::green), QColor(Qt::white));
+    } else if (partner >= 0) {
+        m_headerLine->SetSectionText(hsInterCom, Message(38) + QStringLiteral(" (") + QString::number(partner) + u')');
+        m_headerLine->SetSectionColors(hsInterCom, QColor(Qt::blue), QColor(Qt::white));
+    } else {
+        m_headerLine->SetSectionText(hsInterCom, Message(38));
+        m_headerLine->SetSectionColors(hsInterCom, QColor(), QColor(Qt::gray));
+    }
+
+    const int32_t controlled = ControlledRMT();
+    if (controlled < 0) {
+        m_headerLine->SetSectionText(hsControl, Message(40));
+    } else if (rmts.FindByNumber(controlled)) {
+        m_headerLine->SetSectionText(hsControl, Message(39) + QStringLiteral(" #") + QString::number(controlled));
+    } else {
+        // The controlled workstation has left the list.
+        SetControlledRMT(-1);
+        ClearControlPicture();
+        m_headerLine->SetSectionText(hsControl, Message(39));
+    }
+    if (ControlledRMT() > 0)
+        m_headerLine->SetSectionColors(hsControl, QColor(Qt::green), QColor(Qt::white));
+    else
+        m_headerLine->SetSectionColors(hsControl, QColor(), QColor());
+    if ((m_headerTicks & 1) == 0)
+        m_headerLine->update();
+}
+
+void TZOLForm::ReconnectTick()
+{
+    if (!m_protocol.ReconnectTick(m_settings.ReserveServerAddress))
+        m_reconnectTimer.stop();
+}
+
+void TZOLForm::HeaderSectionClicked(int section)
+{
+    if (m_protocol.RegState() != rsRegistered)
+        return;
+    switch (section) {
+    case hsInterCom:
+        OpenInterCom();
+        break;
+    case hsControl:
+        PopupUnderSection(m_activeRMTMenu, hsControl);
+        break;
+    case hsRecording:
+        PopupUnderSection(m_audioRecordingMenu, hsRecording);
+        break;
+    case hsFunctions:
+        PopupUnderSection(m_functionsMenu, hsFunctions);
+        break;
+    default:
+        break;
+    }
+}
+
+void TZOLForm::PopupUnderSection(QMenu* menu, int section)
+{
+    const QPoint at = m_headerLine->mapToGlobal(QPoint(m_headerLine->SectionLeft(section), m_headerLine->height()));
+    menu->popup(at);
+}
+
+void TZOLForm::OpenInterCom()
+{
+    StopControl();
+    if (!InterComForm)
+        new TInterComForm(this);
+    SendToServerText(QByteArray(1, char(outIntercomOpened)));
+    try {
+        InterComForm->show();
+        InterComForm->raise();
+        InterComForm->activateWindow();
+    } catch (...) {
+    }
+}
+
+void TZOLForm::OpenArchive()
+{
+    if (!fmLkAudio)
+        return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(fmLkAudio->parentWidget())) {
+        sub->showNormal();
+        sub->setGeometry(m_clientArea->viewport()->rect());
+        m_clientArea->setActiveSubWindow(sub);
+        sub->raise();
+    }
+    fmLkAudio->show();
+}
+
+void TZOLForm::ChooseVolumeDevice(int kind)
+{
+    m_settings.VolumeDeviceKind = kind == 1 ? 1 : 0;
+    WriteVolumeDeviceKind(m_settings.VolumeDeviceKind);
+}
+
+void TZOLForm::OpenMixer()
+{
+    if (m_settings.VolumeDeviceKind == 1) {
+        emit volumeWindowRequested();
+        return;
+    }
+    if (ShowOrStartProgram(kDefaultMixerCommand, kDefaultMixerWindowClass) == ShowOrStartResult::Failed)
+        LogMessage(QStringLiteral("The mixer \"%1\" could not be started").arg(kDefaultMixerCommand));
+}
+
+void TZOLForm::EditParameters()
+{
+    TfmZOLParams::Edit(this, m_settings);
+}
+
+// ---- the protocol's host
+
+bool TZOLForm::MessageDlg(const QString& text, DialogKind kind, uint8_t buttons, int timeoutSeconds)
+{
+    TDialogButtons set = 0;
+    if (buttons & ButtonOK)
+        set |= mbOK;
+    if (buttons & ButtonCancel)
+        set |= mbCancel;
+    const uint16_t timeoutResult = (buttons & ButtonCancel) ? mrCancel : mrOk;
+    return TimedMessageDlg(text, kind == DialogKind::Confirmation ? dkConfirmation : dkError, set, timeoutSeconds,
+                           timeoutResult) == mrOk;
+}
+
+std::optional<TLoginAnswer> TZOLForm::AskLogin(const QString& serverAddress)
+{
+    TLogDlg dialog(this, ProgramTitle(), false, QStringLiteral("-"), QStringLiteral("-"), Message(17), serverAddress,
+                   serverAddress, false, false);
+    std::optional<TLoginAnswer> login = RunLoginDialog(dialog);
+    // Every confirmed login keeps its server for the next start.
+    if (login)
+        WriteServerName(login->Server);
+    return login;
+}
+
+bool TZOLForm::ConnectServer(const QString& address)
+{
+    // The link being replaced reports nothing more: its disconnection is not a loss of the
+    // server, and a late report could not be told from the new link's.
+    if (TNUV_TALVClient* old = ServerClient())
+        old->setWindowHwnd(nullptr);
+    QCoreApplication::removePostedEvents(this, WM_TRANSPORT_CONNECTED);
+    QCoreApplication::removePostedEvents(this, WM_TRANSPORT_DISCONNECTED);
+    QString info;
+    return ::ConnectServer(this, address, info);
+}
+
+void TZOLForm::ReconnectSameServer()
+{
+    if (TNUV_TALVClient* client = ServerClient())
+        client->setConnected(true);
+}
+
+QString TZOLForm::ConnectedServerName()
+{
+    const TNUV_TALVClient* client = ServerClient();
+    return client ? client->ConnectedServerWS() : QString();
+}
+
+void TZOLForm::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+void TZOLForm::Beep()
+{
+    QApplication::beep();
+}
+
+void TZOLForm::EndProcessNow()
+{
+    LogMessage(QStringLiteral("The program ends at once"));
+    if (g_endNow)
+        g_endNow();
+    else
+        DefaultEndNow();
+}
+
+void TZOLForm::QuitApplication()
+{
+    if (g_quit)
+        g_quit();
+    else
+        DefaultQuit();
+}
+
+void TZOLForm::RefreshIntercom()
+{
+    emit intercomRefreshRequested();
+}
+
+void TZOLForm::ClearControlPicture()
+{
+    emit controlPictureClearRequested();
+}
+
+void TZOLForm::StopControl()
+{
+    emit stopControlRequested();
+}
+
+void TZOLForm::StopAllRecordings()
+{
+    m_recordingStates.clear();
+    emit stopAllRecordingsRequested();
+}
+
+void TZOLForm::StartReconnectTimer()
+{
+    if (!m_reconnectTimer.isActive())
+        m_reconnectTimer.start();
+}
+
+bool TZOLForm::event(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == WM_TRANSPORT_DATA) {
+        HandleTransportData();
+        return true;
+    }
+    if (type == WM_TRANSPORT_CONNECTED || type == WM_TRANSPORT_DISCONNECTED) {
+        // Only the link in use counts; ConnectServer silences the one it replaces.
+        const auto* transport = static_cast<TTransportEvent*>(event);
+        if (transport->Component() == ServerClient()) {
+            if (type == WM_TRANSPORT_CONNECTED)
+                m_protocol.HandleConnected();
+            else
+                m_protocol.HandleDisconnected();
+        }
+        return true;
+    }
+    if (type == WM_TRANSPORT_OVERFLOW) {
+        LogMessage(QStringLiteral("The server link's receive queue is full: a message was dropped"));
+        return true;
+    }
+    if (type == QEvent::NonClientAreaMouseButtonDblClick) {
+        ToggleFullScreen(false);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
 void TZOLForm::closeEvent(QCloseEvent* event)
 {
-    QMainWindow::closeEvent(event);
-    if (event->isAccepted())
+    if (m_closeConfirmed || m_loginCancelled) {
+        event->accept();
         emit closed();
+        return;
+    }
+    event->ignore();
+    // A second close request while the question is open adds nothing.
+    if (m_askingToClose)
+        return;
+    m_askingToClose = true;
+    const int32_t controlled = ControlledRMT();
+    if (controlled > 0) {
+        m_protocol.SendControl(-controlled, 0);
+        ClearControlPicture();
+    }
+    const int answer = TimedMessageDlg(Message(22), dkConfirmation, mbOK | mbCancel, kExitConfirmSeconds, mrCancel);
+    m_askingToClose = false;
+    if (answer != mrOk)
+        return;
+    m_protocol.SendLogOff();
+    showMinimized();
+    m_closeConfirmed = true;
+    if (fmLkAudio)
+        fmLkAudio->close();
+    event->accept();
+    emit closed();
 }

@@ -1,19 +1,58 @@
 #pragma once
 
-#include <QMainWindow>
+#include "Settings.h"
+#include "uProtocol.h"
 
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QActionGroup;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
+class QStatusBar;
+class THeaderLine;
+class TLogDlg;
 
-// The frame of the whole program: it covers the screen and holds the archive and control
-// windows as child windows in its client area (a QMdiArea as the central widget). Its header
-// line, status line, menus, timers, login and server link are added to this class.
-class TZOLForm : public QMainWindow
+// The status line's link-state texts, copied from messages 1 to 4 while the units start, before
+// the language file is read: the status line always shows the built-in wording.
+void InitializeMainFormUnit();
+const std::array<QString, 4>& LinkStateTexts();
+
+// The frame of the whole program: it covers the screen, holds the archive and control windows
+// as child windows in its client area, shows the system's state in the header line and the
+// status line, and opens every function through the popup menus under the header's sections.
+// Its creation runs the log-in, the first connection and the registration; it hosts the
+// application protocol and receives the server link's notifications.
+class TZOLForm : public QMainWindow, public TProtocolHost
 {
     Q_OBJECT
 public:
+    static constexpr int kStatusInterval = 250;
+    static constexpr int kHeaderInterval = 500;
+    static constexpr int kReconnectInterval = 2000;
+    static constexpr int kReRecordInterval = 2000;
+    static constexpr int kNodeTickInterval = 1000;
+    static constexpr int kBarHeight = 30;
+    static constexpr int kExitConfirmSeconds = 10;
+    static constexpr int kStatusPanelCount = 5;
+    static constexpr int kStatusTextLimit = 255;
+
+    // Runs the creation sequence: settings, login dialog, connection, registration. When the
+    // login dialog is cancelled the process ends at once (see SetProcessEndHooks); the window
+    // then stays empty and LoginCancelled() is true.
     explicit TZOLForm(QWidget* parent = nullptr);
     ~TZOLForm() override;
+
+    bool LoginCancelled() const { return m_loginCancelled; }
 
     QMdiArea* ClientArea() const { return m_clientArea; }
     // Puts a window into the client area as a child window and returns its frame there.
@@ -24,16 +63,114 @@ public:
     void CoverScreen(const QSize& screen);
     // Places the control window over the free part of the client area.
     void FitControlWindow(QWidget* controlWindow);
+    void FitControlWindow();
+    // Header and status line at their height (true) or hidden (full screen).
+    void ShowBars(bool visible);
+    bool HeaderVisible() const { return m_headerVisible; }
+    void ShowVersion();
+    QString VersionBoxText() const;
+
+    TServerProtocol& Protocol() { return m_protocol; }
+    TZOLSettings& Settings() { return m_settings; }
+    THeaderLine* HeaderLine() const { return m_headerLine; }
+    QStatusBar* StatusLine() const { return m_statusLine; }
+    QString StatusPanelText(int panel) const;
+    int StatusPanelWidth(int panel) const;
+    QMenu* FunctionsMenu() const { return m_functionsMenu; }
+    QMenu* ActiveRMTMenu() const { return m_activeRMTMenu; }
+    QMenu* AudioRecordingMenu() const { return m_audioRecordingMenu; }
+    QTimer& ReconnectTimer() { return m_reconnectTimer; }
+    QStringList& RecordingStates() { return m_recordingStates; }
+
+    QString InfoText() const { return m_infoText; }
+    void SetInfo(const QString& text, int milliseconds);
+
+    // How the process ends: at once (login cancelled, another server version) and in order (the
+    // server announced another version). By default _exit(0) and QCoreApplication::quit();
+    // tests install their own. Empty functions restore the defaults.
+    static void SetProcessEndHooks(std::function<void()> endNow, std::function<void()> quit);
+
+    // One run of each timer, for tests that do not want to wait for them.
+    void StatusLineTick();
+    void HeaderLineTick();
+    void ReconnectTick();
+
+    // Menu items and header clicks.
+    void HeaderSectionClicked(int section);
+    void OpenInterCom();
+    void ToggleFullScreen(bool fromMenu);
+    void OpenArchive();
+    void ChooseVolumeDevice(int kind);
+    void OpenMixer();
+    void EditParameters();
+
+    // TProtocolHost
+    bool MessageDlg(const QString& text, DialogKind kind, uint8_t buttons, int timeoutSeconds) override;
+    std::optional<TLoginAnswer> AskLogin(const QString& serverAddress) override;
+    bool ConnectServer(const QString& address) override;
+    void ReconnectSameServer() override;
+    QString ConnectedServerName() override;
+    void SetCaption(const QString& caption) override;
+    void Beep() override;
+    void EndProcessNow() override;
+    void QuitApplication() override;
+    void RefreshIntercom() override;
+    void ClearControlPicture() override;
+    void StopControl() override;
+    void StopAllRecordings() override;
+    void StartReconnectTimer() override;
 
 signals:
     // The window accepted a close: the program's message loop ends.
     void closed();
+    // Hooks for the supervision, archive and volume windows.
+    void intercomRefreshRequested();
+    void controlPictureClearRequested();
+    void stopControlRequested();
+    void stopAllRecordingsRequested();
+    void volumeWindowRequested();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildControls();
+    void BuildMenus();
+    void RunCreation();
+    std::optional<TLoginAnswer> RunLoginDialog(TLogDlg& dialog);
+    void PopupUnderSection(QMenu* menu, int section);
+    QString HeadsetText() const;
+
+    TServerProtocol m_protocol;
+    TZOLSettings m_settings;
+
     QMdiArea* m_clientArea = nullptr;
+    THeaderLine* m_headerLine = nullptr;
+    QStatusBar* m_statusLine = nullptr;
+    std::array<QLabel*, kStatusPanelCount> m_panels{};
+    QMenu* m_functionsMenu = nullptr;
+    QMenu* m_activeRMTMenu = nullptr;
+    QMenu* m_audioRecordingMenu = nullptr;
+    QAction* m_miFullScreen = nullptr;
+    QAction* m_miSoundCard = nullptr;
+    QAction* m_miBLK = nullptr;
+
+    QTimer m_statusLineTimer;
+    QTimer m_headerLineTimer;
+    QTimer m_reconnectTimer;
+    QTimer m_checkForReRecordTimer;
+    QTimer m_nodeTickTimer;
+    int32_t m_headerTicks = 0;
+
+    bool m_headerVisible = true;
+    bool m_loginCancelled = false;
+    bool m_closeConfirmed = false;
+    bool m_askingToClose = false;
+    int m_statusHeight = kBarHeight;
+    QString m_infoText;
+    int32_t m_infoTimeLeft = 0;
+    QStringList m_recordingStates;
 };
 
 // The program's main window while it exists.

@@ -1,7 +1,10 @@
 #include "Startup.h"
 
+#include "BLK.h"
 #include "Utilities.h"
 #include "Version.h"
+#include "fmMain.h"
+#include "uExchange.h"
 #include "uTranslatorStrings.h"
 
 void InitializeUnits()
@@ -11,9 +14,12 @@ void InitializeUnits()
     InitMessageTable();
     InitializeUtilities();
     InitializeVersion();
+    CreateBLK([](const QByteArray& packet) { SendToServerText(packet); });
+    InitializeMainFormUnit();
 }
 
 void FinalizeUnits()
 {
     CloseLanguageFile();
+    DestroyBLK();
 }
