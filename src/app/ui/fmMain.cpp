@@ -308,8 +308,24 @@ void TZOLForm::CoverScreen(const QSize& screen)
     // The frame's thickness is known only once the window manager has framed the window;
     // before that it counts as none and the call is repeated after showing.
     const QSize frameExtra = frameGeometry().size() - geometry().size();
+    m_coveredScreen = screen;
+    m_coverFrameExtra = frameExtra;
     move(outer.topLeft());
     resize(outer.size() - frameExtra);
+    if (isVisible() && frameExtra.isEmpty()) {
+        m_coverChecks = 0;
+        QTimer::singleShot(200, this, &TZOLForm::CoverScreenWhenFramed);
+    }
+}
+
+void TZOLForm::CoverScreenWhenFramed()
+{
+    // X11 window managers frame a window some time after it is shown, without moving its
+    // client area; the caption would then stay above the screen's top edge.
+    if (frameGeometry().size() - geometry().size() != m_coverFrameExtra)
+        CoverScreen(m_coveredScreen);
+    else if (++m_coverChecks < 10)
+        QTimer::singleShot(200, this, &TZOLForm::CoverScreenWhenFramed);
 }
 
 void TZOLForm::FitControlWindow(QWidget* controlWindow)

@@ -135,6 +135,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The screen CoverScreen was asked to cover and the frame thickness it knew of then; a window
+    // manager frames the window only after it is shown, and the bounds are redone once it has.
+    QSize m_coveredScreen;
+    QSize m_coverFrameExtra;
+    int m_coverChecks = 0;
+    void CoverScreenWhenFramed();
+
     void BuildControls();
     void BuildMenus();
     void RunCreation();
