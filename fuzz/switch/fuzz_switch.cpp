@@ -1,7 +1,7 @@
-// Feeds the node table the server messages that carry node data (14, 107, 109, 111, 112), ticks
-// and the operations the windows call, in any order. Each step starts with a byte that chooses
-// the entry point; node numbers come from a small range (so messages meet configured nodes) plus
-// the edges of the table and far outside it.
+// Feeds the node table the server messages that carry node data (14, 107, 109, 111, 112), ticks,
+// the operations the windows call and the channel handlers' own operations, in any order. Each step starts with a byte
+// that chooses the entry point; node numbers come from a small range (so messages meet configured nodes) plus the edges
+// of the table and far outside it.
 #include "BLK.h"
 #include "BLKCNL.h"
 #include "Cp1251.h"
@@ -144,6 +144,70 @@ QByteArray OwnerTable(Input& in)
     return packet;
 }
 
+// The handler operations the windows and the queue call, on a configured node, so every line
+// type's own operations run, not only those the switch's messages reach.
+void HandlerOperation(TBLK& blk, Input& in)
+{
+    const uint8_t which = in.Byte();
+    const int32_t node = NodeFrom(in.Byte());
+    const int32_t other = NodeFrom(in.Byte());
+    auto guard = blk.Lock();
+    TChanelHandler* h = blk.HandlerOf(node);
+    if (!h)
+        return;
+    const QByteArray text = in.Bytes(in.Byte() % 12);
+    switch (which % 16) {
+    case 0:
+        h->Seize(blk, node);
+        break;
+    case 1:
+        h->Dial(blk, node, text, int8_t(in.Byte()), in.Byte());
+        break;
+    case 2:
+        h->RepeatCall(blk, node);
+        break;
+    case 3:
+        h->Disconnect(blk, node);
+        break;
+    case 4:
+        h->DisconnectCause(blk, node, in.Byte());
+        break;
+    case 5:
+        h->ConnectTo(blk, node, other);
+        break;
+    case 6:
+        h->ConnectToKeep(blk, node, other);
+        break;
+    case 7:
+        h->ReleaseToHold(blk, node);
+        break;
+    case 8:
+        h->VoiceCommand(blk, node, text, in.Byte() & 1);
+        break;
+    case 9:
+        h->SeizeAndDial(blk, node, other, text, int8_t(in.Byte()), in.Byte());
+        break;
+    case 10:
+        h->SendDigits(blk, node, text);
+        break;
+    case 11:
+        h->MediaCommand(blk, node, int8_t(in.Byte()), text, in.Byte());
+        break;
+    case 12:
+        h->ServiceNotify(blk, node);
+        break;
+    case 13:
+        h->DialAndConnect(blk, node, text, other);
+        break;
+    case 14:
+        h->RunQueue(blk, node);
+        break;
+    default:
+        h->ResetNode(blk, node);
+        break;
+    }
+}
+
 void Operation(TBLK& blk, Input& in)
 {
     const uint8_t which = in.Byte();
@@ -215,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     blk.SetPercentCategory(in.Byte() & 1);
 
     for (int step = 0; step < 256 && !in.Empty(); ++step) {
-        switch (in.Byte() % 9) {
+        switch (in.Byte() % 10) {
         case 0:
             blk.HandleServerMessage(ConfigMessage(in));
             break;
@@ -243,6 +307,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 7:
             Operation(blk, in);
+            break;
+        case 9:
+            HandlerOperation(blk, in);
             break;
         default:
             blk.HandleServerMessage(char(109) + in.Bytes(in.Byte() % 24));

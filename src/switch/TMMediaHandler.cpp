@@ -77,8 +77,8 @@ void TMMediaHandler::ConnectTo(TBLK& blk, int32_t node, int32_t other)
     if (IsSLM(blk, node) && rec.Phase == ph::Busy)
         rec.Phase = ph::AnsweredDial;
     TNodeRec& peer = blk.Node(other);
-    if (!In(rec.Phase, {ph::Offered, ph::Seized, ph::FarFree, ph::AnsweredDial, ph::Ready, ph::Connecting,
-                        ph::Connected}) ||
+    if (!In(rec.Phase,
+            {ph::Offered, ph::Seized, ph::FarFree, ph::AnsweredDial, ph::Ready, ph::Connecting, ph::Connected}) ||
         peer.Phase == ph::Idle)
         return;
     rec.Phase = ph::Connecting;

@@ -44,6 +44,7 @@ TEST_P(GarnHandler, Reacts)
     Run(QStringLiteral("гарнитура"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, GarnHandler,
     ::testing::Values(
@@ -135,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"nothing runs while a command is outstanding",
              {.phase = ph::Ready, .timeout = 3000, .ownHeadset = true}, RunQueue(), {}, ph::Ready, ls::Idle, 3000, {},
              OperItem(kOther), 5000, std::nullopt, std::nullopt, Queued({OperItem(kOther)})}));
+// clang-format on
 
 // msConnected names the headset first or second; either way the far party becomes its partner.
 class HeadsetConnected : public BlkFixture, public ::testing::WithParamInterface<bool>

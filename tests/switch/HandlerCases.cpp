@@ -87,8 +87,7 @@ Action ServiceNotify()
 
 Action MediaCommand(int32_t length, const QByteArray& data, int32_t value)
 {
-    return Call(
-        [=](TChanelHandler& h, TBLK& blk, int32_t node) { h.MediaCommand(blk, node, length, data, value); });
+    return Call([=](TChanelHandler& h, TBLK& blk, int32_t node) { h.MediaCommand(blk, node, length, data, value); });
 }
 
 QByteArray Item(uint8_t kind, int32_t node, const QByteArray& args)
@@ -107,8 +106,8 @@ HandlerTable::HandlerTable()
         events.push_back("Number(" + std::to_string(node) + "," + Shown(text) + ")");
     });
     blk.OnModemOperation.Assign([this](int32_t node, int32_t value, int32_t count, const QByteArray& data) {
-        events.push_back("Modem(" + std::to_string(node) + "," + std::to_string(value) + "," +
-                         std::to_string(count) + "," + Shown(data) + ")");
+        events.push_back("Modem(" + std::to_string(node) + "," + std::to_string(value) + "," + std::to_string(count) +
+                         "," + Shown(data) + ")");
     });
 }
 

@@ -12,9 +12,9 @@
 // switch, a tick or an operation called on its handler), and what must follow.
 namespace cases {
 
-constexpr int32_t kNode = 40;    // the line under test
-constexpr int32_t kOther = 41;   // a held subscriber line, ready, for connections
-constexpr int32_t kHeadset = 2;  // the supervisor's headset, held and ready
+constexpr int32_t kNode = 40;   // the line under test
+constexpr int32_t kOther = 41;  // a held subscriber line, ready, for connections
+constexpr int32_t kHeadset = 2; // the supervisor's headset, held and ready
 
 struct Before
 {

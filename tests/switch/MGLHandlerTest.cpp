@@ -16,6 +16,7 @@ TEST_P(MGLHandler, Reacts)
     Run(QStringLiteral("МГЛ"), QStringLiteral("двунапр"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, MGLHandler,
     ::testing::Values(
@@ -99,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
              ls::Idle, 2000, {}, DialItem(40, "123", 7, 1), 3000},
         Case{"a repeated call dials again", {.phase = ph::Busy, .lineState = ls::Busy}, RepeatCall(),
              {hwcmd::RepeatCall(40)}, ph::Seized, ls::Seized, -1, {"LineState(40,6)"}}));
+// clang-format on
 
 using MGLLine = BlkFixture;
 

@@ -23,6 +23,7 @@ TEST_P(MMediaHandler, Reacts)
     Run(QStringLiteral("ММедиа"), QStringLiteral("двунапр"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, MMediaHandler,
     ::testing::Values(
@@ -72,5 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
         // inherited from the bidirectional trunk
         Case{"a call is offered as incoming", {}, Message(hw::msCall), {}, ph::Offered, ls::Incoming, -1,
              {"IncomingCall(40,0,0)"}, {}, 0, 1}));
+// clang-format on
 
 } // namespace

@@ -16,6 +16,7 @@ TEST_P(PAHandler, Reacts)
 
 const QByteArray kCall5 = IntBytes(5);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, PAHandler,
     ::testing::Values(
@@ -67,5 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"number", {.phase = ph::Connected}, Message(hw::msNumber, Bytes({3, 0, 16, 40})), {}, ph::Connected,
              ls::Idle, -1, {"Signal(40,3)", "Signal(40,10)", "Signal(40,0)", "Digit(40,40)", "Number(40,[3,0,16,40])"}},
         Case{"service notification", {}, ServiceNotify(), {hwcmd::ServiceNotify(2, 40)}, ph::Idle, ls::Idle, -1}));
+// clang-format on
 
 } // namespace

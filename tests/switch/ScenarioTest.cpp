@@ -31,8 +31,7 @@ QByteArray TakeResult(int32_t node, uint8_t mode, int32_t owner)
 QByteArray ConferenceInfo(int32_t conference, bool released, const std::vector<int32_t>& members)
 {
     QByteArray packet = Bytes({hw::smHardwareMessage, hw::msConferenceInfo}) +
-                        IntBytes(released ? int32_t(uint32_t(conference) | 0x80000000u) : conference) +
-                        Bytes({0, 0});
+                        IntBytes(released ? int32_t(uint32_t(conference) | 0x80000000u) : conference) + Bytes({0, 0});
     for (int32_t member : members)
         packet += IntBytes(member);
     return packet;
@@ -241,8 +240,7 @@ TEST_F(Scenario, ALineErrorInTheMiddleOfACallHoldsThePartnerAndReportsTheError)
     EXPECT_EQ(events, (std::vector<std::string>{"LineState(30,1)", "LineState(40,0)"}));
     EXPECT_EQ(blk.Node(kTrunk).Phase, ph::Idle);
     H(kTrunk).Dial(blk, kTrunk, "5", -1, 255);
-    EXPECT_EQ(TakeAllSent(),
-              (std::vector<QByteArray>{hwcmd::StoreNumber(kTrunk, Bytes({5})), hwcmd::Seizure(kTrunk)}));
+    EXPECT_EQ(TakeAllSent(), (std::vector<QByteArray>{hwcmd::StoreNumber(kTrunk, Bytes({5})), hwcmd::Seizure(kTrunk)}));
 }
 
 TEST_F(Scenario, CommandsDeferredBehindAPromptAreReplayedInOrder)

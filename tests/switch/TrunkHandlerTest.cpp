@@ -26,6 +26,7 @@ TEST_P(SLMoutHandler, Reacts)
     Run(QStringLiteral("СЛМ"), QStringLiteral("исход"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SLMoutHandler,
     ::testing::Values(
@@ -78,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"time-out while dialling is the default line error",
              {.phase = ph::Dialling, .lineState = ls::Seized, .timeout = 1000}, Tick(), {}, ph::Dialling,
              ls::LineError, -1, {"LineError(40,1)"}}));
+// clang-format on
 
 // ---- bidirectional СЛМ
 
@@ -90,6 +92,7 @@ TEST_P(SLMInOutHandler, Reacts)
     Run(QStringLiteral("СЛМ"), QStringLiteral("двунапр"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SLMInOutHandler,
     ::testing::Values(
@@ -147,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a repeated call after free", {.phase = ph::FarFree, .lineState = ls::FarFree}, RepeatCall(),
              {hwcmd::RepeatCall(40)}, ph::FarFree, ls::FarFree, -1},
         Case{"service notification", {}, ServiceNotify(), {hwcmd::ServiceNotify(3, 40)}, ph::Idle, ls::Idle, -1}));
+// clang-format on
 
 // ---- incoming СЛМ
 
@@ -159,6 +163,7 @@ TEST_P(SLinHandler, Reacts)
     Run(QStringLiteral("СЛМ"), QStringLiteral("входящ"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SLinHandler,
     ::testing::Values(
@@ -188,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"seizing while a command is outstanding waits", {.phase = ph::Offered, .timeout = 2000}, Seize(), {},
              ph::Offered, ls::Idle, 2000, {}, Item(1, 40), 3000},
         Case{"service notification", {}, ServiceNotify(), {hwcmd::ServiceNotify(3, 40)}, ph::Idle, ls::Idle, -1}));
+// clang-format on
 
 // ---- АЛ
 
@@ -200,6 +206,7 @@ TEST_P(ALInOutHandler, Reacts)
     Run(QStringLiteral("АЛ"), QStringLiteral("двунапр"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ALInOutHandler,
     ::testing::Values(
@@ -252,6 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
              Dial("12"), {hwcmd::GetNodeStatus(40)}, ph::Disconnecting, ls::Ready, 5000},
         Case{"a dial while a command is outstanding waits", {.phase = ph::Ready, .timeout = 2000}, Dial("12"), {},
              ph::Ready, ls::Idle, 2000, {}, DialItem(40, "12", -1, 255), 3000}));
+// clang-format on
 
 // ---- АДАСЭ(д)
 
@@ -264,6 +272,7 @@ TEST_P(AdaseDInOutHandler, Reacts)
     Run(QStringLiteral("АДАСЭ(д)"), QStringLiteral("двунапр"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdaseDInOutHandler,
     ::testing::Values(
@@ -302,5 +311,6 @@ INSTANTIATE_TEST_SUITE_P(
              ls::Idle, 2000, {}, DialItem(40, "12", 3, 2), 3000},
         Case{"busy disconnects as an АЛ line", {.phase = ph::Seized, .lineState = ls::Seized},
              Message(hw::msBusy), {hwcmd::Disconnect(40)}, ph::Busy, ls::Busy, -1, {"Busy(40,0)"}}));
+// clang-format on
 
 } // namespace
