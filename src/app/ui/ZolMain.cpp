@@ -1,6 +1,7 @@
 #include "ZolMain.h"
 
 #include "ActiveRMTs.h"
+#include "FontUtils.h"
 #include "Startup.h"
 #include "ZolProgram.h"
 
@@ -12,6 +13,7 @@ int ZolMain(int argc, char** argv, const std::function<void()>& beforeStart)
     TActiveRMTsScope activeRMTs;
     InitializeUnits();
     QApplication app(argc, argv);
+    InstallFontSubstitutes();
     if (beforeStart)
         beforeStart();
     {

@@ -106,3 +106,11 @@ void FixFonts(QWidget* control, bool shrink)
             FixFonts(child, shrink);
     }
 }
+
+void InstallFontSubstitutes()
+{
+    const QStringList narrowFaces = {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                     QStringLiteral("Nimbus Sans")};
+    for (const char* design : {"MS Sans Serif", "Tahoma"})
+        QFont::insertSubstitutions(QLatin1String(design), narrowFaces);
+}

@@ -23,3 +23,8 @@ bool IsSmallFonts();
 void FixFonts(QWidget* control, bool shrink = false);
 // One font: true when it changed.
 bool FixFont(QFont& font, bool shrink);
+
+// The window designs name the original platform's fonts ("MS Sans Serif", "Tahoma"). Linux has
+// neither; without a hint the font system falls back to a much wider face and labels overrun the
+// fields beside them. Maps them onto faces of the same metrics when installed.
+void InstallFontSubstitutes();
