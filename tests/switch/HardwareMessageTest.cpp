@@ -127,6 +127,23 @@ TEST_F(HardwareMessage, NumberReportsDigitsSignalsAndTheWholeText)
     EXPECT_EQ(blk.Node(6).ReceivedNumber, Bytes({3, 26, 40}));
 }
 
+TEST_F(HardwareMessage, CodesWithoutALengthRuleEndingBeforeTheNodeAreIgnored)
+{
+    // Exact-size buffers, so reading the missing node number would be caught as an overflow.
+    AddNode(0, QStringLiteral("ПА"));
+    for (int code : {int(hw::msCallInfo), 13, 200}) {
+        for (int length = 2; length < 6; ++length) {
+            std::vector<char> exact(size_t(length), '\0');
+            exact[0] = char(109);
+            exact[1] = char(code);
+            blk.HandleHardwareMessage(QByteArrayView(exact.data(), length));
+        }
+    }
+    EXPECT_TRUE(logLines.isEmpty());
+    EXPECT_TRUE(blk.Node(0).CallInfo.isEmpty());
+    EXPECT_TRUE(sent.empty());
+}
+
 TEST_F(HardwareMessage, CallerNumberAndCallInfoAreKept)
 {
     AddNode(6, QStringLiteral("ПА"));
