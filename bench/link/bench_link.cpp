@@ -172,24 +172,39 @@ struct LibraryLink {
         static_cast<LibraryLink*>(user)->received.fetch_add(1, std::memory_order_release);
     }
     static void OnConnected(int32_t, void* user) { static_cast<LibraryLink*>(user)->up = true; }
+
+    // A termination connected to a plain socket of ours on loopback, up when constructed.
+    LibraryLink()
+    {
+        uint16_t port;
+        listener = Listen(port);
+        const std::string params = "127.0.0.1:" + std::to_string(port);
+        CreateTermination(params.c_str(), &OnReceived, nullptr, nullptr, &OnConnected, &termination, this);
+        ConnectToServer(termination);
+        server = ::accept(listener, nullptr, nullptr);
+        NoDelay(server);
+        while (!up)
+            std::this_thread::yield();
+    }
+    ~LibraryLink()
+    {
+        DestroyTermination(termination);
+        ::close(server);
+        ::close(listener);
+    }
+
+    int listener = -1;
+    int server = -1;
+    int32_t termination = -1;
 };
 
 // Frames sent through SendToServer to a plain reader. The sender keeps at most a few MiB ahead of
 // the reader, as a blocking socket would make it.
 double LibrarySendRate(uint32_t size, uint64_t count)
 {
-    uint16_t port;
-    const int listener = Listen(port);
     LibraryLink link;
-    int32_t h = -1;
-    const std::string params = "127.0.0.1:" + std::to_string(port);
-    CreateTermination(params.c_str(), &LibraryLink::OnReceived, nullptr, nullptr, &LibraryLink::OnConnected, &h,
-                      &link);
-    ConnectToServer(h);
-    const int server = ::accept(listener, nullptr, nullptr);
-    NoDelay(server);
-    while (!link.up)
-        std::this_thread::yield();
+    const int32_t h = link.termination;
+    const int server = link.server;
     const std::vector<uint8_t> payload(size, 0x33);
     const uint64_t window = std::max<uint64_t>(1, (4u << 20) / (size + 4));
     std::atomic<uint64_t> done{0};
@@ -201,39 +216,21 @@ double LibrarySendRate(uint32_t size, uint64_t count)
         SendToServer(h, payload.data(), size);
     }
     reader.join();
-    const double rate = double(count) / Seconds(start);
-    DestroyTermination(h);
-    ::close(server);
-    ::close(listener);
-    return rate;
+    return double(count) / Seconds(start);
 }
 
 // Frames written by a plain writer and delivered by the library's received callback.
 double LibraryReceiveRate(uint32_t size, uint64_t count)
 {
-    uint16_t port;
-    const int listener = Listen(port);
     LibraryLink link;
-    int32_t h = -1;
-    const std::string params = "127.0.0.1:" + std::to_string(port);
-    CreateTermination(params.c_str(), &LibraryLink::OnReceived, nullptr, nullptr, &LibraryLink::OnConnected, &h,
-                      &link);
-    ConnectToServer(h);
-    const int server = ::accept(listener, nullptr, nullptr);
-    NoDelay(server);
-    while (!link.up)
-        std::this_thread::yield();
+    const int server = link.server;
     const auto frame = Frame(size);
     const auto start = Clock::now();
     for (uint64_t i = 0; i < count; ++i)
         WriteAll(server, frame.data(), frame.size());
     while (link.received.load(std::memory_order_acquire) < count)
         std::this_thread::yield();
-    const double rate = double(count) / Seconds(start);
-    DestroyTermination(h);
-    ::close(server);
-    ::close(listener);
-    return rate;
+    return double(count) / Seconds(start);
 }
 
 } // namespace

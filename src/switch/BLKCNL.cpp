@@ -10,6 +10,25 @@
 
 using namespace cnl;
 
+namespace {
+
+// Both ends of a switched connection name each other and wait for nothing more.
+void MarkConnectedPair(TBLK& blk, int32_t node, int32_t other, uint8_t lineState)
+{
+    TNodeRec& rec = blk.Node(node);
+    TNodeRec& peer = blk.Node(other);
+    for (auto [r, partner] : {std::pair{&rec, other}, std::pair{&peer, node}}) {
+        r->LineState = lineState;
+        r->Phase = ph::Connected;
+        r->PartnerNode = partner;
+        r->ConferenceId = -1;
+        r->CmdTimeout = -1;
+    }
+    rec.LinkNode = kNoNode;
+}
+
+} // namespace
+
 void TDefaultHandler::ResetNode(TBLK& blk, int32_t node)
 {
     TNodeRec& rec = blk.Node(node);
@@ -500,15 +519,7 @@ void TDefaultHandler::NodeConnected(TBLK& blk, int32_t node, int32_t other)
         blk.OnLineState.Raise(node, ls::Ready);
         blk.OnHeadsetLink.Raise(node, 1);
     } else if (IsValidNode(other) && (rec.Phase == ph::Connecting || rec.CmdQueue.isEmpty())) {
-        TNodeRec& peer = blk.Node(other);
-        for (auto [r, partner] : {std::pair{&rec, other}, std::pair{&peer, node}}) {
-            r->LineState = ls::Connected;
-            r->Phase = ph::Connected;
-            r->PartnerNode = partner;
-            r->ConferenceId = -1;
-            r->CmdTimeout = -1;
-        }
-        rec.LinkNode = kNoNode;
+        MarkConnectedPair(blk, node, other, ls::Connected);
         blk.OnLineState.Raise(node, ls::Connected);
         blk.OnLineState.Raise(other, ls::Connected);
         RunQueueOf(blk, other);
@@ -562,16 +573,7 @@ void TDefaultHandler::ConnectedPair(TBLK& blk, int32_t node, int32_t other)
 {
     if (!IsValidNode(other))
         return;
-    TNodeRec& rec = blk.Node(node);
-    TNodeRec& peer = blk.Node(other);
-    for (auto [r, partner] : {std::pair{&rec, other}, std::pair{&peer, node}}) {
-        r->LineState = ls::Connected2;
-        r->Phase = ph::Connected;
-        r->PartnerNode = partner;
-        r->ConferenceId = -1;
-        r->CmdTimeout = -1;
-    }
-    rec.LinkNode = kNoNode;
+    MarkConnectedPair(blk, node, other, ls::Connected2);
     blk.OnLinkedPair.Raise(node, other);
     RunQueue(blk, node);
     RunQueueOf(blk, other);
