@@ -1,6 +1,5 @@
 #include "fmMain.h"
 
-#include "ActiveRMTs.h"
 #include "BLK.h"
 #include "ExternalPrograms.h"
 #include "FontUtils.h"
@@ -16,6 +15,7 @@
 #include "fmSetup.h"
 #include "uClientTransport.h"
 #include "uExchange.h"
+#include "ActiveRMTs.h"
 #include "uLog.h"
 #include "uTranslatorStrings.h"
 #include "uTranslatorWorks.h"
