@@ -4,10 +4,10 @@
 #include "uTranslatorStrings.h"
 #include "uTranslatorWorks.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRegion>
-#include <QShortcut>
 #include <QSlider>
 
 #include <cmath>
@@ -60,9 +60,10 @@ TouVolLev::TouVolLev(std::span<const TVolumeChannel> channels, int32_t userValue
         BuildColumn(i);
     m_device.SetPositionsSet([this](int channel) { ShowPositions(channel); });
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &QWidget::hide);
+    // The window sees the keys before its controls do.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
 
     m_holdTimer.setInterval(kHoldCheckInterval);
     connect(&m_holdTimer, &QTimer::timeout, this, [this] { m_device.CheckHolds(); });
@@ -169,6 +170,15 @@ QSlider* TouVolLev::VolumeSlider(int channel) const
 QSlider* TouVolLev::BalanceSlider(int channel) const
 {
     return channel >= 0 && channel < int(m_columns.size()) ? m_columns[size_t(channel)].balance : nullptr;
+}
+
+bool TouVolLev::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        hide();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TouVolLev::paintEvent(QPaintEvent* event)

@@ -49,6 +49,7 @@ public:
     double Scale() const { return m_scale; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
