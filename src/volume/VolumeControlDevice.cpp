@@ -100,8 +100,7 @@ bool TVolumeControlDevice::HoldCheck(int channel, const TVolumeLevel* report)
     if (s.pending.Name.isEmpty())
         return false;
     // The tick count wraps after 49 days; the difference still tells which comes first.
-    const bool held = int32_t(m_clock() - s.deadline) < 0;
-    if (held) {
+    if (IsHeld(channel)) {
         if (report)
             s.pending = *report;
         return true;
@@ -110,6 +109,14 @@ bool TVolumeControlDevice::HoldCheck(int channel, const TVolumeLevel* report)
     s.pending = TVolumeLevel{};
     ApplyLevels(kept);
     return false;
+}
+
+bool TVolumeControlDevice::IsHeld(int channel) const
+{
+    if (!ValidChannel(channel))
+        return false;
+    const Slot& s = m_slots[size_t(channel)];
+    return !s.pending.Name.isEmpty() && int32_t(m_clock() - s.deadline) < 0;
 }
 
 void TVolumeControlDevice::CheckHolds()

@@ -64,6 +64,8 @@ public:
     bool HoldCheck(int channel, const TVolumeLevel* report = nullptr);
     // The window's 100-ms timer: ends the hold-offs that are over.
     void CheckHolds();
+    // Whether reports for the channel still wait, without ending a hold-off that is over.
+    bool IsHeld(int channel) const;
 
 private:
     struct Slot
