@@ -105,15 +105,14 @@ protected:
         ASSERT_TRUE(m_window);
         // The simulated headset starts at 0 dB on both channels: (50 x -6) / -50 and
         // (50 x -3) / -47.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return BLK->IsMine(kHeadset) && Mic()->value() == 6; }, kWaitMs))
-            << Mic()->value();
-        EXPECT_EQ(Phone()->value(), 3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return BLK->IsMine(kHeadset) && Mic() == 6; }, kWaitMs)) << Mic();
+        EXPECT_EQ(Phone(), 3);
     }
 
     TZOLForm& Main() { return *m_program->MainForm(); }
     QAction* Item(const char* name) { return Main().findChild<QAction*>(QLatin1String(name)); }
-    QSlider* Mic() const { return m_window->VolumeSlider(0); }
-    QSlider* Phone() const { return m_window->VolumeSlider(1); }
+    int Mic() const { return m_window->VolumeSliderPosition(0); }
+    int Phone() const { return m_window->VolumeSliderPosition(1); }
 
     QTemporaryDir m_dir;
     TActiveRMTsScope m_activeRMTs;
@@ -142,8 +141,8 @@ TEST_F(VolumeE2E, TheAdaptersSliderSendsItsGainAndTheConfirmationMovesNothingBac
     EXPECT_EQ(systemMixer, 0);
 
     // The supervisor pulls the microphone to the top: 6 dB.
-    Mic()->triggerAction(QAbstractSlider::SliderToMinimum);
-    ASSERT_EQ(Mic()->value(), 0);
+    m_window->VolumeSlider(0)->triggerAction(QAbstractSlider::SliderToMaximum);
+    ASSERT_EQ(Mic(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !GainCommands(*m_sim, m_client).empty(); }, kWaitMs));
     EXPECT_EQ(GainCommands(*m_sim, m_client)[0], QByteArray::fromHex("080bc8000000a9f07870"));
 
@@ -151,13 +150,13 @@ TEST_F(VolumeE2E, TheAdaptersSliderSendsItsGainAndTheConfirmationMovesNothingBac
     ASSERT_TRUE(QTest::qWaitFor([&] { return BLK->Node(kHeadset).MicGain == 0xA9F0; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->Device().IsHeld(0); }, kWaitMs));
     QTest::qWait(250); // two more hold-off checks
-    EXPECT_EQ(Mic()->value(), 0);
-    EXPECT_EQ(Phone()->value(), 3);
+    EXPECT_EQ(Mic(), 0);
+    EXPECT_EQ(Phone(), 3);
     EXPECT_EQ(GainCommands(*m_sim, m_client).size(), 1u);
     EXPECT_EQ(m_sim->nodeGains(kHeadset), (std::pair<uint16_t, uint16_t>{0xA9F0, 0x7870}));
 
     // Esc hides the window; the mixer command brings it back.
-    QTest::keyClick(Mic(), Qt::Key_Escape);
+    QTest::keyClick(m_window->VolumeSlider(0), Qt::Key_Escape);
     EXPECT_FALSE(m_window->isVisible());
     Item("miMixer")->trigger();
     EXPECT_TRUE(m_window->isVisible());
@@ -176,12 +175,12 @@ TEST_F(VolumeE2E, WithTheSoundCardTheMixerIsTheDesktopsAndReportsStillMoveTheSli
 
     // The switch reports -20 dB on both channels: (50 x -26) / -50 and (50 x -23) / -47.
     ASSERT_TRUE(m_sim->inject(m_client, QByteArray::fromHex("6d43c800000000aab8aaa3")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Mic()->value() == 26; }, kWaitMs)) << Mic()->value();
-    EXPECT_EQ(Phone()->value(), 24);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Mic() == 26; }, kWaitMs)) << Mic();
+    EXPECT_EQ(Phone(), 24);
     // Another node's report changes nothing here.
     ASSERT_TRUE(m_sim->inject(m_client, QByteArray::fromHex("6d43c900000000a9f01b10")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return BLK->Node(kHeadset + 1).MicGain == 0xA9F0; }, kWaitMs));
-    EXPECT_EQ(Mic()->value(), 26);
+    EXPECT_EQ(Mic(), 26);
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_TRUE(GainCommands(*m_sim, m_client).empty());
 

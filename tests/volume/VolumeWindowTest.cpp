@@ -115,7 +115,7 @@ TEST_F(VolumeWindow, ColumnsShowNameSlidersAndDecibels)
     QSlider* mic = w->VolumeSlider(0);
     EXPECT_EQ(mic->minimum(), 0);
     EXPECT_EQ(mic->maximum(), 50);
-    EXPECT_EQ(mic->value(), 40);
+    EXPECT_EQ(w->VolumeSliderPosition(0), 40);
     EXPECT_EQ(mic->geometry().width(), 35);
     EXPECT_EQ(mic->geometry().left(), (100 - 35) / 2); // centred in its column
     EXPECT_EQ(w->DbLabel(0)->text(), QStringLiteral("-34 дБ"));
@@ -135,7 +135,7 @@ TEST_F(VolumeWindow, AReportMovesTheSliderWithoutCallingBackAndTheUsersMoveCalls
     TouVolLev* w = Window();
     ASSERT_TRUE(w);
     EXPECT_EQ(SetVolumeLevels(m_handle, {kMic.Name, -40, 0}), 0);
-    EXPECT_EQ(w->VolumeSlider(0)->value(), 46);
+    EXPECT_EQ(w->VolumeSliderPosition(0), 46);
     EXPECT_EQ(w->DbLabel(0)->text(), QStringLiteral("-40 дБ"));
     EXPECT_TRUE(m_calls.empty());
 
@@ -146,11 +146,11 @@ TEST_F(VolumeWindow, AReportMovesTheSliderWithoutCallingBackAndTheUsersMoveCalls
     EXPECT_EQ(m_calls[0].handle, m_handle);
     EXPECT_EQ(m_calls[0].user, 1);
     EXPECT_EQ(m_calls[0].levels, (TVolumeLevel{kPhone.Name, -44 + (11 * 47) / 50, 0}));
-    EXPECT_EQ(w->VolumeSlider(1)->value(), 39);
+    EXPECT_EQ(w->VolumeSliderPosition(1), 39);
     // Held: a report now waits.
     EXPECT_EQ(SetVolumeLevels(m_handle, {kPhone.Name, -44, 0}), 0);
-    EXPECT_EQ(w->VolumeSlider(1)->value(), 39);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->VolumeSlider(1)->value() == 50; }, 5000));
+    EXPECT_EQ(w->VolumeSliderPosition(1), 39);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->VolumeSliderPosition(1) == 50; }, 5000));
     EXPECT_EQ(m_calls.size(), 1u);
 }
 
@@ -170,7 +170,7 @@ TEST_F(VolumeWindow, EscHidesTheWindowAndShowBringsItBack)
     }
     // Other keys still reach the slider.
     QTest::keyClick(w->VolumeSlider(0), Qt::Key_Down);
-    EXPECT_EQ(w->VolumeSlider(0)->value(), 41);
+    EXPECT_EQ(w->VolumeSliderPosition(0), 41);
     EXPECT_TRUE(w->isVisible());
 }
 

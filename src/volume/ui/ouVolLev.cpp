@@ -112,13 +112,10 @@ void TouVolLev::BuildColumn(int channel)
     col.volume->setObjectName(QStringLiteral("tbVolume%1").arg(channel));
     col.volume->setGeometry((width - Scaled(kVolumeWidth)) / 2, top, Scaled(kVolumeWidth), dbTop - top);
     col.volume->setRange(TVolumeControlDevice::kVolumeSliderMin, TVolumeControlDevice::kVolumeSliderMax);
-    // 0 at the top, and the arrow keys move the handle the way they point.
-    col.volume->setInvertedAppearance(true);
-    col.volume->setInvertedControls(true);
-    col.volume->setValue(m_device.VolumePosition(channel));
+    col.volume->setValue(SliderValue(m_device.VolumePosition(channel)));
     col.volume->setTickPosition(QSlider::TicksBothSides);
     connect(col.volume, &QSlider::valueChanged, this, [this, channel](int value) {
-        m_device.UserMovedVolume(channel, value);
+        m_device.UserMovedVolume(channel, SliderValue(value));
         ShowDb(channel);
     });
 
@@ -141,7 +138,7 @@ void TouVolLev::ShowPositions(int channel)
         const QSignalBlocker blockBalance(col.balance);
         const QSignalBlocker blockVolume(col.volume);
         col.balance->setValue(m_device.BalancePosition(channel));
-        col.volume->setValue(m_device.VolumePosition(channel));
+        col.volume->setValue(SliderValue(m_device.VolumePosition(channel)));
     }
     ShowDb(channel);
 }
@@ -150,6 +147,18 @@ void TouVolLev::ShowDb(int channel)
 {
     const Column& col = m_columns[size_t(channel)];
     col.db->setText(QStringLiteral("%1 дБ").arg(m_device.CurrentLevels(channel).Volume));
+}
+
+int TouVolLev::SliderValue(int position)
+{
+    // Position and value mirror each other within the same range.
+    return TVolumeControlDevice::kVolumeSliderMin + TVolumeControlDevice::kVolumeSliderMax - position;
+}
+
+int TouVolLev::VolumeSliderPosition(int channel) const
+{
+    const QSlider* slider = VolumeSlider(channel);
+    return slider ? SliderValue(slider->value()) : -1;
 }
 
 QLabel* TouVolLev::NameLabel(int channel) const

@@ -44,6 +44,9 @@ public:
     QLabel* NameLabel(int channel) const;
     QLabel* DbLabel(int channel) const;
     QSlider* VolumeSlider(int channel) const;
+    // The position the volume slider shows, 0 at the top. The slider itself counts from the
+    // bottom, so that its filled part grows with the volume.
+    int VolumeSliderPosition(int channel) const;
     QSlider* BalanceSlider(int channel) const;
     // The screen width / 1024 below 1024 pixels, else 1.
     double Scale() const { return m_scale; }
@@ -66,6 +69,7 @@ private:
     void BuildColumn(int channel);
     void ShowPositions(int channel);
     void ShowDb(int channel);
+    static int SliderValue(int position);
 
     TVolumeControlDevice m_device;
     double m_scale = 1.0;
