@@ -119,6 +119,11 @@ bool TVolumeControlDevice::IsHeld(int channel) const
     return !s.pending.Name.isEmpty() && int32_t(m_clock() - s.deadline) < 0;
 }
 
+bool TVolumeControlDevice::HasPending(int channel) const
+{
+    return ValidChannel(channel) && !m_slots[size_t(channel)].pending.Name.isEmpty();
+}
+
 void TVolumeControlDevice::CheckHolds()
 {
     for (int i = 0; i < ChannelCount(); ++i)

@@ -64,8 +64,8 @@ public:
     bool HoldCheck(int channel, const TVolumeLevel* report = nullptr);
     // The window's 100-ms timer: ends the hold-offs that are over.
     void CheckHolds();
-    // Whether reports for the channel still wait, without ending a hold-off that is over.
-    bool IsHeld(int channel) const;
+    // Whether levels wait for the end of the channel's hold-off (until the timer applies them).
+    bool HasPending(int channel) const;
 
 private:
     struct Slot
@@ -76,6 +76,8 @@ private:
         TVolumeLevel pending; // empty name: nothing held
     };
 
+    // Whether the channel's hold-off still runs, without ending one that is over.
+    bool IsHeld(int channel) const;
     bool ValidChannel(int channel) const { return channel >= 0 && channel < ChannelCount(); }
     void UserMoved(int channel);
 

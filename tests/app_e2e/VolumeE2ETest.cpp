@@ -1,6 +1,6 @@
 // The headset's volume control against the simulated switch, offscreen: the sliders follow the
-// headset's gain reports, a moved slider sends the switch its gain codes, the switch's
-// confirmation does not pull the slider back, and the mixer command opens the adapter's window
+// headset's gain reports, a moved slider sends the switch its gain codes, reports within a
+// second of the move do not pull the slider back, and the mixer command opens the adapter's window
 // only when the adapter is chosen.
 #include "ActiveRMTs.h"
 #include "BLK.h"
@@ -17,6 +17,7 @@
 #include "uProtocol.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -24,6 +25,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QByteArray& bytes, std::ostream* os)
+{
+    *os << '[' << bytes.toHex(' ').constData() << ']';
+}
+QT_END_NAMESPACE
 
 namespace {
 
@@ -141,16 +150,23 @@ TEST_F(VolumeE2E, TheAdaptersSliderSendsItsGainAndTheConfirmationMovesNothingBac
     EXPECT_EQ(systemMixer, 0);
 
     // The supervisor pulls the microphone to the top: 6 dB.
+    QElapsedTimer sinceMove;
+    sinceMove.start();
     m_window->VolumeSlider(0)->triggerAction(QAbstractSlider::SliderToMaximum);
     ASSERT_EQ(Mic(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !GainCommands(*m_sim, m_client).empty(); }, kWaitMs));
     EXPECT_EQ(GainCommands(*m_sim, m_client)[0], QByteArray::fromHex("080bc8000000a9f07870"));
 
-    // The switch confirms with the new codes; the slider stays and nothing more is sent.
+    // The switch confirms with the new codes; a stale report of -20 dB follows within the second
+    // after the move. The slider stays in the user's hand until the second is over, then takes
+    // the last report, (50 x -26) / -50, and nothing more is sent.
     ASSERT_TRUE(QTest::qWaitFor([&] { return BLK->Node(kHeadset).MicGain == 0xA9F0; }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->Device().IsHeld(0); }, kWaitMs));
-    QTest::qWait(250); // two more hold-off checks
-    EXPECT_EQ(Mic(), 0);
+    ASSERT_TRUE(m_sim->inject(m_client, QByteArray::fromHex("6d43c800000000aab87870")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BLK->Node(kHeadset).MicGain == 0xAAB8; }, kWaitMs));
+    if (sinceMove.elapsed() < 900) // a loaded machine may already be past the hold-off
+        EXPECT_EQ(Mic(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Mic() == 26; }, kWaitMs)) << Mic();
+    EXPECT_GE(sinceMove.elapsed(), 1000);
     EXPECT_EQ(Phone(), 3);
     EXPECT_EQ(GainCommands(*m_sim, m_client).size(), 1u);
     EXPECT_EQ(m_sim->nodeGains(kHeadset), (std::pair<uint16_t, uint16_t>{0xA9F0, 0x7870}));
