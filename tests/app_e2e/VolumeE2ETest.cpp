@@ -136,8 +136,8 @@ protected:
 
 TEST_F(VolumeE2E, TheAdaptersSliderSendsItsGainAndTheConfirmationMovesNothingBack)
 {
-    StartLoggedIn("VolumeControlDevice=1");
-    // The stored choice is what the menu shows.
+    // Any stored value but 0 stands for the adapter, and the menu shows the stored choice.
+    StartLoggedIn("VolumeControlDevice=2");
     ASSERT_TRUE(Item("miBLK") && Item("miSoundCard"));
     EXPECT_TRUE(Item("miBLK")->isChecked());
     EXPECT_FALSE(Item("miSoundCard")->isChecked());
