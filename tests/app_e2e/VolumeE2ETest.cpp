@@ -163,8 +163,10 @@ TEST_F(VolumeE2E, TheAdaptersSliderSendsItsGainAndTheConfirmationMovesNothingBac
     ASSERT_TRUE(QTest::qWaitFor([&] { return BLK->Node(kHeadset).MicGain == 0xA9F0; }, kWaitMs));
     ASSERT_TRUE(m_sim->inject(m_client, QByteArray::fromHex("6d43c800000000aab87870")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return BLK->Node(kHeadset).MicGain == 0xAAB8; }, kWaitMs));
-    if (sinceMove.elapsed() < 900) // a loaded machine may already be past the hold-off
+    // A loaded machine may already be past the hold-off.
+    if (sinceMove.elapsed() < 900) {
         EXPECT_EQ(Mic(), 0);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return Mic() == 26; }, kWaitMs)) << Mic();
     EXPECT_GE(sinceMove.elapsed(), 1000);
     EXPECT_EQ(Phone(), 3);
