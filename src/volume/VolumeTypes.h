@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 // A channel's name holds at most this many characters; longer names are cut when a descriptor
 // or a report is taken in, so a long name is shown and matched by its beginning.
