@@ -64,7 +64,10 @@ public:
     static constexpr int32_t kLastClientWorkstation = 126;
     static constexpr size_t kReceivedKept = 10000;
     static constexpr size_t kDepartedKept = 64; // links whose messages stay readable after they closed
-    static constexpr uint16_t kDefaultGain = 0x0080;
+    // A headset's gains until a supervisor sets them: 0 dB in the adapter's codes (the
+    // microphone's code carries its gain minus 1).
+    static constexpr uint16_t kDefaultMicGain = 0x8787;
+    static constexpr uint16_t kDefaultPhoneGain = 0x7870;
 
     SimCore(SimConfig config, Hooks hooks);
 
@@ -115,8 +118,8 @@ private:
     struct Node {
         SimNodeConfig config;
         int32_t owner = -1;
-        uint16_t mic = kDefaultGain;
-        uint16_t phone = kDefaultGain;
+        uint16_t mic = kDefaultMicGain;
+        uint16_t phone = kDefaultPhoneGain;
     };
     struct PendingAnswer {
         int32_t operatorWs;

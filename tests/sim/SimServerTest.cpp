@@ -300,7 +300,7 @@ TEST_F(SimServerTest, HardwareCommandsAreAnsweredAndCheckedForLayout)
         QByteArray answer; // empty: none, shown by the next case's answer coming first
     } cases[] = {
         {"cmGetNodeStatus", command(cm::GetNodeStatus, IntBytes(200)), QByteArray::fromHex("6d02c8000000")},
-        {"a headset's status brings its gains", {}, QByteArray::fromHex("6d43c80000000000800080")},
+        {"a headset's status brings its gains", {}, QByteArray::fromHex("6d43c80000000087877870")},
         {"cmSpeechGain", command(cm::SpeechGain, IntBytes(200) + QByteArray::fromHex("01020304")),
          QByteArray::fromHex("6d43c80000000001020304")},
         {"cmOperConnect", command(cm::OperConnect, IntBytes(200) + IntBytes(100)), QByteArray::fromHex("6d0ac800000064000000")},

@@ -4,6 +4,7 @@
 #include "ExternalPrograms.h"
 #include "FontUtils.h"
 #include "HeaderLine.h"
+#include "HeadsetVolume.h"
 #include "InterCom.h"
 #include "LkAudio.h"
 #include "LoginDlg.h"
@@ -110,6 +111,7 @@ TZOLForm::~TZOLForm()
     m_checkForReRecordTimer.stop();
     m_nodeTickTimer.stop();
     SetServerMessageDispatch({});
+    m_headsetVolume.reset();
     if (TNUV_TALVClient* client = ServerClient())
         client->setWindowHwnd(nullptr);
     DestroyServerClient();
@@ -258,8 +260,8 @@ void TZOLForm::RunCreation()
     m_infoTimeLeft = 0;
     m_settings = ReadSettings();
     InstallSettingsErrorDialog();
-    m_miBLK->setChecked(m_settings.VolumeDeviceKind == 1);
-    m_miSoundCard->setChecked(m_settings.VolumeDeviceKind != 1);
+    m_miBLK->setChecked(m_settings.VolumeDeviceKind != 0);
+    m_miSoundCard->setChecked(m_settings.VolumeDeviceKind == 0);
 
     TLogDlg dialog(this, ProgramTitle(), false, QStringLiteral("-"), QStringLiteral("-"), Message(17),
                    m_settings.IniServerName, m_settings.IniServerName, false, true);
@@ -282,6 +284,7 @@ void TZOLForm::RunCreation()
     }
     m_headerVisible = true;
     SetControlledRMT(-1);
+    m_headsetVolume = std::make_unique<THeadsetVolume>();
     FixFonts(this);
     m_recordingStates.clear();
     m_checkForReRecordTimer.start();
@@ -562,8 +565,14 @@ void TZOLForm::ChooseVolumeDevice(int kind)
 
 void TZOLForm::OpenMixer()
 {
-    if (m_settings.VolumeDeviceKind == 1) {
+    if (m_settings.VolumeDeviceKind != 0) {
+        if (m_headsetVolume)
+            m_headsetVolume->ShowWindow();
         emit volumeWindowRequested();
+        return;
+    }
+    if (m_openSystemMixer) {
+        m_openSystemMixer();
         return;
     }
     if (ShowOrStartProgram(kDefaultMixerCommand, kDefaultMixerWindowClass) == ShowOrStartResult::Failed)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -20,6 +21,7 @@ class QMdiSubWindow;
 class QMenu;
 class QStatusBar;
 class THeaderLine;
+class THeadsetVolume;
 class TLogDlg;
 
 // The status line's link-state texts, copied from messages 1 to 4 while the units start, before
@@ -102,6 +104,10 @@ public:
     void OpenArchive();
     void ChooseVolumeDevice(int kind);
     void OpenMixer();
+    // The headset's volume control on the switch; null until the login is done.
+    THeadsetVolume* HeadsetVolume() const { return m_headsetVolume.get(); }
+    // How the desktop's mixer is opened when the sound card is chosen; empty restores the default.
+    void SetSystemMixerOpener(std::function<void()> open) { m_openSystemMixer = std::move(open); }
     void EditParameters();
 
     // TProtocolHost
@@ -178,6 +184,8 @@ private:
     QString m_infoText;
     int32_t m_infoTimeLeft = 0;
     QStringList m_recordingStates;
+    std::unique_ptr<THeadsetVolume> m_headsetVolume;
+    std::function<void()> m_openSystemMixer;
 };
 
 // The program's main window while it exists.
