@@ -688,7 +688,8 @@ bool TZOLForm::event(QEvent* event)
     if (type == WM_TRANSPORT_CONNECTED || type == WM_TRANSPORT_DISCONNECTED) {
         // Only the link in use counts; ConnectServer silences the one it replaces.
         const auto* transport = static_cast<TTransportEvent*>(event);
-        if (transport->Component() == ServerClient()) {
+        const TNUV_TALVClient* client = ServerClient();
+        if (client && transport->Generation() == client->Generation()) {
             if (type == WM_TRANSPORT_CONNECTED)
                 m_protocol.HandleConnected();
             else
