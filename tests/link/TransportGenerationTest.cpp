@@ -10,7 +10,8 @@
 namespace {
 
 // Receives the notifications with the generation that posted them.
-class GenerationSink : public QObject {
+class GenerationSink : public QObject
+{
 public:
     std::vector<uint64_t> generations;
 
