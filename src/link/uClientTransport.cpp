@@ -98,6 +98,11 @@ namespace {
 std::atomic<uint64_t> g_lastGeneration{0};
 }
 
+TTransportEvent::TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint32_t lParam)
+    : TTransportEvent(type, component, component ? component->Generation() : 0, lParam)
+{
+}
+
 TNUV_TALVClient::TNUV_TALVClient(QObject* owner)
     : QObject(owner), m_generation(g_lastGeneration.fetch_add(1, std::memory_order_relaxed) + 1), m_api(new Api)
 {
@@ -306,7 +311,7 @@ void TNUV_TALVClient::SendData(const void* data, uint32_t size)
 void TNUV_TALVClient::Post(QEvent::Type type, uint32_t lParam)
 {
     if (QObject* receiver = m_receiver.load())
-        QCoreApplication::postEvent(receiver, new TTransportEvent(type, this, m_generation, lParam));
+        QCoreApplication::postEvent(receiver, new TTransportEvent(type, this, lParam));
 }
 
 void TNUV_TALVClient::QueueNotify(void* context, bool appended, uint32_t writePosition)

@@ -24,6 +24,8 @@ static_assert(0x5BD > QEvent::User && 0x5C1 < QEvent::MaxUser);
 
 class TTransportEvent : public QEvent {
 public:
+    // Posted by component, with its generation.
+    TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint32_t lParam);
     TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint64_t generation, uint32_t lParam)
         : QEvent(type), m_component(component), m_generation(generation), m_lParam(lParam)
     {
