@@ -153,7 +153,9 @@ void TBLK::OperConnect(int32_t node, bool withFlag)
 void TBLK::ListenTo(int32_t a, int32_t b, uint8_t mode)
 {
     auto guard = Lock();
-    if (!IsValidNode(HeadsetNode))
+    // A request that waited on the headset's queue may come due after the headset has gone to
+    // another workstation; nothing is built on a headset this workstation does not hold.
+    if (!IsValidNode(HeadsetNode) || !IsMine(HeadsetNode))
         return;
     TNodeRec& headset = m_nodes[HeadsetNode];
     if (headset.CmdTimeout > 0) {

@@ -103,6 +103,36 @@ TEST_F(HeadsetListening, LosingTheHeadsetEndsTheConferenceAndEveryListenedMark)
     EXPECT_TRUE(sent.empty());
 }
 
+TEST_F(HeadsetListening, AListeningRequestThatWaitedIsNotBuiltOnAHeadsetHeldElsewhere)
+{
+    Parties();
+    CompleteConference(0);
+    // Another mode: the conference goes, the pair is to be reconnected and the request waits.
+    blk.ListenTo(kA, kB, 1);
+    TakeAllSent();
+
+    Report(TakeResult(kHeadset, 1, kOtherWorkstation));
+    Report(ConferenceInfo(kConference, false, {}));
+    Report(ConferenceInfo(kConference, true, {}));
+    blk.Tick();
+    Report(Hw(hw::msConnected, kB, IntBytes(kA)));
+    blk.Tick();
+    const std::vector<QByteArray> packets = TakeAllSent();
+    // The parties are put back together; the headset is left alone.
+    EXPECT_TRUE(Contains(packets, hwcmd::Connect(kA, kB)) || Contains(packets, hwcmd::Connect(kB, kA)));
+    for (const QByteArray& packet : packets) {
+        EXPECT_NE(packet, hwcmd::CreateConference(kHeadset, 2));
+        EXPECT_NE(packet, hwcmd::EndIntercom());
+        EXPECT_NE(packet, hwcmd::OperConnect(kHeadset));
+    }
+    EXPECT_EQ(blk.ListenStep, 0);
+    EXPECT_EQ(blk.ListenConference, -1);
+    EXPECT_EQ(blk.Node(kA).PartnerNode, kB);
+    EXPECT_FALSE(blk.IsListened(kA));
+    EXPECT_FALSE(blk.IsListened(kB));
+    EXPECT_EQ(blk.Node(kA).ConferenceId, -1);
+}
+
 struct AfterLossCase
 {
     const char* name;
