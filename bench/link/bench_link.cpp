@@ -1,8 +1,12 @@
 // Throughput of the server link's two hot paths, each as a ratio to the simplest thing that moves
 // the same bytes:
 //  - the receive queue: append + take of one message, against memcpy of the message;
-//  - the transport library over loopback (frames out through SendToServer, frames in through the
-//    received callback), against a plain blocking socket pair moving the same frames.
+//  - the transport library over loopback, against a plain socket pair moving the same frames.
+//    Every rate counts frames that have arrived at the far end: frames read by the peer for
+//    SendToServer, frames handed to the received callback for reception. Handing a frame to the
+//    library only queues it, so the send side is timed until its reader has the last frame. The
+//    plain socket pair writes the frames in 64 KiB batches, as the library's own writes do, and
+//    reads them with 64 KiB reads.
 // Run it from an optimised build; sanitizer builds only show that it works.
 #include "ReceiveQueue.h"
 #include "cl_talv_transport.h"
@@ -141,7 +145,23 @@ void ReadFrames(int fd, uint64_t count, std::atomic<uint64_t>& done)
     }
 }
 
-// The baseline: one writer thread, one blocking reader, the same frames.
+// Writes count frames, gathered into writes of up to 64 KiB.
+void WriteFramesBatched(int fd, uint32_t size, uint64_t count)
+{
+    const auto frame = Frame(size);
+    std::vector<uint8_t> batch;
+    batch.reserve((1 << 16) + frame.size());
+    for (uint64_t i = 0; i < count; ++i) {
+        batch.insert(batch.end(), frame.begin(), frame.end());
+        if (batch.size() >= (1 << 16) || i + 1 == count) {
+            WriteAll(fd, batch.data(), batch.size());
+            batch.clear();
+        }
+    }
+}
+
+// The baseline: one writer thread, one blocking reader, the same frames; timed until the reader
+// has the last one.
 double SocketPairRate(uint32_t size, uint64_t count)
 {
     uint16_t port;
@@ -150,21 +170,20 @@ double SocketPairRate(uint32_t size, uint64_t count)
     const int server = ::accept(listener, nullptr, nullptr);
     NoDelay(client);
     NoDelay(server);
-    const auto frame = Frame(size);
     std::atomic<uint64_t> done{0};
     const auto start = Clock::now();
     std::thread reader([&] { ReadFrames(server, count, done); });
-    for (uint64_t i = 0; i < count; ++i)
-        WriteAll(client, frame.data(), frame.size());
+    WriteFramesBatched(client, size, count);
     reader.join();
-    const double rate = double(count) / Seconds(start);
+    const double rate = double(done.load()) / Seconds(start);
     ::close(client);
     ::close(server);
     ::close(listener);
     return rate;
 }
 
-struct LibraryLink {
+struct LibraryLink
+{
     std::atomic<bool> up{false};
     std::atomic<uint64_t> received{0};
     static void OnReceived(int32_t, const void*, uint32_t, void* user)
@@ -198,8 +217,9 @@ struct LibraryLink {
     int32_t termination = -1;
 };
 
-// Frames sent through SendToServer to a plain reader. The sender keeps at most a few MiB ahead of
-// the reader, as a blocking socket would make it.
+// Frames sent through SendToServer and read by a plain reader, timed until the reader has the
+// last one. The sender keeps at most a few MiB ahead of the reader, as a blocking socket would
+// make it, and far below the library's send backlog limit.
 double LibrarySendRate(uint32_t size, uint64_t count)
 {
     LibraryLink link;
@@ -216,7 +236,11 @@ double LibrarySendRate(uint32_t size, uint64_t count)
         SendToServer(h, payload.data(), size);
     }
     reader.join();
-    return double(count) / Seconds(start);
+    const uint64_t delivered = done.load();
+    if (delivered < count)
+        std::fprintf(stderr, "send: the link broke after %llu of %llu frames\n", (unsigned long long)delivered,
+                     (unsigned long long)count);
+    return double(delivered) / Seconds(start);
 }
 
 // Frames written by a plain writer and delivered by the library's received callback.
@@ -224,10 +248,8 @@ double LibraryReceiveRate(uint32_t size, uint64_t count)
 {
     LibraryLink link;
     const int server = link.server;
-    const auto frame = Frame(size);
     const auto start = Clock::now();
-    for (uint64_t i = 0; i < count; ++i)
-        WriteAll(server, frame.data(), frame.size());
+    WriteFramesBatched(server, size, count);
     while (link.received.load(std::memory_order_acquire) < count)
         std::this_thread::yield();
     return double(count) / Seconds(start);
@@ -246,7 +268,8 @@ int main()
         std::printf("%9uB %14.0f %14.0f %7.1f%%\n", size, q / 1e6, m / 1e6, 100.0 * q / m);
     }
 
-    std::printf("\nTransport library over loopback, against a plain blocking socket pair (frames/s)\n");
+    std::printf("\nTransport library over loopback, against a plain socket pair: frames delivered to the far end "
+                "per second\n");
     std::printf("%10s %10s %14s %14s %8s\n", "frame", "direction", "library", "socket pair", "ratio");
     for (const uint32_t size : {64u, 1024u}) {
         const uint64_t count = size == 64 ? 2000000 : 500000;

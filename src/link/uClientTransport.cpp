@@ -94,7 +94,19 @@ struct TNUV_TALVClient::Api {
     }
 };
 
-TNUV_TALVClient::TNUV_TALVClient(QObject* owner) : QObject(owner), m_api(new Api) {}
+namespace {
+std::atomic<uint64_t> g_lastGeneration{0};
+}
+
+TTransportEvent::TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint32_t lParam)
+    : TTransportEvent(type, component, component ? component->Generation() : 0, lParam)
+{
+}
+
+TNUV_TALVClient::TNUV_TALVClient(QObject* owner)
+    : QObject(owner), m_generation(g_lastGeneration.fetch_add(1, std::memory_order_relaxed) + 1), m_api(new Api)
+{
+}
 
 TNUV_TALVClient::~TNUV_TALVClient()
 {

@@ -24,18 +24,24 @@ static_assert(0x5BD > QEvent::User && 0x5C1 < QEvent::MaxUser);
 
 class TTransportEvent : public QEvent {
 public:
-    TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint32_t lParam)
-        : QEvent(type), m_component(component), m_lParam(lParam)
+    // Posted by component, with its generation.
+    TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint32_t lParam);
+    TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint64_t generation, uint32_t lParam)
+        : QEvent(type), m_component(component), m_generation(generation), m_lParam(lParam)
     {
     }
     // The component that posted it. A WM_TRANSPORT_DISCONNECTED may outlive its component (it is
-    // posted while the component is being destroyed), so receivers compare it, never use it.
+    // posted while the component is being destroyed), and the allocator readily hands a successor
+    // the same address: receivers tell components apart by Generation(), never by this pointer.
     TNUV_TALVClient* Component() const { return m_component; }
+    // The posting component's Generation().
+    uint64_t Generation() const { return m_generation; }
     // WM_TRANSPORT_DATA: the queue's write position after the append; 0 for the others.
     uint32_t LParam() const { return m_lParam; }
 
 private:
     TNUV_TALVClient* m_component;
+    uint64_t m_generation;
     uint32_t m_lParam;
 };
 
@@ -63,6 +69,9 @@ public:
 
     explicit TNUV_TALVClient(QObject* owner = nullptr);
     ~TNUV_TALVClient() override;
+
+    // Unique to this component within the process and never reused, unlike its address.
+    uint64_t Generation() const { return m_generation; }
 
     QString ConnectionParams() const { return m_connectionParams; }
     // Takes effect when the termination is created, at the first connect.
@@ -131,6 +140,7 @@ private:
     static void LoadInfoCallback(int32_t, int32_t value, uint8_t flag, void* user);
     static void QueueNotify(void* context, bool appended, uint32_t writePosition);
 
+    const uint64_t m_generation;
     std::atomic<int32_t> m_termination{-1};
     QString m_connectionParams;
     ManualResetEvent m_connected;

@@ -236,6 +236,8 @@ void TServerProtocol::ConnectAndRegister(const TLoginAnswer& login)
         SendRegistration(login.Identifier, QStringLiteral("-1"), false, login.Password);
     } else {
         // Kept for the registration sent when the link comes up, and for the reconnect timer.
+        // The link being replaced may have been up: until the new one reports, nothing is.
+        m_regState = rsWaitConnect;
         m_loginName = login.Identifier;
         m_loginOldOper = QStringLiteral("-1");
         m_loginPassword = login.Password;

@@ -10,6 +10,7 @@
 #include "IntBytes.h"
 
 #include <QList>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -53,6 +54,18 @@ void TBLK::StopListening()
     auto guard = Lock();
     if (!IsValidNode(HeadsetNode))
         return;
+    // Releasing a listened node runs its handler, which stops the listening of a node it finds
+    // listened: the stop under way is that very stop.
+    if (m_stoppingListening)
+        return;
+    const QScopedValueRollback stopping(m_stoppingListening, true);
+    if (!IsMine(HeadsetNode)) {
+        // The headset is held elsewhere: neither the switch nor the server is asked to end a
+        // connection of a headset this workstation no longer has. A listening conference is the
+        // switch's own resource and goes all the same.
+        EndListenConference();
+        return;
+    }
     TNodeRec& headset = m_nodes[HeadsetNode];
     if (headset.CmdTimeout > 0) {
         cmdqueue::Append(headset.CmdQueue, QByteArray(1, char(kStopListening)), kListenTimeout);
@@ -86,6 +99,35 @@ void TBLK::StopListening()
     Send(hwcmd::EndIntercom());
 }
 
+void TBLK::ForgetListenedNodes()
+{
+    auto guard = Lock();
+    QList<int32_t> marked = NodeList(ConfMembers);
+    for (int32_t node : {ListenNodeA, ListenNodeB})
+        if (!marked.contains(node))
+            marked.append(node);
+    ConfMembers.clear();
+    ConfMine.clear();
+    PendingListenA = kNoNode;
+    PendingListenB = kNoNode;
+    for (int32_t node : marked) {
+        if (!IsValidNode(node))
+            continue;
+        // What marks a node as listened with a conference, and the tie between the two parties
+        // the conference made: left behind, they would have the next release of either party stop
+        // a listening that no longer exists.
+        TNodeRec& rec = m_nodes[node];
+        rec.ConferenceId = -1;
+        if (marked.contains(rec.LinkNode))
+            rec.LinkNode = kNoNode;
+    }
+    for (int32_t* listened : {&ListenNodeA, &ListenNodeB}) {
+        const int32_t was = std::exchange(*listened, kNoNode);
+        if (was >= 0)
+            OnHeadsetLink.Raise(was, 0);
+    }
+}
+
 void TBLK::OperConnect(int32_t node, bool withFlag)
 {
     auto guard = Lock();
@@ -111,7 +153,9 @@ void TBLK::OperConnect(int32_t node, bool withFlag)
 void TBLK::ListenTo(int32_t a, int32_t b, uint8_t mode)
 {
     auto guard = Lock();
-    if (!IsValidNode(HeadsetNode))
+    // A request that waited on the headset's queue may come due after the headset has gone to
+    // another workstation; nothing is built on a headset this workstation does not hold.
+    if (!IsValidNode(HeadsetNode) || !IsMine(HeadsetNode))
         return;
     TNodeRec& headset = m_nodes[HeadsetNode];
     if (headset.CmdTimeout > 0) {

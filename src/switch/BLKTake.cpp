@@ -67,11 +67,12 @@ void TBLK::HandleTakeResultMessage(QByteArrayView packet)
 void TBLK::EndListenConference()
 {
     auto guard = Lock();
-    if (ListenConference < 0)
-        return;
-    Send(hwcmd::DestroyConference(ListenConference));
-    ListenStep = 2;
-    ConfMembers.clear();
+    // Asked once: a second request while the first is on its way adds nothing.
+    if (ListenConference >= 0 && ListenStep != 2) {
+        Send(hwcmd::DestroyConference(ListenConference));
+        ListenStep = 2;
+    }
+    ForgetListenedNodes();
 }
 
 void TBLK::HandleTakeResult(const TTakeRecord& record)

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 #include "Settings.h"
+#include "Utilities.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,7 +212,18 @@ TEST_F(SettingsFile, AWriteKeepsWhatAnotherHolderWroteMeanwhile)
 
 TEST_F(SettingsFile, DefaultFileIsBesideTheProgramUnlessRedirected)
 {
-    EXPECT_TRUE(SettingsFileName().endsWith(u"/zol.ini"));
+    // Named after the program file, whatever that is called.
+    const struct
+    {
+        const char* program;
+        const char* ini;
+    } names[] = {{"/opt/zol/zol", "/opt/zol/zol.ini"}, {"/srv/zirk/zirk-2", "/srv/zirk/zirk-2.ini"}};
+    for (const auto& n : names) {
+        SetProgramFilePath(QString::fromLatin1(n.program));
+        EXPECT_EQ(SettingsFileName(), QString::fromLatin1(n.ini));
+    }
+    SetProgramFilePath(QString());
+    EXPECT_EQ(SettingsFileName(), ProgramFilePath() + QStringLiteral(".ini"));
     SetSettingsFileName(m_path);
     EXPECT_EQ(SettingsFileName(), m_path);
     ASSERT_TRUE(WriteServerName(QStringLiteral("x")));

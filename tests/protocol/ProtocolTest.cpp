@@ -409,6 +409,17 @@ TEST_F(ProtocolTest, ARepeatedLoginWithAnotherServerConnectsThere)
     EXPECT_EQ(m_protocol.ServerAddress(), QStringLiteral("gone:3"));
     EXPECT_EQ(m_protocol.LoginName(), QStringLiteral("26"));
     EXPECT_EQ(m_protocol.LoginPassword(), QStringLiteral("p"));
+    EXPECT_EQ(m_protocol.RegState(), rsWaitConnect);
+
+    // The new link comes up after the connect has given up waiting: the kept values go out once,
+    // in the full form.
+    m_protocol.HandleConnected();
+    ASSERT_EQ(m_sent.size(), 1);
+    EXPECT_TRUE(m_sent[0].startsWith("\x01ServiceType=CWSService,NewOper=26,OldOper=-1,"));
+    EXPECT_TRUE(m_sent[0].contains(",Password=p"));
+    EXPECT_EQ(m_protocol.RegState(), rsWaitRegistration);
+    m_protocol.HandleConnected();
+    EXPECT_EQ(m_sent.size(), 1);
 }
 
 TEST_F(ProtocolTest, RefusalThirteenConfirmedRetriesInTheShortForm)

@@ -3,6 +3,7 @@
 #include "FontUtils.h"
 #include "InterCom.h"
 #include "LkAudio.h"
+#include "LoginPictures.h"
 #include "Utilities.h"
 #include "dveDialogs.h"
 #include "fmCtrl.h"
@@ -36,6 +37,8 @@ bool TProgram::Start()
     // A marker that cannot be made at all (an unwritable directory) must not keep the
     // supervisor from working; the start goes on unguarded.
 
+    // Every window shows the program's icon, the log-in dialog's headset, unless it has its own.
+    QApplication::setWindowIcon(LoginWindowIcon());
     m_main = std::make_unique<TZOLForm>();
     // A cancelled login has ended the process already, unless a test keeps it alive.
     if (m_main->LoginCancelled())

@@ -8,6 +8,7 @@
 #include "InterCom.h"
 #include "LkAudio.h"
 #include "LoginDlg.h"
+#include "MenuItemStyle.h"
 #include "Utilities.h"
 #include "Version.h"
 #include "dveDialogs.h"
@@ -46,7 +47,6 @@ constexpr int kFrameOverhang = 4;
 constexpr int kDesignScreenWidth = 1024;
 constexpr int kStatusFontPixels = 11;
 constexpr int kPanelPadding = 10;
-constexpr int kMenuItemMinHeight = 24;
 
 enum HeaderSection { hsInterCom = 0, hsControl = 1, hsRecording = 2, hsFunctions = 3 };
 
@@ -194,11 +194,9 @@ void TZOLForm::BuildControls()
 
 void TZOLForm::BuildMenus()
 {
-    const QString itemStyle = QStringLiteral("QMenu::item { min-height: %1px; }").arg(kMenuItemMinHeight);
     auto makeMenu = [&](const char* name) {
         auto* menu = new QMenu(this);
         menu->setObjectName(QLatin1String(name));
-        menu->setStyleSheet(itemStyle);
         return menu;
     };
     m_functionsMenu = makeMenu("FunctionsMenu");
@@ -232,7 +230,6 @@ void TZOLForm::BuildMenus()
     f->addSeparator();
     QMenu* volume = f->addMenu(QStringLiteral("Управление громкостью"));
     volume->setObjectName(QStringLiteral("miSelectVolDevice"));
-    volume->setStyleSheet(itemStyle);
     auto* devices = new QActionGroup(this);
     m_miSoundCard = item(volume, "miSoundCard", "Звуковая карта", {}, [this] { ChooseVolumeDevice(0); });
     m_miBLK = item(volume, "miBLK", "Адаптер БЛК", {}, [this] { ChooseVolumeDevice(1); });
@@ -245,6 +242,10 @@ void TZOLForm::BuildMenus()
     item(f, "miParams", "Параметры", QKeySequence(Qt::Key_F9), [this] { EditParameters(); });
     f->addSeparator();
     item(f, "miExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_F4), [this] { close(); });
+
+    auto* style = new TMenuItemStyle(this);
+    for (QMenu* menu : {m_functionsMenu, m_activeRMTMenu, m_audioRecordingMenu})
+        style->Apply(menu);
 }
 
 void TZOLForm::RunCreation()
@@ -313,12 +314,43 @@ void TZOLForm::CoverScreen(const QSize& screen)
     const QSize frameExtra = frameGeometry().size() - geometry().size();
     m_coveredScreen = screen;
     m_coverFrameExtra = frameExtra;
+    m_coverAt = outer.topLeft();
     move(outer.topLeft());
-    resize(outer.size() - frameExtra);
+    // A fixed size is what tells the window manager the border is not resizable, and takes the
+    // maximise command off the caption and the window menu.
+    setFixedSize(outer.size() - frameExtra);
     if (isVisible() && frameExtra.isEmpty()) {
         m_coverChecks = 0;
         QTimer::singleShot(200, this, &TZOLForm::CoverScreenWhenFramed);
     }
+}
+
+void TZOLForm::KeepCoveringScreen()
+{
+    if (m_coveredScreen.isEmpty() || m_recoverPending)
+        return;
+    const Qt::WindowStates state = windowState();
+    // Minimising stays allowed; anything else the window manager offers ends up covering the
+    // screen again.
+    if (state & Qt::WindowMinimized)
+        return;
+    if (!(state & (Qt::WindowMaximized | Qt::WindowFullScreen)) && pos() == m_coverAt)
+        return;
+    // A window manager that will not place the window where asked must not be argued with
+    // without end.
+    if (!m_recoverWindow.isValid() || m_recoverWindow.elapsed() > 1000) {
+        m_recoverWindow.start();
+        m_recoverCount = 0;
+    }
+    if (++m_recoverCount > kMaxRecoversPerSecond)
+        return;
+    m_recoverPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_recoverPending = false;
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        CoverScreen(m_coveredScreen);
+    });
 }
 
 void TZOLForm::CoverScreenWhenFramed()
@@ -381,8 +413,10 @@ void TZOLForm::ShowVersion()
     QMessageBox box(QMessageBox::NoIcon, title, VersionBoxText(), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("VersionBox"));
     const QIcon icon = QApplication::windowIcon();
-    if (!icon.isNull())
+    if (!icon.isNull()) {
         box.setIconPixmap(icon.pixmap(48, 48));
+        box.setWindowIcon(icon);
+    }
     box.exec();
 }
 
@@ -444,11 +478,15 @@ void TZOLForm::StatusLineTick()
         joined += texts[size_t(i)];
         current += m_panels[size_t(i)]->text();
     }
-    if (joined != current) {
-        const QFontMetrics metrics(m_statusLine->font());
+    // The widths also follow the font: the first ones are measured during the log-in, before the
+    // status line is scaled to the screen and the fonts are fixed.
+    const QFont font = m_panels[0]->font();
+    if (joined != current || font != m_panelFont) {
+        m_panelFont = font;
         for (int i = 0; i < kStatusPanelCount; ++i) {
-            m_panels[size_t(i)]->setText(texts[size_t(i)]);
-            m_panels[size_t(i)]->setFixedWidth(metrics.horizontalAdvance(texts[size_t(i)]) + kPanelPadding);
+            QLabel* panel = m_panels[size_t(i)];
+            panel->setText(texts[size_t(i)]);
+            panel->setFixedWidth(panel->fontMetrics().horizontalAdvance(texts[size_t(i)]) + kPanelPadding);
         }
     }
     if (m_infoTimeLeft > 0) {
@@ -697,7 +735,8 @@ bool TZOLForm::event(QEvent* event)
     if (type == WM_TRANSPORT_CONNECTED || type == WM_TRANSPORT_DISCONNECTED) {
         // Only the link in use counts; ConnectServer silences the one it replaces.
         const auto* transport = static_cast<TTransportEvent*>(event);
-        if (transport->Component() == ServerClient()) {
+        const TNUV_TALVClient* client = ServerClient();
+        if (client && transport->Generation() == client->Generation()) {
             if (type == WM_TRANSPORT_CONNECTED)
                 m_protocol.HandleConnected();
             else
@@ -709,6 +748,8 @@ bool TZOLForm::event(QEvent* event)
         LogMessage(QStringLiteral("The server link's receive queue is full: a message was dropped"));
         return true;
     }
+    if (type == QEvent::Move || type == QEvent::WindowStateChange)
+        KeepCoveringScreen();
     if (type == QEvent::NonClientAreaMouseButtonDblClick) {
         ToggleFullScreen(false);
         return true;

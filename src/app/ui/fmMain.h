@@ -3,6 +3,7 @@
 #include "Settings.h"
 #include "uProtocol.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -147,6 +148,14 @@ private:
     QSize m_coverFrameExtra;
     int m_coverChecks = 0;
     void CoverScreenWhenFramed();
+    // Where CoverScreen put the window; a window manager that moves, maximises or restores it is
+    // followed by covering the screen again.
+    QPoint m_coverAt;
+    bool m_recoverPending = false;
+    QElapsedTimer m_recoverWindow;
+    int m_recoverCount = 0;
+    static constexpr int kMaxRecoversPerSecond = 5;
+    void KeepCoveringScreen();
 
     void BuildControls();
     void BuildMenus();
@@ -181,6 +190,8 @@ private:
     bool m_closeConfirmed = false;
     bool m_askingToClose = false;
     int m_statusHeight = kBarHeight;
+    // The font the status panels' widths were last measured in.
+    QFont m_panelFont;
     QString m_infoText;
     int32_t m_infoTimeLeft = 0;
     QStringList m_recordingStates;

@@ -1,0 +1,221 @@
+// The main window as the window manager and the supervisor meet it: a fixed frame that always
+// covers the screen, menu items of the image list's height, the program's icon, status panels as
+// wide as their texts, and notices of a replaced server link kept apart from the current one's.
+#include "ActiveRMTs.h"
+#include "FontUtils.h"
+#include "InterCom.h"
+#include "SimServer.h"
+#include "Startup.h"
+#include "UiDriver.h"
+#include "Utilities.h"
+#include "ZolProgram.h"
+#include "fmMain.h"
+#include "uClientTransport.h"
+#include "uExchange.h"
+#include "uLog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+const QSize kScreen(1280, 1024);
+
+class MainWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetProgramFilePath(m_dir.filePath(QStringLiteral("zol")));
+        SetScreenSizeForTesting(kScreen);
+        InitializeUnits();
+        TZOLForm::SetProcessEndHooks([] {}, [] {});
+
+        m_sim = std::make_unique<talvsim::SimServer>(talvsim::SimConfig::demo());
+        const uint16_t port = m_sim->start();
+        ASSERT_NE(port, 0);
+        QFile ini(m_dir.filePath(QStringLiteral("zol.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Server]\r\nName=127.0.0.1:" + QByteArray::number(port) + "\r\n");
+        ini.close();
+
+        LoginReply reply;
+        reply.Identifier = QStringLiteral("25");
+        reply.Password = QStringLiteral("25");
+        reply.KeepServer = true;
+        m_login = std::make_unique<LoginAnswerer>(std::deque<LoginReply>{reply});
+        m_program = std::make_unique<TProgram>(m_dir.path());
+        ASSERT_TRUE(m_program->Start());
+    }
+    void TearDown() override
+    {
+        m_program.reset();
+        m_login.reset();
+        FreeUniLog();
+        FinalizeUnits();
+        TZOLForm::SetProcessEndHooks({}, {});
+        SetScreenSizeForTesting(std::nullopt);
+        SetProgramFilePath(QString());
+        ResetIdentity();
+        QApplication::setWindowIcon(QIcon());
+    }
+
+    TZOLForm& Main() { return *m_program->MainForm(); }
+    bool WaitRegistered()
+    {
+        return QTest::qWaitFor([&] { return Main().Protocol().RegState() == rsRegistered; }, kWaitMs);
+    }
+    bool CoversTheScreen()
+    {
+        return Main().frameGeometry().contains(QRect(QPoint(0, 0), kScreen)) &&
+               !(Main().windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    }
+
+    QTemporaryDir m_dir;
+    TActiveRMTsScope m_activeRMTs;
+    DialogRecorder m_dialogs;
+    std::unique_ptr<talvsim::SimServer> m_sim;
+    std::unique_ptr<LoginAnswerer> m_login;
+    std::unique_ptr<TProgram> m_program;
+};
+
+// ---- the frame
+
+TEST_F(MainWindow, HasAFixedFrameWithoutMaximiseAndCoversTheScreenAgainWhenMoved)
+{
+    TZOLForm& w = Main();
+    ASSERT_TRUE(CoversTheScreen()) << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_EQ(w.size(), w.minimumSize());
+    const QRect covered = w.frameGeometry();
+
+    // What a drag of the caption or the window menu's "move" leaves behind.
+    w.move(200, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry() == covered; }, kWaitMs))
+        << w.frameGeometry().x() << "," << w.frameGeometry().y();
+
+    // The window menu's "maximise" or a double click the window manager keeps for itself.
+    w.setWindowState(Qt::WindowMaximized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CoversTheScreen() && w.frameGeometry() == covered; }, kWaitMs));
+
+    // Minimising stays allowed and is left alone.
+    w.setWindowState(Qt::WindowMinimized);
+    QTest::qWait(50);
+    EXPECT_TRUE(w.windowState() & Qt::WindowMinimized);
+}
+
+// ---- the popup menus
+
+TEST_F(MainWindow, EveryMenuItemIsAtLeastAsHighAsTheImageList)
+{
+    QMenu* functions = Main().FunctionsMenu();
+    QMenu* volume = functions->findChild<QMenu*>(QStringLiteral("miSelectVolDevice"));
+    ASSERT_NE(volume, nullptr);
+    // Built when they open: an item with a picture of the list and one without.
+    QMenu* rmts = Main().ActiveRMTMenu();
+    QPixmap picture(24, 24);
+    picture.fill(Qt::darkGreen);
+    rmts->addAction(QIcon(picture), QStringLiteral("РМТ 1"));
+    rmts->addAction(QStringLiteral("РМТ 2"));
+
+    for (QMenu* menu : {functions, volume, rmts}) {
+        menu->ensurePolished();
+        menu->adjustSize();
+        int items = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++items;
+            EXPECT_GE(menu->actionGeometry(action).height(), 24)
+                << menu->objectName().toStdString() << ": " << action->text().toStdString();
+        }
+        EXPECT_GT(items, 0) << menu->objectName().toStdString();
+    }
+}
+
+// ---- the program's icon
+
+TEST_F(MainWindow, EveryWindowAndTheVersionBoxShowTheProgramsIcon)
+{
+    ASSERT_TRUE(WaitRegistered());
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(Main().windowIcon().isNull());
+    EXPECT_FALSE(m_program->InterComWindow()->windowIcon().isNull());
+
+    bool boxPicture = false;
+    bool boxIcon = false;
+    QTimer::singleShot(0, [&] {
+        (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, kWaitMs);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxPicture = !box->iconPixmap().isNull();
+            boxIcon = !box->windowIcon().isNull();
+            box->close();
+        }
+    });
+    Main().ShowVersion();
+    EXPECT_TRUE(boxPicture);
+    EXPECT_TRUE(boxIcon);
+}
+
+// ---- the status line
+
+TEST_F(MainWindow, StatusPanelsAreAsWideAsTheirTextsInTheirFont)
+{
+    auto fits = [&](int panel) {
+        const QLabel* label = Main().StatusLine()->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel));
+        return label && label->width() == label->fontMetrics().horizontalAdvance(label->text()) + 10;
+    };
+    // Right after the log-in, with the status line scaled to a screen wider than the design's.
+    for (int panel = 0; panel < TZOLForm::kStatusPanelCount; ++panel)
+        EXPECT_TRUE(fits(panel)) << panel;
+
+    // Another font with the same texts: the widths follow the font.
+    Main().StatusLineTick();
+    QFont larger = Main().StatusLine()->font();
+    larger.setPixelSize(larger.pixelSize() * 2);
+    Main().StatusLine()->setFont(larger);
+    Main().StatusLineTick();
+    for (int panel = 0; panel < TZOLForm::kStatusPanelCount; ++panel)
+        EXPECT_TRUE(fits(panel)) << panel;
+}
+
+// ---- the server link's notices
+
+TEST_F(MainWindow, ANoticeOfAReplacedLinkIsIgnoredEvenAtTheSameAddress)
+{
+    ASSERT_TRUE(WaitRegistered());
+    TNUV_TALVClient* client = ServerClient();
+    ASSERT_NE(client, nullptr);
+
+    // A late disconnect of the link this one replaced, which the allocator had placed at the
+    // address the current one now has.
+    QCoreApplication::postEvent(&Main(),
+                                new TTransportEvent(WM_TRANSPORT_DISCONNECTED, client, client->Generation() - 1, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main().Protocol().RegState(), rsRegistered);
+    EXPECT_FALSE(Main().ReconnectTimer().isActive());
+
+    // The current link's own notice is acted on.
+    QCoreApplication::postEvent(&Main(),
+                                new TTransportEvent(WM_TRANSPORT_DISCONNECTED, client, client->Generation(), 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main().Protocol().RegState(), rsWaitConnect);
+    EXPECT_TRUE(Main().ReconnectTimer().isActive());
+}
+
+} // namespace
