@@ -1,0 +1,216 @@
+#include "WaveList.h"
+
+#include "WaveHeader.h"
+#include "WaveName.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <limits>
+#include <unistd.h>
+
+namespace {
+
+unsigned char FoldAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// Names compared without regard to (ASCII) case, the raw bytes breaking ties so the order is total.
+bool NameLess(const QByteArray& a, const QByteArray& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char x = FoldAscii(uchar(a[i])), y = FoldAscii(uchar(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+bool IsWaveName(const char* name, size_t length)
+{
+    if (length < 4)
+        return false;
+    const char* ext = name + length - 4;
+    return ext[0] == '.' && FoldAscii(ext[1]) == 'w' && FoldAscii(ext[2]) == 'a' && FoldAscii(ext[3]) == 'v';
+}
+
+bool ContainsText(const QString& haystack, const QString& needle)
+{
+    if (needle.isEmpty())
+        return haystack.isEmpty();
+    return haystack.contains(needle, Qt::CaseSensitive);
+}
+
+} // namespace
+
+TWaveList::TWaveList(const QString& dir) : m_dir(dir)
+{
+    if (!m_dir.isEmpty() && !m_dir.endsWith(u'/'))
+        m_dir += u'/';
+    DIR* d = ::opendir(QFile::encodeName(m_dir.isEmpty() ? QStringLiteral("./") : m_dir).constData());
+    if (!d)
+        return;
+    std::vector<QByteArray> names;
+    while (const dirent* e = ::readdir(d)) {
+        const size_t length = std::strlen(e->d_name);
+        if (IsWaveName(e->d_name, length))
+            names.emplace_back(e->d_name, qsizetype(length));
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end(), NameLess);
+    m_files.reserve(qsizetype(names.size()));
+    for (const QByteArray& name : names)
+        m_files.append(m_dir + QFile::decodeName(name));
+}
+
+bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const TDurationReader& durations,
+                   QString* timeError)
+{
+    const QString base = BaseNameOf(fullPath);
+    const auto& on = filter.Criteria;
+    if (on[ByDate] || on[ByTime]) {
+        const TRecordTimeResult t = ParseRecordTime(base);
+        if (!t.Ok) {
+            if (timeError && timeError->isEmpty())
+                *timeError = t.Error;
+            return false;
+        }
+        if (on[ByDate] && (t.Time.Day() < filter.DateFrom.Day() || t.Time.Day() > filter.DateTo.Day()))
+            return false;
+        if (on[ByTime] &&
+            (t.Time.TimeOfDay() < filter.DateFrom.TimeOfDay() || t.Time.TimeOfDay() > filter.DateTo.TimeOfDay()))
+            return false;
+    }
+    if (on[ByOperator] && ParseOperator(base) != filter.OperatorNumber)
+        return false;
+    if (on[ByOrderNumber]) {
+        const int32_t third = ParseThirdField(base);
+        if (third < filter.OrderFrom || third > filter.OrderTo)
+            return false;
+    }
+    if (on[ByWorkplace] && ParseThirdField(base) != filter.WorkplaceNumber)
+        return false;
+    if (on[ByCallerNumber] && !ContainsText(TaggedField(base, u'a'), filter.CallerNumber))
+        return false;
+    if (on[ByDialledNumber] && !ContainsText(TaggedField(base, u'o'), filter.DialledNumber))
+        return false;
+    // Last, as the only criterion that opens the file.
+    if (on[ByMinDuration]) {
+        const std::optional<int64_t> ms = durations ? durations(fullPath) : wavheader::FileDurationMs(fullPath);
+        if (!ms || *ms < int64_t(filter.MinDuration) * 1000)
+            return false;
+    }
+    return true;
+}
+
+TFilteredWaveList::TFilteredWaveList(const QString& dir, const std::optional<TWaveFilter>& filter,
+                                     TDurationReader durations)
+    : TWaveList(dir), m_filter(filter)
+{
+    if (!m_filter)
+        return;
+    const bool anyOn = m_filter->AnyOn();
+    m_matches.reserve(m_files.size());
+    QString timeError;
+    for (int i = 0; i < m_files.size(); ++i) {
+        const QString& path = m_files[i];
+        if (!anyOn) {
+            m_matches.append(TWaveMatch{path, i});
+            continue;
+        }
+        const bool hadError = !timeError.isEmpty();
+        if (MatchesFilter(*m_filter, path, durations, &timeError))
+            m_matches.append(TWaveMatch{path, i});
+        else if (!hadError && !timeError.isEmpty())
+            m_nameError = TNameError{BaseNameOf(path), timeError};
+    }
+}
+
+TFilteredWaveList::TDeleteResult TFilteredWaveList::DeleteMatch(int position)
+{
+    if (position < 0 || position >= m_matches.size())
+        return {false, EINVAL};
+    const TWaveMatch match = m_matches[position];
+    // Only an entry of this directory is ever removed: the name read from it, nothing else.
+    const QStringView name = QStringView(match.Path).mid(m_dir.size());
+    if (!match.Path.startsWith(m_dir) || name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
+        return {false, EINVAL};
+    if (::unlink(QFile::encodeName(match.Path).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
+        return {false, errno};
+    m_matches.removeAt(position);
+    m_files.removeAt(match.Index);
+    for (TWaveMatch& m : m_matches)
+        if (m.Index > match.Index)
+            --m.Index;
+    return {true, 0};
+}
+
+std::vector<int> TFilteredWaveList::SortMatches(TWaveSortKey key, bool descending)
+{
+    const int n = int(m_matches.size());
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    // One key per match, worked out once; the name order breaks ties.
+    struct Key
+    {
+        int64_t number = 0;
+        QString text;
+    };
+    std::vector<Key> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const TWaveMatch& m = m_matches[i];
+        Key& k = keys[size_t(i)];
+        const QString base = key == TWaveSortKey::Name ? QString() : BaseNameOf(m.Path);
+        switch (key) {
+        case TWaveSortKey::Name:
+            k.number = m.Index;
+            break;
+        case TWaveSortKey::Operator:
+            k.number = ParseOperator(base);
+            break;
+        case TWaveSortKey::RecordTime: {
+            const TRecordTimeResult t = ParseRecordTime(base);
+            k.number = t.Ok ? t.Time.Ms : std::numeric_limits<int64_t>::min();
+            break;
+        }
+        case TWaveSortKey::CallerNumber:
+            k.text = TaggedField(base, u'a');
+            break;
+        case TWaveSortKey::DialledNumber:
+            k.text = TaggedField(base, u'o');
+            break;
+        case TWaveSortKey::Forms:
+            k.text = TaggedFields(base, u'b');
+            break;
+        }
+    }
+    auto less = [&](int a, int b) {
+        const Key& x = keys[size_t(a)];
+        const Key& y = keys[size_t(b)];
+        if (x.number != y.number)
+            return descending ? y.number < x.number : x.number < y.number;
+        const int c = x.text.compare(y.text);
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return m_matches[a].Index < m_matches[b].Index;
+    };
+    std::stable_sort(order.begin(), order.end(), less);
+    QList<TWaveMatch> sorted;
+    sorted.reserve(n);
+    for (int i : order)
+        sorted.append(m_matches[i]);
+    m_matches = std::move(sorted);
+    return order;
+}
+
+QString SystemErrorText(int errorCode)
+{
+    return QString::fromLocal8Bit(std::strerror(errorCode));
+}
