@@ -15,8 +15,13 @@ void TMediaArchivePlayer::SelectBackend()
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
-TMediaArchivePlayer::TMediaArchivePlayer(QObject* parent) : TArchivePlayer(parent)
+TMediaArchivePlayer::TMediaArchivePlayer(QObject* parent) : TArchivePlayer(parent) {}
+
+// The multimedia objects are made with the first file, so a window that never plays costs nothing.
+void TMediaArchivePlayer::CreatePlayer()
 {
+    if (m_player)
+        return;
     SelectBackend();
     m_player = new QMediaPlayer(this);
     m_output = new QAudioOutput(this);
@@ -48,6 +53,8 @@ TMediaArchivePlayer::TMediaArchivePlayer(QObject* parent) : TArchivePlayer(paren
 
 TMediaArchivePlayer::~TMediaArchivePlayer()
 {
+    if (!m_player)
+        return;
     m_player->disconnect(this);
     m_player->stop();
 }
@@ -68,8 +75,10 @@ bool TMediaArchivePlayer::Open(const QString& fullPath)
         return false;
     // Without any audio output there is nothing to play on (and the backend's renderer would
     // write into a sink that does not exist): the file counts as one that cannot be opened.
+    SelectBackend();
     if (QMediaDevices::defaultAudioOutput().isNull())
         return false;
+    CreatePlayer();
     m_file = fullPath;
     m_length = *length;
     m_state = State::Stopped;
@@ -82,9 +91,11 @@ void TMediaArchivePlayer::Close()
 {
     const State before = m_state;
     m_state = State::NotReady;
-    if (before == State::Playing || before == State::Paused)
-        m_player->stop();
-    m_player->setSource(QUrl());
+    if (m_player) {
+        if (before == State::Playing || before == State::Paused)
+            m_player->stop();
+        m_player->setSource(QUrl());
+    }
     m_file.clear();
     m_length = 0;
     m_atEnd = false;
@@ -92,8 +103,8 @@ void TMediaArchivePlayer::Close()
 
 int64_t TMediaArchivePlayer::Position() const
 {
-    if (m_atEnd)
-        return m_length;
+    if (m_atEnd || !m_player)
+        return m_atEnd ? m_length : 0;
     return std::min<int64_t>(m_player->position(), m_length);
 }
 

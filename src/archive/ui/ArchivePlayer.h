@@ -57,6 +57,7 @@ public:
     static void SelectBackend();
 
 private:
+    void CreatePlayer();
     void PostNotify();
 
     class QMediaPlayer* m_player = nullptr;
