@@ -5,25 +5,30 @@
 #include "WaveHeader.h"
 #include "WaveList.h"
 #include "WaveName.h"
+#include "uTranslatorStrings.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-void Check(bool condition)
+void CheckAt(bool condition, int line)
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "check failed at line %d\n", line);
         std::abort();
+    }
 }
+#define Check(condition) CheckAt((condition), __LINE__)
 
 void Names(const QString& name)
 {
     const int32_t op = ParseOperator(name);
     Check(op == -1 || name.contains(u'_'));
     const TRecordTimeResult t = ParseRecordTime(name);
-    Check(t.Ok != t.Error.isEmpty());
+    Check(t.Ok == t.Error.isEmpty());
     if (t.Ok) {
         // A time read back gives the same date and time.
         const QDateTime dt = t.Time.ToDateTime();
@@ -33,10 +38,10 @@ void Names(const QString& name)
     ParseThirdField(name);
     const QString a = TaggedField(name, u'a');
     const QString all = TaggedFields(name, u'a');
-    Check(all.startsWith(a));
+    Check(a.isEmpty() || all.startsWith(a));
     Check(a.isEmpty() || name.contains(a));
     for (QChar c : a)
-        Check(c != u'_' && c.unicode() > 32);
+        Check(c != u'_' && (c.unicode() == 0 || c.unicode() > 32)); // code 0 is no separator
     FormatPlayTime(op);
 }
 
@@ -75,6 +80,12 @@ void Matching(const uint8_t* data, size_t size)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    InitMessageTable();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -420,8 +420,9 @@ void TfmLkAudio::showEvent(QShowEvent* event)
 
 void TfmLkAudio::RebuildList()
 {
+    // The busy cursor is set without running pending events here: the list is rebuilt while the
+    // program starts, and server messages handled then would reach windows not made yet.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_currentRow = QPersistentModelIndex();
     m_model->SetList(nullptr);
     m_list.reset();
