@@ -46,18 +46,12 @@ bool Generate(const QString& dir, int count)
         // Operators 1..50, one recording a minute from 01.01.2026, numbers that vary.
         const int op = 1 + i % 50;
         const int minute = i;
-        const QString name = QStringLiteral("%1_2026%2%3%4%5%6000_%7_a%8_o%9_b%10.wav")
-                                 .arg(op)
-                                 .arg(1 + (minute / (60 * 24 * 28)) % 12, 2, 10, QChar(u'0'))
-                                 .arg(1 + (minute / (60 * 24)) % 28, 2, 10, QChar(u'0'))
-                                 .arg((minute / 60) % 24, 2, 10, QChar(u'0'))
-                                 .arg(minute % 60, 2, 10, QChar(u'0'))
-                                 .arg(i % 60, 2, 10, QChar(u'0'))
-                                 .arg(i % 7)
-                                 .arg(4950000 + (i * 7919) % 100000)
-                                 .arg(100 + i % 900)
-                                 .arg(1000 + i % 30);
-        const int fd = ::open(QFile::encodeName(dir + u'/' + name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        char name[128];
+        std::snprintf(name, sizeof name, "%d_2026%02d%02d%02d%02d%02d000_%d_a%d_o%d_b%d.wav", op,
+                      1 + (minute / (60 * 24 * 28)) % 12, 1 + (minute / (60 * 24)) % 28, (minute / 60) % 24,
+                      minute % 60, i % 60, i % 7, 4950000 + (i * 7919) % 100000, 100 + i % 900, 1000 + i % 30);
+        const int fd =
+            ::open((QFile::encodeName(dir) + '/' + QByteArray(name)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
         ::close(fd);
@@ -94,7 +88,9 @@ int main(int argc, char** argv)
     });
     int files = 0;
     const double list = MedianMs([&] { files = TFilteredWaveList(dir, TWaveFilter()).MatchCount(); });
+    const double plain = MedianMs([&] { files = int(TWaveList(dir).Files().size()); });
     std::printf("ls -f:                         %8.1f ms\n", ls);
+    std::printf("directory read and sorted:     %8.1f ms\n", plain);
     std::printf("list of all %d:            %8.1f ms  (%.2fx ls -f, aim within 2x)\n", files, list, list / ls);
 
     TWaveFilter byOperator;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <limits>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -16,20 +17,6 @@ namespace {
 unsigned char FoldAscii(unsigned char c)
 {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
-
-// Names compared without regard to (ASCII) case, the raw bytes breaking ties so the order is total.
-bool NameLess(const QByteArray& a, const QByteArray& b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char x = FoldAscii(uchar(a[i])), y = FoldAscii(uchar(b[i]));
-        if (x != y)
-            return x < y;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
 }
 
 bool IsWaveName(const char* name, size_t length)
@@ -56,17 +43,48 @@ TWaveList::TWaveList(const QString& dir) : m_dir(dir)
     DIR* d = ::opendir(QFile::encodeName(m_dir.isEmpty() ? QStringLiteral("./") : m_dir).constData());
     if (!d)
         return;
-    std::vector<QByteArray> names;
+    // The names go into one pool, beside a copy folded to lower case, so sorting compares
+    // memory blocks instead of allocating a string per name.
+    struct Name
+    {
+        qsizetype offset;
+        qsizetype length;
+    };
+    std::vector<Name> names;
+    std::string pool;
+    std::string folded;
     while (const dirent* e = ::readdir(d)) {
         const size_t length = std::strlen(e->d_name);
-        if (IsWaveName(e->d_name, length))
-            names.emplace_back(e->d_name, qsizetype(length));
+        if (!IsWaveName(e->d_name, length))
+            continue;
+        names.push_back(Name{qsizetype(pool.size()), qsizetype(length)});
+        pool.append(e->d_name, length);
+        for (size_t i = 0; i < length; ++i)
+            folded.push_back(char(FoldAscii(uchar(e->d_name[i]))));
     }
     ::closedir(d);
-    std::sort(names.begin(), names.end(), NameLess);
+    auto compare = [](const std::string& text, const Name& a, const Name& b) {
+        const int c = std::memcmp(text.data() + a.offset, text.data() + b.offset, size_t(std::min(a.length, b.length)));
+        return c != 0 ? c : (a.length < b.length ? -1 : a.length > b.length ? 1 : 0);
+    };
+    // Without regard to (ASCII) case; the raw bytes break ties so the order is total.
+    std::sort(names.begin(), names.end(), [&](const Name& a, const Name& b) {
+        const int c = compare(folded, a, b);
+        return c != 0 ? c < 0 : compare(pool, a, b) < 0;
+    });
     m_files.reserve(qsizetype(names.size()));
-    for (const QByteArray& name : names)
-        m_files.append(m_dir + QFile::decodeName(name));
+    for (const Name& n : names) {
+        const char* text = pool.data() + n.offset;
+        const bool ascii = std::all_of(text, text + n.length, [](char c) { return uchar(c) < 0x80; });
+        QString path;
+        path.reserve(m_dir.size() + n.length);
+        path += m_dir;
+        if (ascii)
+            path += QLatin1StringView(text, n.length);
+        else
+            path += QFile::decodeName(QByteArray(text, n.length));
+        m_files.append(std::move(path));
+    }
 }
 
 bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const TDurationReader& durations,

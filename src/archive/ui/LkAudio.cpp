@@ -223,17 +223,20 @@ void TfmLkAudio::BuildControls()
     edNumberB = makeEdit("edNumberB");
 
     int row = 0;
+    // A range takes a line of its own under its check box, so a whole date fits each box.
     auto addRange = [&](QCheckBox* cb, QWidget* from, QWidget* to, const char* l1, const char* l2) {
-        grid->addWidget(cb, row, 0);
-        grid->addWidget(makeLabel(l1, QStringLiteral("с")), row, 1);
-        grid->addWidget(from, row, 2);
-        grid->addWidget(makeLabel(l2, QStringLiteral("по")), row, 3);
-        grid->addWidget(to, row, 4);
-        ++row;
+        grid->addWidget(cb, row++, 0, 1, 3);
+        auto* line = new QHBoxLayout;
+        line->addSpacing(20);
+        line->addWidget(makeLabel(l1, QStringLiteral("с")));
+        line->addWidget(from, 1);
+        line->addWidget(makeLabel(l2, QStringLiteral("по")));
+        line->addWidget(to, 1);
+        grid->addLayout(line, row++, 0, 1, 3);
     };
     auto addOne = [&](QCheckBox* cb, QWidget* box) {
         grid->addWidget(cb, row, 0);
-        grid->addWidget(box, row, 2, 1, 3);
+        grid->addWidget(box, row, 1, 1, 2);
         ++row;
     };
     addRange(cbByDate, meDate1, meDate2, "lDate1", "lDate2");
@@ -253,9 +256,8 @@ void TfmLkAudio::BuildControls()
     btWavSearch->setObjectName(QStringLiteral("btWavSearch"));
     btWavSearch->setEnabled(false);
     connect(btWavSearch, &QPushButton::clicked, this, &TfmLkAudio::btWavSearchClick);
-    grid->addWidget(btWavSearch, row, 2, 1, 3);
-    grid->setColumnStretch(2, 1);
-    grid->setColumnStretch(4, 1);
+    grid->addWidget(btWavSearch, row, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
     leftLayout->addWidget(gbFilter);
 
     mLog = new QPlainTextEdit(left);
