@@ -7,6 +7,7 @@
 #include "WaveList.h"
 #include "WaveName.h"
 #include "WaveTestFiles.h"
+#include "fmCtrl.h"
 
 #include <QAudioDevice>
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMediaDevices>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -488,6 +491,25 @@ TEST_F(ArchiveWindow, SortByAColumnKeepsMarksAndIsRemembered)
     m_window.reset();
     Open();
     EXPECT_EQ(Model().NodeData(0).BaseName, kNames[4]);
+}
+
+TEST_F(ArchiveWindow, EscBringsTheControlWindowToTheFront)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    auto* control = new TmdichControl;
+    QMdiSubWindow* controlFrame = area.addSubWindow(control, Qt::FramelessWindowHint);
+    Open();
+    QMdiSubWindow* archiveFrame = area.addSubWindow(m_window.get());
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    area.setActiveSubWindow(archiveFrame);
+    ASSERT_EQ(area.currentSubWindow(), archiveFrame);
+    m_window->vtFiles->setFocus();
+    QTest::keyClick(m_window->vtFiles, Qt::Key_Escape);
+    EXPECT_EQ(area.currentSubWindow(), controlFrame);
+    area.removeSubWindow(m_window.get());
+    m_window->setParent(nullptr);
 }
 
 // The real player on the machine's default output (a PulseAudio null sink serves). Without any

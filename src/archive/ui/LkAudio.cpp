@@ -420,6 +420,19 @@ void TfmLkAudio::showEvent(QShowEvent* event)
     RebuildList();
 }
 
+// The main window closes this window when the program ends: playback stops and the list goes.
+void TfmLkAudio::closeEvent(QCloseEvent* event)
+{
+    m_timer.stop();
+    m_player->disconnect(this);
+    m_player->Stop();
+    m_player->Close();
+    m_currentRow = QPersistentModelIndex();
+    m_model->SetList(nullptr);
+    m_list.reset();
+    QWidget::closeEvent(event);
+}
+
 void TfmLkAudio::RebuildList()
 {
     // The busy cursor is set without running pending events here: the list is rebuilt while the
