@@ -224,8 +224,9 @@ TEST_F(ArchiveWindow, DoubleClickDuringAQueuePlaysOnlyThatRow)
     Check({0, 1, 2});
     m_window->btnPlay->click();
     ASSERT_EQ(Playing(), kNames[0]);
-    Select({4});
-    QTest::keyClick(m_window->vtFiles, Qt::Key_Return); // Enter is a double click
+    const QRect cell = m_window->vtFiles->visualRect(Model().index(4, TArchiveModel::colRecordTime));
+    QTest::mouseClick(m_window->vtFiles->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(m_window->vtFiles->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     EXPECT_EQ(Playing(), kNames[4]);
     EXPECT_EQ(Checks(), (QList<bool>{false, false, false, false, false}));
     Settle(); // the interruption of the first does not advance anything
@@ -233,6 +234,13 @@ TEST_F(ArchiveWindow, DoubleClickDuringAQueuePlaysOnlyThatRow)
     EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Playing);
     FinishAndSettle();
     EXPECT_EQ(m_player->Journal.filter("play "), (QStringList{"play " + kNames[0], "play " + kNames[4]}));
+
+    // Enter in the grid is a double click.
+    Check({0});
+    Select({2});
+    QTest::keyClick(m_window->vtFiles, Qt::Key_Return);
+    EXPECT_EQ(Playing(), kNames[2]);
+    EXPECT_EQ(Checks(), (QList<bool>{false, false, false, false, false}));
 }
 
 TEST_F(ArchiveWindow, PauseAndResume)
