@@ -1,6 +1,7 @@
 #include "ArchivePlayer.h"
 
 #include "WaveHeader.h"
+#include "uLog.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -76,8 +77,14 @@ bool TMediaArchivePlayer::Open(const QString& fullPath)
     // Without any audio output there is nothing to play on (and the backend's renderer would
     // write into a sink that does not exist): the file counts as one that cannot be opened.
     SelectBackend();
-    if (QMediaDevices::defaultAudioOutput().isNull())
+    if (QMediaDevices::defaultAudioOutput().isNull()) {
+        static bool logged = false;
+        if (!logged && UniLog()) {
+            UniLog()->Write(QStringLiteral("Archive: no audio output, recordings cannot be played"));
+            logged = true;
+        }
         return false;
+    }
     CreatePlayer();
     m_file = fullPath;
     m_length = *length;
