@@ -3,6 +3,7 @@
 #include "ArchiveModel.h"
 #include "FakePlayer.h"
 #include "LkAudio.h"
+#include "MediaArchivePlayer.h"
 #include "Settings.h"
 #include "WaveList.h"
 #include "WaveName.h"

@@ -4,6 +4,7 @@
 #include "CommaText.h"
 #include "FontUtils.h"
 #include "IniFile.h"
+#include "MediaArchivePlayer.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveList.h"

@@ -1,4 +1,4 @@
-#include "ArchivePlayer.h"
+#include "MediaArchivePlayer.h"
 
 #include "WaveHeader.h"
 #include "uLog.h"
