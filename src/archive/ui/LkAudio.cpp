@@ -57,8 +57,14 @@ TfmLkAudio::TPrompts DefaultPrompts()
 {
     TfmLkAudio::TPrompts p;
     p.AskDelete = [](QWidget* parent, const QString& text) {
-        return QMessageBox::warning(parent, ProgramTitle(), text,
-                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        QMessageBox box(QMessageBox::Warning, ProgramTitle(), text,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+        // The system's own wording, whatever Qt translations are installed.
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+        box.setDefaultButton(QMessageBox::Yes);
+        return QMessageBox::StandardButton(box.exec());
     };
     p.ShowError = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, ProgramTitle(), text); };
     p.ChooseDirectory = [](QWidget* parent, const QString& startDir) {
