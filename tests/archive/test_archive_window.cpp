@@ -5,6 +5,7 @@
 #include "LkAudio.h"
 #include "MediaArchivePlayer.h"
 #include "Settings.h"
+#include "Utilities.h"
 #include "WaveList.h"
 #include "WaveName.h"
 #include "WaveTestFiles.h"
@@ -159,6 +160,19 @@ TEST_F(ArchiveWindow, MissingDirectoryShowsAnEmptyGridWithoutMessage)
     Open();
     EXPECT_EQ(Model().rowCount(), 0);
     EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(ArchiveWindow, ARelativeDirectoryLiesBesideTheProgram)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(QDir(program.path()).mkdir("Archive"));
+    ASSERT_TRUE(WriteWave(program.filePath("Archive"), "7_20260101000000000.wav", 100));
+    SetProgramFilePath(program.filePath("zol"));
+    WriteIni(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=Archive\n"));
+    Open();
+    SetProgramFilePath(QString());
+    EXPECT_EQ(m_window->ArchiveDir(), program.path() + "/Archive/");
+    EXPECT_EQ(Model().rowCount(), 1);
 }
 
 TEST_F(ArchiveWindow, PlayWithNothingSelectedSwitchesButtonsAndPlaysNothing)

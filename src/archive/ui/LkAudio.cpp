@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -377,6 +378,10 @@ void TfmLkAudio::LoadSettings()
     m_archiveDir = ini.ReadString(kSection, kKeyDirectory, ProgramDir());
     if (m_archiveDir.isEmpty())
         m_archiveDir = ProgramDir();
+    // A relative directory lies beside the program, like the settings file, whatever directory
+    // the program was started from.
+    if (QDir::isRelativePath(m_archiveDir))
+        m_archiveDir = ProgramDir() + m_archiveDir;
     if (!m_archiveDir.endsWith(u'/'))
         m_archiveDir += u'/';
     // Six widths at least (the columns up to the size); an entry that is no integer keeps its
