@@ -49,6 +49,7 @@ TWaveList::TWaveList(const QString& dir) : m_dir(dir)
     {
         qsizetype offset;
         qsizetype length;
+        uint64_t key[2]; // the first 16 folded bytes, big-endian: most comparisons end here
     };
     std::vector<Name> names;
     std::string pool;
@@ -57,18 +58,28 @@ TWaveList::TWaveList(const QString& dir) : m_dir(dir)
         const size_t length = std::strlen(e->d_name);
         if (!IsWaveName(e->d_name, length))
             continue;
-        names.push_back(Name{qsizetype(pool.size()), qsizetype(length)});
+        names.push_back(Name{qsizetype(pool.size()), qsizetype(length), {0, 0}});
         pool.append(e->d_name, length);
         for (size_t i = 0; i < length; ++i)
             folded.push_back(char(FoldAscii(uchar(e->d_name[i]))));
     }
     ::closedir(d);
+    for (Name& n : names) {
+        for (qsizetype i = 0; i < 16; ++i) {
+            const uint64_t byte = i < n.length ? uchar(folded[size_t(n.offset + i)]) : 0;
+            n.key[i / 8] = n.key[i / 8] << 8 | byte;
+        }
+    }
     auto compare = [](const std::string& text, const Name& a, const Name& b) {
         const int c = std::memcmp(text.data() + a.offset, text.data() + b.offset, size_t(std::min(a.length, b.length)));
         return c != 0 ? c : (a.length < b.length ? -1 : a.length > b.length ? 1 : 0);
     };
     // Without regard to (ASCII) case; the raw bytes break ties so the order is total.
     std::sort(names.begin(), names.end(), [&](const Name& a, const Name& b) {
+        if (a.key[0] != b.key[0])
+            return a.key[0] < b.key[0];
+        if (a.key[1] != b.key[1])
+            return a.key[1] < b.key[1];
         const int c = compare(folded, a, b);
         return c != 0 ? c < 0 : compare(pool, a, b) < 0;
     });

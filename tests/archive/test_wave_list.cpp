@@ -59,9 +59,16 @@ TEST_F(ArchiveDir, ListsWaveFilesSortedByNameWithoutRegardToCase)
     ASSERT_TRUE(QDir(m_path).mkdir(QStringLiteral("sub.wav"))); // listed whatever its attributes
     Touch(QStringLiteral("sub.wav/inner.wav"));                 // subdirectories are not searched
 
+    // Beyond the first 16 characters case is still ignored, and the exact bytes settle equals.
+    for (const char* name :
+         {"12_2026031409301_b.wav", "12_2026031409301_a.wav", "12_2026031409301_A.wav", "12_2026031409301_Ab.wav"})
+        Touch(QString::fromLatin1(name));
+
     const TWaveList list(m_dir.path()); // without the final "/"
-    EXPECT_EQ(list.Files(), (QStringList{m_path + "a.wav", m_path + "Ab.Wav", m_path + "B.WAV", m_path + "c.wav",
-                                         m_path + "sub.wav"}));
+    EXPECT_EQ(list.Files(),
+              (QStringList{m_path + "12_2026031409301_A.wav", m_path + "12_2026031409301_a.wav",
+                           m_path + "12_2026031409301_Ab.wav", m_path + "12_2026031409301_b.wav", m_path + "a.wav",
+                           m_path + "Ab.Wav", m_path + "B.WAV", m_path + "c.wav", m_path + "sub.wav"}));
 }
 
 TEST_F(ArchiveDir, MissingDirectoryGivesEmptyLists)
