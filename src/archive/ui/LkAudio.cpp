@@ -1,17 +1,130 @@
 #include "LkAudio.h"
 
+#include "ArchiveModel.h"
+#include "CommaText.h"
 #include "FontUtils.h"
+#include "IniFile.h"
+#include "MediaArchivePlayer.h"
+#include "Settings.h"
+#include "Utilities.h"
+#include "WaveList.h"
+#include "fmCtrl.h"
+#include "uLog.h"
+#include "uTranslatorStrings.h"
 #include "uTranslatorWorks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 TfmLkAudio* fmLkAudio = nullptr;
 
-TfmLkAudio::TfmLkAudio(QWidget* parent) : QWidget(parent)
+namespace {
+
+constexpr char16_t kKeyDirectory[] = u"AUDIODIRECTORY";
+constexpr char16_t kKeyWidths[] = u"PLColWidths";
+constexpr char16_t kKeySort[] = u"PLSort";
+constexpr QChar kDateSeparator = u'.';
+
+void Log(const QString& text)
+{
+    if (tUniLog* log = UniLog())
+        log->Write(text);
+}
+
+TfmLkAudio::TPrompts DefaultPrompts()
+{
+    TfmLkAudio::TPrompts p;
+    p.AskDelete = [](QWidget* parent, const QString& text) {
+        QMessageBox box(QMessageBox::Warning, ProgramTitle(), text,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+        // The system's own wording, whatever Qt translations are installed.
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+        box.setDefaultButton(QMessageBox::Yes);
+        return QMessageBox::StandardButton(box.exec());
+    };
+    p.ShowError = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, ProgramTitle(), text); };
+    p.ChooseDirectory = [](QWidget* parent, const QString& startDir) {
+        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Выбор каталога"), startDir);
+    };
+    return p;
+}
+
+// "dd.mm.yyyy" and "hh:nn" as the masked boxes hold them.
+std::optional<QDate> ReadDate(const QString& text)
+{
+    const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+std::optional<QTime> ReadTime(const QString& text)
+{
+    const QTime t = QTime::fromString(text, QStringLiteral("hh:mm"));
+    return t.isValid() ? std::optional<QTime>(t) : std::nullopt;
+}
+
+int32_t IntOr(const QString& text, int32_t def)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+} // namespace
+
+TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent), m_prompts(DefaultPrompts())
 {
     setObjectName(QStringLiteral("fmLkAudio"));
     setWindowTitle(QStringLiteral("Просмотр записей разговоров"));
+    m_player = player ? player : new TMediaArchivePlayer;
+    m_player->setParent(this);
+    connect(m_player, &TArchivePlayer::Notify, this, &TfmLkAudio::NextInQueue);
+    m_timer.setInterval(kTimerInterval);
+    connect(&m_timer, &QTimer::timeout, this, &TfmLkAudio::tmApplicTimer);
+    // Column widths are saved once a drag has settled, not on every pixel of it.
+    m_saveWidths.setSingleShot(true);
+    m_saveWidths.setInterval(300);
+    connect(&m_saveWidths, &QTimer::timeout, this, &TfmLkAudio::SaveSettings);
+
+    BuildControls();
     resize(775, 596);
     TranslateForm(this);
     FixFonts(this);
+
+    // A filter with every criterion off lists the whole archive.
+    m_filter = TWaveFilter();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString today = now.date().toString(QStringLiteral("dd.MM.yyyy"));
+    meDate1->setText(today);
+    meDate2->setText(today);
+    meTime1->setText(now.time().toString(QStringLiteral("hh:mm")));
+    meTime2->setText(now.time().toString(QStringLiteral("hh:mm")));
+    LoadSettings();
+    edWaveArchive->setText(m_archiveDir);
     fmLkAudio = this;
 }
 
@@ -19,4 +132,774 @@ TfmLkAudio::~TfmLkAudio()
 {
     if (fmLkAudio == this)
         fmLkAudio = nullptr;
+    m_player->disconnect(this);
+    m_model->SetList(nullptr);
+}
+
+void TfmLkAudio::SetPrompts(TPrompts prompts)
+{
+    const TPrompts defaults = DefaultPrompts();
+    m_prompts = std::move(prompts);
+    if (!m_prompts.AskDelete)
+        m_prompts.AskDelete = defaults.AskDelete;
+    if (!m_prompts.ShowError)
+        m_prompts.ShowError = defaults.ShowError;
+    if (!m_prompts.ChooseDirectory)
+        m_prompts.ChooseDirectory = defaults.ChooseDirectory;
+}
+
+void TfmLkAudio::BuildControls()
+{
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+
+    // Left column: settings, filters, error list.
+    auto* left = new QWidget(this);
+    left->setFixedWidth(316);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(left);
+
+    auto* gbSettings = new QGroupBox(QStringLiteral("Настройки"), left);
+    gbSettings->setObjectName(QStringLiteral("gbSettings"));
+    auto* settingsLayout = new QGridLayout(gbSettings);
+    auto* lArchive = new QLabel(QStringLiteral("Каталог архива звукозаписей"), gbSettings);
+    lArchive->setObjectName(QStringLiteral("lArchive"));
+    edWaveArchive = new QLineEdit(gbSettings);
+    edWaveArchive->setObjectName(QStringLiteral("edWaveArchive"));
+    edWaveArchive->setReadOnly(true);
+    edWaveArchive->installEventFilter(this);
+    btArchiveDir = new QToolButton(gbSettings);
+    btArchiveDir->setObjectName(QStringLiteral("btArchiveDir"));
+    btArchiveDir->setText(QStringLiteral("..."));
+    connect(btArchiveDir, &QToolButton::clicked, this, &TfmLkAudio::ChooseArchiveDir);
+    settingsLayout->addWidget(lArchive, 0, 0, 1, 2);
+    settingsLayout->addWidget(edWaveArchive, 1, 0);
+    settingsLayout->addWidget(btArchiveDir, 1, 1);
+    leftLayout->addWidget(gbSettings);
+
+    auto* gbFilter = new QGroupBox(QStringLiteral("Фильтрация записей"), left);
+    gbFilter->setObjectName(QStringLiteral("gbFilter"));
+    auto* grid = new QGridLayout(gbFilter);
+    auto makeCheck = [&](const char* name, const QString& text) {
+        auto* cb = new QCheckBox(text, gbFilter);
+        cb->setObjectName(QString::fromLatin1(name));
+        connect(cb, &QCheckBox::clicked, this, &TfmLkAudio::CriteriaClicked);
+        return cb;
+    };
+    auto makeLabel = [&](const char* name, const QString& text) {
+        auto* l = new QLabel(text, gbFilter);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    auto makeEdit = [&](const char* name, const QString& mask = QString()) {
+        auto* e = new QLineEdit(gbFilter);
+        e->setObjectName(QString::fromLatin1(name));
+        if (!mask.isEmpty())
+            e->setInputMask(mask);
+        else
+            e->setValidator(digits); // only the digits 0 to 9 can be typed
+        return e;
+    };
+    const QString dateMask =
+        QStringLiteral("99") + kDateSeparator + QStringLiteral("99") + kDateSeparator + QStringLiteral("9999;_");
+    const QString timeMask = QStringLiteral("99:99;_");
+
+    cbByDate = makeCheck("cbByDate", QStringLiteral("по дате "));
+    meDate1 = makeEdit("meDate1", dateMask);
+    meDate2 = makeEdit("meDate2", dateMask);
+    cbByTime = makeCheck("cbByTime", QStringLiteral("по времени "));
+    meTime1 = makeEdit("meTime1", timeMask);
+    meTime2 = makeEdit("meTime2", timeMask);
+    cbByOperator = makeCheck("cbByOperator", QStringLiteral("по оператору "));
+    edWaveOper = makeEdit("edWaveOper");
+    edWaveOper->setText(QStringLiteral("1"));
+    cbByMinDuration = makeCheck("cbByMinDuration", QStringLiteral("мин.  длительности (сек)"));
+    seMinDuration = new QSpinBox(gbFilter);
+    seMinDuration->setObjectName(QStringLiteral("seMinDuration"));
+    seMinDuration->setRange(0, 3600);
+    cbByOrderNumber = makeCheck("cbByOrderNumber", QStringLiteral("№заказа"));
+    edOrderFrom = makeEdit("edOrderFrom");
+    edOrderTo = makeEdit("edOrderTo");
+    cbByWorkplace = makeCheck("cbByWorkplace", QStringLiteral("№ рабочего места"));
+    edWorkplace = makeEdit("edWorkplace");
+    cbByCallerNumber = makeCheck("cbByCallerNumber", QStringLiteral("по АОН "));
+    edNumberA = makeEdit("edNumberA");
+    cbByDialledNumber = makeCheck("cbByDialledNumber", QStringLiteral("по номеру дозвона "));
+    edNumberB = makeEdit("edNumberB");
+
+    int row = 0;
+    // A range takes a line of its own under its check box, so a whole date fits each box.
+    auto addRange = [&](QCheckBox* cb, QWidget* from, QWidget* to, const char* l1, const char* l2) {
+        grid->addWidget(cb, row++, 0, 1, 3);
+        auto* line = new QHBoxLayout;
+        line->addSpacing(20);
+        line->addWidget(makeLabel(l1, QStringLiteral("с")));
+        line->addWidget(from, 1);
+        line->addWidget(makeLabel(l2, QStringLiteral("по")));
+        line->addWidget(to, 1);
+        grid->addLayout(line, row++, 0, 1, 3);
+    };
+    auto addOne = [&](QCheckBox* cb, QWidget* box) {
+        grid->addWidget(cb, row, 0);
+        grid->addWidget(box, row, 1, 1, 2);
+        ++row;
+    };
+    addRange(cbByDate, meDate1, meDate2, "lDate1", "lDate2");
+    addRange(cbByTime, meTime1, meTime2, "lTime1", "lTime2");
+    addOne(cbByOperator, edWaveOper);
+    addOne(cbByMinDuration, seMinDuration);
+    addOne(cbByCallerNumber, edNumberA);
+    addOne(cbByDialledNumber, edNumberB);
+    // The order-number and workplace criteria have no data in the names yet: kept, never shown.
+    for (QWidget* w :
+         {static_cast<QWidget*>(cbByOrderNumber), static_cast<QWidget*>(edOrderFrom), static_cast<QWidget*>(edOrderTo),
+          static_cast<QWidget*>(cbByWorkplace), static_cast<QWidget*>(edWorkplace)}) {
+        w->setEnabled(false);
+        w->hide();
+    }
+    btWavSearch = new QPushButton(QStringLiteral("Найти"), gbFilter);
+    btWavSearch->setObjectName(QStringLiteral("btWavSearch"));
+    btWavSearch->setEnabled(false);
+    connect(btWavSearch, &QPushButton::clicked, this, &TfmLkAudio::btWavSearchClick);
+    grid->addWidget(btWavSearch, row, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    leftLayout->addWidget(gbFilter);
+
+    mLog = new QPlainTextEdit(left);
+    mLog->setObjectName(QStringLiteral("mLog"));
+    mLog->setReadOnly(true);
+    mLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mLog->hide();
+    leftLayout->addWidget(mLog, 1);
+    leftLayout->addStretch(0);
+
+    // Right part: player and list.
+    auto* right = new QVBoxLayout;
+    root->addLayout(right, 1);
+    auto* gbPlayer = new QGroupBox(QStringLiteral("Проигрыватель"), this);
+    gbPlayer->setObjectName(QStringLiteral("gbPlayer"));
+    auto* playerLayout = new QGridLayout(gbPlayer);
+    auto makeTool = [&](const char* name, QStyle::StandardPixmap icon, const QString& hint) {
+        auto* b = new QToolButton(gbPlayer);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolTip(hint);
+        b->setIconSize(QSize(24, 24));
+        return b;
+    };
+    btnPlay = makeTool("btnPlay", QStyle::SP_MediaPlay, QStringLiteral("Играть"));
+    btnPause = makeTool("btnPause", QStyle::SP_MediaPause, QStringLiteral("Пауза"));
+    btnStop = makeTool("btnStop", QStyle::SP_MediaStop, QStringLiteral("Стоп"));
+    btnPause->setEnabled(false);
+    btnStop->setEnabled(false);
+    btnDelete = new QPushButton(QStringLiteral("Удалить записи"), gbPlayer);
+    btnDelete->setObjectName(QStringLiteral("btnDelete"));
+    btnDelete->setToolTip(QStringLiteral("Удалить отмеченные записи"));
+    lTime = new QLabel(gbPlayer);
+    lTime->setObjectName(QStringLiteral("lTime"));
+    QFont bold = lTime->font();
+    bold.setBold(true);
+    lTime->setFont(bold);
+    lTime->setMinimumWidth(110);
+    pbPlayback = new QProgressBar(gbPlayer);
+    pbPlayback->setObjectName(QStringLiteral("pbPlayback"));
+    pbPlayback->setTextVisible(false);
+    pbPlayback->setCursor(Qt::PointingHandCursor);
+    pbPlayback->setMaximumHeight(16);
+    pbPlayback->installEventFilter(this);
+    SetBar(0, 0);
+    connect(btnPlay, &QToolButton::clicked, this, &TfmLkAudio::btnPlayClick);
+    connect(btnPause, &QToolButton::clicked, this, &TfmLkAudio::btnPauseClick);
+    connect(btnStop, &QToolButton::clicked, this, &TfmLkAudio::btnStopClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TfmLkAudio::btnDeleteClick);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnPlay);
+    buttons->addWidget(btnPause);
+    buttons->addWidget(btnStop);
+    buttons->addSpacing(16);
+    buttons->addWidget(lTime);
+    buttons->addStretch(1);
+    buttons->addWidget(btnDelete);
+    playerLayout->addLayout(buttons, 0, 0);
+    playerLayout->addWidget(pbPlayback, 1, 0);
+    right->addWidget(gbPlayer);
+
+    auto* gbList = new QGroupBox(QStringLiteral("Список записей разговоров"), this);
+    gbList->setObjectName(QStringLiteral("gbList"));
+    auto* listLayout = new QVBoxLayout(gbList);
+    listLayout->setContentsMargins(2, 2, 2, 2);
+    m_model = new TArchiveModel(this);
+    vtFiles = new QTableView(gbList);
+    vtFiles->setObjectName(QStringLiteral("vtFiles"));
+    vtFiles->setModel(m_model);
+    vtFiles->setFrameShape(QFrame::NoFrame);
+    vtFiles->setFont(QFont(QStringLiteral("Courier New"), 10));
+    vtFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vtFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vtFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vtFiles->setShowGrid(true);
+    vtFiles->setWordWrap(false);
+    vtFiles->verticalHeader()->hide();
+    vtFiles->verticalHeader()->setDefaultSectionSize(vtFiles->fontMetrics().height() + 4);
+    vtFiles->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* header = vtFiles->horizontalHeader();
+    header->setFixedHeight(20);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < TArchiveModel::kColumnCount; ++c)
+        vtFiles->setColumnWidth(c, kBuiltInWidths[c]);
+    connect(header, &QHeaderView::sectionResized, this, [this] { m_saveWidths.start(); });
+    connect(header, &QHeaderView::sectionClicked, this, &TfmLkAudio::SortClicked);
+    connect(vtFiles, &QTableView::doubleClicked, this, &TfmLkAudio::vtFilesDblClick);
+    vtFiles->installEventFilter(this);
+    listLayout->addWidget(vtFiles);
+    right->addWidget(gbList, 1);
+
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, &TfmLkAudio::BringControlWindowToFront);
+
+    CriteriaClicked();
+}
+
+// --- settings ------------------------------------------------------------------------------
+
+void TfmLkAudio::LoadSettings()
+{
+    const TIniFile ini(SettingsFileName());
+    m_archiveDir = ini.ReadString(kSection, kKeyDirectory, ProgramDir());
+    if (m_archiveDir.isEmpty())
+        m_archiveDir = ProgramDir();
+    // A relative directory lies beside the program, like the settings file, whatever directory
+    // the program was started from.
+    if (QDir::isRelativePath(m_archiveDir))
+        m_archiveDir = ProgramDir() + m_archiveDir;
+    if (!m_archiveDir.endsWith(u'/'))
+        m_archiveDir += u'/';
+    // Six widths at least (the columns up to the size); an entry that is no integer keeps its
+    // column's width. The length column's width is optional, so older settings still apply.
+    const QStringList widths = commatext::split(ini.ReadString(kSection, kKeyWidths));
+    if (widths.size() >= TArchiveModel::colDuration) {
+        for (int c = 0; c < TArchiveModel::kColumnCount && c < widths.size(); ++c) {
+            bool ok = false;
+            const int w = widths[c].toInt(&ok);
+            if (ok && w >= 0)
+                vtFiles->setColumnWidth(c, w);
+        }
+    }
+    m_saveWidths.stop(); // the widths just applied need no saving
+    const QStringList sort = ini.ReadString(kSection, kKeySort).split(u',');
+    if (sort.size() == 2) {
+        const int column = IntOr(sort[0], -1);
+        m_sortColumn = TArchiveModel::IsSortable(column) ? column : -1;
+        m_sortOrder = IntOr(sort[1], 0) == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+    }
+    if (m_sortColumn >= 0) {
+        vtFiles->horizontalHeader()->setSortIndicatorShown(true);
+        vtFiles->horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
+    }
+}
+
+void TfmLkAudio::SaveSettings()
+{
+    m_saveWidths.stop();
+    QStringList widths;
+    for (int c = 0; c < TArchiveModel::kColumnCount; ++c)
+        widths << QString::number(vtFiles->columnWidth(c));
+    TIniFile ini(SettingsFileName());
+    const bool ok = ini.WriteString(kSection, kKeyDirectory, m_archiveDir) &&
+                    ini.WriteString(kSection, kKeyWidths, widths.join(u',')) &&
+                    ini.WriteString(kSection, kKeySort,
+                                    QStringLiteral("%1,%2").arg(m_sortColumn).arg(m_sortOrder == Qt::DescendingOrder));
+    if (!ok)
+        ReportSettingsWriteError(ini.FileName());
+}
+
+// --- list and filter -----------------------------------------------------------------------
+
+void TfmLkAudio::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    GuardFrame();
+    RebuildList();
+}
+
+// The main window closes this window when the program ends: playback stops and the list goes.
+void TfmLkAudio::closeEvent(QCloseEvent* event)
+{
+    m_timer.stop();
+    m_player->disconnect(this);
+    m_player->Stop();
+    m_player->Close();
+    m_currentRow = QPersistentModelIndex();
+    m_model->SetList(nullptr);
+    m_list.reset();
+    QWidget::closeEvent(event);
+}
+
+void TfmLkAudio::RebuildList()
+{
+    // The busy cursor is set without running pending events here: the list is rebuilt while the
+    // program starts, and server messages handled then would reach windows not made yet.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_currentRow = QPersistentModelIndex();
+    m_model->SetList(nullptr);
+    m_list.reset();
+    m_list = std::make_unique<TFilteredWaveList>(m_archiveDir, m_filter);
+    if (m_sortColumn >= 0)
+        m_list->SortMatches(TWaveSortKey(m_sortColumn + 1), m_sortOrder == Qt::DescendingOrder);
+    m_model->SetList(m_list.get());
+    ShowPlayingRow();
+    QApplication::restoreOverrideCursor();
+    // One name without a readable time stamp is reported once for the search; it is left out and
+    // the other recordings are listed.
+    if (const auto& error = m_list->NameError()) {
+        Log(QStringLiteral("Archive: %1: %2").arg(error->BaseName, error->Text));
+        m_prompts.ShowError(this, QStringLiteral("%1\r\n%2").arg(error->Text, error->BaseName));
+    }
+}
+
+void TfmLkAudio::CriteriaClicked()
+{
+    const struct
+    {
+        QCheckBox* cb;
+        std::vector<QWidget*> boxes;
+    } rows[] = {
+        {cbByDate, {meDate1, meDate2}},     {cbByTime, {meTime1, meTime2}},  {cbByOperator, {edWaveOper}},
+        {cbByMinDuration, {seMinDuration}}, {cbByCallerNumber, {edNumberA}}, {cbByDialledNumber, {edNumberB}},
+    };
+    bool any = false;
+    for (const auto& r : rows) {
+        any = any || r.cb->isChecked();
+        for (QWidget* w : r.boxes)
+            w->setEnabled(r.cb->isChecked());
+    }
+    // The labels "с" and "по" follow their criterion.
+    for (QLabel* l : findChildren<QLabel*>()) {
+        const QString name = l->objectName();
+        if (name == u"lDate1" || name == u"lDate2")
+            l->setEnabled(cbByDate->isChecked());
+        else if (name == u"lTime1" || name == u"lTime2")
+            l->setEnabled(cbByTime->isChecked());
+    }
+    btWavSearch->setEnabled(any);
+    if (!any && m_filter.AnyOn()) {
+        m_filter.Criteria.fill(false);
+        RebuildList();
+    }
+}
+
+void TfmLkAudio::btWavSearchClick()
+{
+    const auto date1 = ReadDate(meDate1->text());
+    const auto date2 = ReadDate(meDate2->text());
+    const auto time1 = ReadTime(meTime1->text());
+    const auto time2 = ReadTime(meTime2->text());
+    const std::pair<bool, QString> checks[] = {
+        {bool(date1), QStringLiteral("'%1' is not a valid date").arg(meDate1->text())},
+        {bool(date2), QStringLiteral("'%1' is not a valid date").arg(meDate2->text())},
+        {bool(time1), QStringLiteral("'%1' is not a valid time").arg(meTime1->text())},
+        {bool(time2), QStringLiteral("'%1' is not a valid time").arg(meTime2->text())},
+    };
+    for (const auto& [ok, message] : checks) {
+        if (!ok) {
+            m_prompts.ShowError(this, message);
+            return;
+        }
+    }
+    std::array<bool, kCriterionCount> criteria{};
+    criteria[ByDate] = cbByDate->isChecked();
+    criteria[ByTime] = cbByTime->isChecked();
+    criteria[ByOperator] = cbByOperator->isChecked();
+    criteria[ByMinDuration] = cbByMinDuration->isChecked();
+    criteria[ByOrderNumber] = false;
+    criteria[ByWorkplace] = false;
+    criteria[ByCallerNumber] = cbByCallerNumber->isChecked();
+    criteria[ByDialledNumber] = cbByDialledNumber->isChecked();
+    m_filter =
+        TWaveFilter(TArchiveTime::FromDateTime(*date1, *time1), TArchiveTime::FromDateTime(*date2, *time2),
+                    IntOr(edWaveOper->text(), -1), seMinDuration->value(), criteria, IntOr(edOrderFrom->text(), -1),
+                    IntOr(edOrderTo->text(), -1), IntOr(edWorkplace->text(), -1), edNumberA->text(), edNumberB->text());
+    RebuildList();
+}
+
+void TfmLkAudio::ChooseArchiveDir()
+{
+    const QString chosen = m_prompts.ChooseDirectory(this, m_archiveDir);
+    if (chosen.isEmpty())
+        return;
+    m_archiveDir = chosen.endsWith(u'/') ? chosen : chosen + u'/';
+    edWaveArchive->setText(m_archiveDir);
+    SaveSettings();
+    btWavSearchClick();
+}
+
+void TfmLkAudio::SortClicked(int column)
+{
+    QHeaderView* header = vtFiles->horizontalHeader();
+    if (!TArchiveModel::IsSortable(column)) {
+        // Size and length would need every file; the order stays as it is.
+        if (m_sortColumn >= 0)
+            header->setSortIndicator(m_sortColumn, m_sortOrder);
+        return;
+    }
+    m_sortOrder =
+        (column == m_sortColumn && m_sortOrder == Qt::AscendingOrder) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_sortColumn = column;
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(m_sortColumn, m_sortOrder);
+    m_model->sort(m_sortColumn, m_sortOrder);
+    SaveSettings();
+}
+
+// --- player --------------------------------------------------------------------------------
+
+int TfmLkAudio::CurrentRow() const
+{
+    return m_currentRow.isValid() ? m_currentRow.row() : -1;
+}
+
+int TfmLkAudio::BarPosition() const
+{
+    return m_barPos;
+}
+
+void TfmLkAudio::SetBar(int maximum, int position)
+{
+    m_barMax = std::max(maximum, 0);
+    m_barPos = std::clamp(position, 0, m_barMax);
+    // A range of 0 to 0 would make the bar a busy indicator.
+    pbPlayback->setRange(0, std::max(m_barMax, 1));
+    pbPlayback->setValue(m_barPos);
+}
+
+void TfmLkAudio::SetButtons(Buttons set)
+{
+    const bool playing = set == Buttons::Playing;
+    btnPlay->setEnabled(!playing);
+    btnPause->setEnabled(playing);
+    btnStop->setEnabled(playing);
+    if (set == Buttons::Stopped)
+        SetBar(m_barMax, 0);
+}
+
+void TfmLkAudio::ShowPlayingRow()
+{
+    const bool shown =
+        m_player->GetState() == TArchivePlayer::State::Playing || m_player->GetState() == TArchivePlayer::State::Paused;
+    m_model->SetPlayingFile(shown ? m_player->FileName() : QString());
+    m_model->Repaint();
+}
+
+QList<int> TfmLkAudio::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : vtFiles->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TfmLkAudio::FirstSelectedRow() const
+{
+    const QList<int> rows = SelectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void TfmLkAudio::LoadEntry(int row)
+{
+    m_player->Close();
+    if (m_list && row >= 0 && row < m_list->MatchCount() && m_player->Open(m_list->Matches()[row].Path)) {
+        SetBar(int(std::min<int64_t>(m_player->Length(), std::numeric_limits<int>::max())), 0);
+        btnDelete->setEnabled(true);
+    } else {
+        m_player->Close();
+        SetBar(0, 0);
+        btnDelete->setEnabled(false);
+    }
+    ShowPlayingRow();
+}
+
+void TfmLkAudio::btnPlayClick()
+{
+    if (!m_list || m_list->MatchCount() == 0)
+        return;
+    SetButtons(Buttons::Playing);
+    const auto state = m_player->GetState();
+    const bool paused = state == TArchivePlayer::State::Paused;
+    if (!m_player->FileName().isEmpty() && !paused && state != TArchivePlayer::State::Stopped)
+        m_player->Stop();
+    if (m_model->FirstChecked() < 0) {
+        if (!paused) {
+            const int row = FirstSelectedRow();
+            m_currentRow = row >= 0 ? QPersistentModelIndex(m_model->index(row, 0)) : QPersistentModelIndex();
+            if (row < 0) {
+                ShowPlayingRow();
+                return;
+            }
+            LoadEntry(row);
+        }
+        m_player->Play();
+        m_timer.start();
+    } else if (paused && m_currentRow.isValid()) {
+        // A paused queue goes on with the recording it was paused in.
+        m_player->Play();
+        m_timer.start();
+    } else {
+        m_forceNext = true;
+        NextInQueue();
+        m_forceNext = false;
+    }
+    ShowPlayingRow();
+}
+
+void TfmLkAudio::btnPauseClick()
+{
+    m_player->Pause();
+    SetButtons(Buttons::Paused);
+    m_timer.stop();
+    ShowPlayingRow();
+}
+
+void TfmLkAudio::btnStopClick()
+{
+    m_player->Stop();
+    SetButtons(Buttons::Stopped);
+    m_timer.stop();
+    m_player->Seek(0);
+    SetBar(m_barMax, 0);
+    if (m_currentRow.isValid()) {
+        m_model->SetChecked(m_currentRow.row(), false);
+        m_currentRow = QPersistentModelIndex();
+    }
+    ShowPlayingRow();
+    m_stopRequested = true;
+}
+
+void TfmLkAudio::NextInQueue()
+{
+    const auto state = m_player->GetState();
+    const bool finished = state == TArchivePlayer::State::Stopped || state == TArchivePlayer::State::NotReady ||
+                          (state == TArchivePlayer::State::Playing && m_player->Position() >= m_player->Length());
+    if (!finished) {
+        if (state == TArchivePlayer::State::Playing) {
+            m_timer.start();
+            SetButtons(Buttons::Playing);
+        }
+        if (!m_forceNext)
+            return;
+    }
+    m_timer.stop();
+    lTime->setText(FormatPlayTime(m_barMax));
+    SetButtons(Buttons::Stopped);
+    if (m_stopRequested || m_model->FirstChecked() < 0) {
+        m_stopRequested = false;
+        m_currentRow = QPersistentModelIndex();
+        ShowPlayingRow();
+        return;
+    }
+    int row = m_model->FirstChecked();
+    if (m_currentRow.isValid() && row == m_currentRow.row()) {
+        m_model->SetChecked(row, false);
+        m_currentRow = QPersistentModelIndex();
+        ShowPlayingRow();
+        row = m_model->FirstChecked();
+        if (row < 0)
+            return;
+    }
+    m_currentRow = QPersistentModelIndex(m_model->index(row, 0));
+    LoadEntry(row);
+    SetButtons(Buttons::Playing);
+    m_timer.start();
+    m_player->Play();
+    ShowPlayingRow();
+}
+
+void TfmLkAudio::tmApplicTimer()
+{
+    const int64_t position = m_player->Position();
+    if (m_barMax != 0) {
+        SetBar(m_barMax, int(std::min<int64_t>(position, m_barMax)));
+        if (m_barMax == position)
+            NextInQueue();
+    }
+    const auto state = m_player->GetState();
+    if (state == TArchivePlayer::State::Playing || state == TArchivePlayer::State::Paused)
+        lTime->setText(FormatPlayTime(m_player->Position()));
+    else if (m_barMax != 0)
+        lTime->setText(FormatPlayTime(m_barMax));
+    else
+        lTime->clear();
+}
+
+void TfmLkAudio::pbPlaybackPress(int x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    if (buttons != Qt::LeftButton || modifiers != Qt::NoModifier)
+        return;
+    if (m_player->GetState() != TArchivePlayer::State::Playing || pbPlayback->width() <= 0)
+        return;
+    const int64_t position = int64_t(m_barMax) * x / pbPlayback->width();
+    m_player->Seek(position);
+    m_player->Play();
+    SetBar(m_barMax, int(position));
+}
+
+void TfmLkAudio::vtFilesDblClick()
+{
+    const auto state = m_player->GetState();
+    if (!m_player->FileName().isEmpty() && state != TArchivePlayer::State::Stopped &&
+        state != TArchivePlayer::State::NotReady)
+        m_player->Stop();
+    m_model->ClearChecks();
+    btnPlayClick();
+}
+
+// --- deleting ------------------------------------------------------------------------------
+
+void TfmLkAudio::btnDeleteClick()
+{
+    if (!m_list || m_player->GetState() == TArchivePlayer::State::Playing)
+        return;
+    const QList<int> selected = SelectedRows();
+    if (selected.isEmpty())
+        return;
+    if (m_prompts.AskDelete(this, Message(47)) != QMessageBox::Yes)
+        return;
+    vtFiles->setUpdatesEnabled(false);
+    bool failed = false;
+    QStringList errors;
+    const int before = selected.first() - 1;
+    try {
+        int removed = 0;
+        for (int original : selected) {
+            const int row = original - removed;
+            const QString baseName = m_model->NodeData(row).BaseName;
+            const TFilteredWaveList::TDeleteResult r = m_list->DeleteMatch(row);
+            if (r.Deleted) {
+                Log(QStringLiteral("Archive: deleted %1").arg(baseName));
+                m_model->RemoveRowOfDeletedMatch(row);
+                ++removed;
+            } else {
+                failed = true;
+                errors << QStringLiteral("Запись: ") + baseName
+                       << QStringLiteral("Ошибка удаления: ") + SystemErrorText(r.ErrorCode) << QString();
+            }
+        }
+    } catch (const std::exception& e) {
+        m_prompts.ShowError(this, Message(49) + QStringLiteral("\r\n") + QString::fromLocal8Bit(e.what()));
+    }
+    if (failed) {
+        for (const QString& line : errors)
+            mLog->appendPlainText(line);
+        mLog->show();
+    } else {
+        vtFiles->clearSelection();
+        if (before >= 0 && before < m_model->rowCount()) {
+            const QModelIndex focus = m_model->index(before, 0);
+            vtFiles->selectionModel()->setCurrentIndex(focus,
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        } else {
+            vtFiles->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+        }
+    }
+    vtFiles->setUpdatesEnabled(true);
+}
+
+// --- keys, mouse, frame --------------------------------------------------------------------
+
+void TfmLkAudio::BringControlWindowToFront()
+{
+    if (!mdichControl)
+        return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(mdichControl->parentWidget())) {
+        if (QMdiArea* area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+        sub->raise();
+    }
+    mdichControl->raise();
+    mdichControl->activateWindow();
+}
+
+// The window stays where the main window puts it: presses on its caption and frame and the
+// frame's menu are swallowed.
+void TfmLkAudio::GuardFrame()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || sub == m_guardedFrame)
+        return;
+    m_guardedFrame = sub;
+    sub->setSystemMenu(nullptr);
+    sub->installEventFilter(this);
+}
+
+bool TfmLkAudio::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_guardedFrame && m_guardedFrame) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+        case QEvent::NonClientAreaMouseButtonPress:
+            return true;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt)
+                return true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    if (watched == pbPlayback && event->type() == QEvent::MouseButtonPress) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        pbPlaybackPress(int(e->position().x()), e->buttons(), e->modifiers());
+        return true;
+    }
+    if (watched == edWaveArchive) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            ChooseArchiveDir();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            auto* e = static_cast<QKeyEvent*>(event);
+            if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+                ChooseArchiveDir();
+                return true;
+            }
+        }
+    }
+    if (watched == vtFiles && event->type() == QEvent::KeyPress) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            vtFilesDblClick();
+            return true;
+        case Qt::Key_Insert: {
+            const int row = FirstSelectedRow();
+            if (row >= 0)
+                m_model->SetChecked(row, !m_model->IsChecked(row));
+            return true;
+        }
+        case Qt::Key_Delete:
+            btnDeleteClick();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

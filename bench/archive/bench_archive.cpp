@@ -1,0 +1,151 @@
+// The archive over a directory of 100,000 recordings (empty files named in the archive format):
+//  - building the list against `ls -f` of the same directory (aim: within 2x);
+//  - filtering by operator and by caller's number;
+//  - the time from opening the archive window until the first screenful of rows is prepared
+//    (aim: 100 ms), and how many rows were prepared, i.e. how many files were looked at.
+// Usage: bench_archive [COUNT] [DIR]. Without DIR a scratch directory is made and removed.
+#include "ArchiveModel.h"
+#include "LkAudio.h"
+#include "Settings.h"
+#include "WaveList.h"
+#include "uTranslatorStrings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 5;
+
+template <typename F> double MedianMs(F&& f)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[kRuns / 2];
+}
+
+bool Generate(const QString& dir, int count)
+{
+    QDir().mkpath(dir);
+    for (int i = 0; i < count; ++i) {
+        // Operators 1..50, one recording a minute from 01.01.2026, numbers that vary.
+        const int op = 1 + i % 50;
+        const int minute = i;
+        char name[128];
+        std::snprintf(name, sizeof name, "%d_2026%02d%02d%02d%02d%02d000_%d_a%d_o%d_b%d.wav", op,
+                      1 + (minute / (60 * 24 * 28)) % 12, 1 + (minute / (60 * 24)) % 28, (minute / 60) % 24,
+                      minute % 60, i % 60, i % 7, 4950000 + (i * 7919) % 100000, 100 + i % 900, 1000 + i % 30);
+        const int fd =
+            ::open((QFile::encodeName(dir) + '/' + QByteArray(name)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitMessageTable();
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    QTemporaryDir scratch;
+    const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.path() + QStringLiteral("/archive");
+    if (QDir(dir).entryList(QDir::Files).size() < count) {
+        QElapsedTimer t;
+        t.start();
+        if (!Generate(dir, count)) {
+            std::fprintf(stderr, "cannot create the recordings in %s\n", qPrintable(dir));
+            return 1;
+        }
+        std::printf("generated %d names in %.0f ms\n", count, double(t.elapsed()));
+    }
+
+    const double ls = MedianMs([&] {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("ls"), {QStringLiteral("-f"), dir});
+        p.waitForFinished(-1);
+    });
+    int files = 0;
+    const double list = MedianMs([&] { files = TFilteredWaveList(dir, TWaveFilter()).MatchCount(); });
+    const double plain = MedianMs([&] { files = int(TWaveList(dir).Files().size()); });
+    std::printf("ls -f:                         %8.1f ms\n", ls);
+    std::printf("directory read and sorted:     %8.1f ms\n", plain);
+    std::printf("list of all %d:            %8.1f ms  (%.2fx ls -f, aim within 2x)\n", files, list, list / ls);
+
+    TWaveFilter byOperator;
+    byOperator.Criteria[ByOperator] = true;
+    byOperator.OperatorNumber = 17;
+    int matches = 0;
+    const double op = MedianMs([&] { matches = TFilteredWaveList(dir, byOperator).MatchCount(); });
+    std::printf("filter by operator 17:         %8.1f ms  (%d matches)\n", op, matches);
+
+    TWaveFilter byCaller;
+    byCaller.Criteria[ByCallerNumber] = true;
+    byCaller.CallerNumber = QStringLiteral("4999");
+    const double caller = MedianMs([&] { matches = TFilteredWaveList(dir, byCaller).MatchCount(); });
+    std::printf("filter by caller's number:     %8.1f ms  (%d matches)\n", caller, matches);
+
+    TWaveFilter byDate;
+    byDate.Criteria[ByDate] = true;
+    byDate.DateFrom = TArchiveTime::FromDateTime(QDate(2026, 1, 3), QTime(0, 0));
+    byDate.DateTo = TArchiveTime::FromDateTime(QDate(2026, 1, 5), QTime(0, 0));
+    const double date = MedianMs([&] { matches = TFilteredWaveList(dir, byDate).MatchCount(); });
+    std::printf("filter by date:                %8.1f ms  (%d matches)\n", date, matches);
+
+    // The window as the program opens it: created, shown, and its first screenful painted.
+    QTemporaryDir settings;
+    SetSettingsFileName(settings.filePath(QStringLiteral("zol.ini")));
+    QFile ini(settings.filePath(QStringLiteral("zol.ini")));
+    if (!ini.open(QIODevice::WriteOnly) ||
+        ini.write(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=%1/\n").arg(dir).toUtf8()) < 0)
+        return 1;
+    ini.close();
+    int prepared = 0;
+    const double firstScreen = MedianMs([&] {
+        TfmLkAudio window;
+        window.resize(1000, 700);
+        window.show();
+        while (window.Model()->PreparedCount() == 0)
+            QCoreApplication::processEvents();
+        prepared = window.Model()->PreparedCount();
+    });
+    std::printf("window made, shown, first rows:%8.1f ms  (%d rows prepared of %d)\n", firstScreen, prepared, files);
+
+    // What a search costs the supervisor in an open window: the list built again and the first
+    // screenful of rows prepared and painted.
+    TfmLkAudio window;
+    window.resize(1000, 700);
+    window.show();
+    while (window.Model()->PreparedCount() == 0)
+        QCoreApplication::processEvents();
+    const double rebuild = MedianMs([&] {
+        window.RebuildList();
+        while (window.Model()->PreparedCount() == 0)
+            QCoreApplication::processEvents();
+        prepared = window.Model()->PreparedCount();
+    });
+    std::printf("rebuild to first screenful:    %8.1f ms  (aim 100 ms; %d rows prepared of %d)\n", rebuild, prepared,
+                files);
+    return 0;
+}

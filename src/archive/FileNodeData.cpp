@@ -1,0 +1,37 @@
+#include "FileNodeData.h"
+
+#include "WaveHeader.h"
+#include "WaveName.h"
+
+TFileNodeData FillNodeData(const QString& fullPath)
+{
+    TFileNodeData d;
+    d.FullPath = fullPath;
+    d.BaseName = BaseNameOf(fullPath);
+    d.OperatorNumber = ParseOperator(d.BaseName);
+    const TRecordTimeResult t = ParseRecordTime(d.BaseName);
+    if (t.Ok)
+        d.RecordTime = t.Time;
+    d.CallerNumber = TaggedField(d.BaseName, u'a');
+    d.DialledNumber = TaggedField(d.BaseName, u'o');
+    d.Forms = TaggedFields(d.BaseName, u'b');
+    d.SizeKb = FileSizeKb(fullPath);
+    d.DurationMs = wavheader::FileDurationMs(fullPath);
+    return d;
+}
+
+QString FormatPlayTime(int64_t ms, bool forceHours)
+{
+    if (ms < 0)
+        ms = 0;
+    const int64_t seconds = ms / 1000;
+    const int64_t minutes = seconds / 60;
+    const int64_t hours = minutes / 60;
+    const int64_t days = hours / 24;
+    QString text = QString::asprintf("%.2d:%.2d", int(minutes % 60), int(seconds % 60));
+    if (forceHours || hours % 24 > 0)
+        text = QString::asprintf("%.2d:", int(hours % 24)) + text;
+    if (days > 0)
+        text = QString::number(days) + u':' + text;
+    return text + QString::asprintf(".%.3d", int(ms % 1000));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ArchiveTime.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+// Which criteria of a filter are on, in this fixed order.
+enum TWaveCriterion {
+    ByDate,
+    ByTime,
+    ByOperator,
+    ByMinDuration,
+    ByOrderNumber,
+    ByWorkplace,
+    ByCallerNumber,
+    ByDialledNumber,
+    kCriterionCount
+};
+
+// A filter over recording names; plain data, made with all of its values at once.
+struct TWaveFilter
+{
+    TArchiveTime DateFrom; // its day bounds ByDate, its time of day ByTime
+    TArchiveTime DateTo;
+    int32_t OperatorNumber = -1;
+    int32_t MinDuration = 0; // seconds; never negative
+    std::array<bool, kCriterionCount> Criteria{};
+    int32_t OrderFrom = -1; // ByOrderNumber and ByWorkplace compare with the name's third field
+    int32_t OrderTo = -1;
+    int32_t WorkplaceNumber = -1;
+    QString CallerNumber;
+    QString DialledNumber;
+
+    TWaveFilter() = default;
+    TWaveFilter(TArchiveTime dateFrom, TArchiveTime dateTo, int32_t operatorNumber, int32_t minDuration,
+                const std::array<bool, kCriterionCount>& criteria, int32_t orderFrom, int32_t orderTo,
+                int32_t workplaceNumber, QString callerNumber, QString dialledNumber);
+
+    bool AnyOn() const;
+    // True when matching needs the time stamp (and so reports names without one).
+    bool NeedsTime() const { return Criteria[ByDate] || Criteria[ByTime]; }
+};

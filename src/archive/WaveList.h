@@ -1,0 +1,88 @@
+#pragma once
+
+#include "WaveFilter.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Every recording of one archive directory: the full path of each entry whose name ends with
+// ".wav" (without regard to case; subdirectories are not searched), sorted by name without
+// regard to case, so the list reads the same on every file system. The directory is read once.
+class TWaveList
+{
+public:
+    // dir is the archive directory; a missing final "/" is supplied. A directory that does not
+    // exist or cannot be read gives an empty list.
+    explicit TWaveList(const QString& dir);
+    virtual ~TWaveList() = default;
+
+    const QString& Dir() const { return m_dir; }
+    const QStringList& Files() const { return m_files; }
+
+protected:
+    QString m_dir;
+    QStringList m_files;
+};
+
+// Reads the length of a recording in milliseconds; nullopt when its header cannot be read.
+using TDurationReader = std::function<std::optional<int64_t>(const QString& fullPath)>;
+
+// Whether one recording passes the filter. A name without a readable time stamp fails a date or
+// time criterion and leaves the reason in *timeError (when given and still empty).
+bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const TDurationReader& durations,
+                   QString* timeError = nullptr);
+
+struct TWaveMatch
+{
+    QString Path;
+    int Index = 0; // position of Path in Files()
+};
+
+// The columns by which the matches can be ordered; all of them come from the names alone.
+enum class TWaveSortKey { Name, Operator, RecordTime, CallerNumber, DialledNumber, Forms };
+
+// The recordings that pass a filter. Without a filter nothing matches.
+class TFilteredWaveList : public TWaveList
+{
+public:
+    TFilteredWaveList(const QString& dir, const std::optional<TWaveFilter>& filter, TDurationReader durations = {});
+
+    const std::optional<TWaveFilter>& Filter() const { return m_filter; }
+    const QList<TWaveMatch>& Matches() const { return m_matches; }
+    int MatchCount() const { return int(m_matches.size()); }
+
+    // The first name whose time stamp could not be read while a date or time criterion was on,
+    // and why; such names are left out of the matches, the others are listed.
+    struct TNameError
+    {
+        QString BaseName;
+        QString Text;
+    };
+    const std::optional<TNameError>& NameError() const { return m_nameError; }
+
+    struct TDeleteResult
+    {
+        bool Deleted = false;
+        int ErrorCode = 0; // errno of the failed deletion
+    };
+    // Deletes the file of match `position` (a symbolic link is removed itself, never its target).
+    // Deleted, or already gone: the match leaves Matches and its entry leaves Files, and the
+    // stored indexes above it move down by one. Any other failure changes nothing.
+    TDeleteResult DeleteMatch(int position);
+
+    // Reorders the matches (stable; name order among equals) and returns, for each new position,
+    // the position the match had before.
+    std::vector<int> SortMatches(TWaveSortKey key, bool descending);
+
+private:
+    std::optional<TWaveFilter> m_filter;
+    QList<TWaveMatch> m_matches;
+    std::optional<TNameError> m_nameError;
+};
+
+// The system's text for an errno value.
+QString SystemErrorText(int errorCode);

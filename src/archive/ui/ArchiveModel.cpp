@@ -1,0 +1,208 @@
+#include "ArchiveModel.h"
+
+#include "WaveList.h"
+#include "uTranslatorStrings.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QStyle>
+
+TArchiveModel::TArchiveModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        m_playingIcon = QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
+}
+
+TArchiveModel::~TArchiveModel() = default;
+
+void TArchiveModel::SetList(TFilteredWaveList* list)
+{
+    beginResetModel();
+    m_list = list;
+    m_rows.clear();
+    m_rows.resize(list ? size_t(list->MatchCount()) : 0);
+    m_prepared = 0;
+    endResetModel();
+}
+
+int TArchiveModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TArchiveModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+const TFileNodeData& TArchiveModel::NodeData(int row) const
+{
+    Row& r = m_rows[size_t(row)];
+    if (!r.data) {
+        r.data = std::make_unique<TFileNodeData>(FillNodeData(m_list->Matches()[row].Path));
+        ++m_prepared;
+    }
+    return *r.data;
+}
+
+QVariant TArchiveModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int row = index.row();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::CheckStateRole && index.column() == colOperator)
+        return m_rows[size_t(row)].checked ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::DecorationRole && index.column() == colOperator) {
+        if (!m_playingFile.isEmpty() && NodeData(row).FullPath == m_playingFile)
+            return m_playingIcon;
+        return {};
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    const TFileNodeData& d = NodeData(row);
+    switch (index.column()) {
+    case colOperator:
+        return QString::number(d.OperatorNumber);
+    case colRecordTime:
+        // A fixed point and colon whatever the locale.
+        return d.RecordTime ? d.RecordTime->ToDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString();
+    case colCaller:
+        return d.CallerNumber;
+    case colDialled:
+        return d.DialledNumber;
+    case colForms:
+        return d.Forms;
+    case colSize: {
+        QLocale locale;
+        locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+        return locale.toString(qlonglong(d.SizeKb));
+    }
+    case colDuration:
+        return d.DurationMs ? FormatPlayTime(*d.DurationMs) : QString();
+    }
+    return {};
+}
+
+bool TArchiveModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.column() != colOperator || role != Qt::CheckStateRole)
+        return false;
+    SetChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags TArchiveModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == colOperator)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant TArchiveModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case colOperator:
+        return Message(44);
+    case colRecordTime:
+        return Message(45);
+    case colCaller:
+        return Message(115);
+    case colDialled:
+        return Message(116);
+    case colForms:
+        return Message(117);
+    case colSize:
+        return Message(46);
+    case colDuration:
+        return QStringLiteral("Длительность");
+    }
+    return {};
+}
+
+void TArchiveModel::sort(int column, Qt::SortOrder order)
+{
+    if (!m_list || (column >= 0 && !IsSortable(column)))
+        return;
+    static constexpr TWaveSortKey kKeys[] = {TWaveSortKey::Operator, TWaveSortKey::RecordTime,
+                                             TWaveSortKey::CallerNumber, TWaveSortKey::DialledNumber,
+                                             TWaveSortKey::Forms};
+    const TWaveSortKey key = column < 0 ? TWaveSortKey::Name : kKeys[column];
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    const std::vector<int> order_ = m_list->SortMatches(key, order == Qt::DescendingOrder);
+    std::vector<int> newPosition(order_.size());
+    std::vector<Row> rows(order_.size());
+    for (size_t i = 0; i < order_.size(); ++i) {
+        rows[i] = std::move(m_rows[size_t(order_[i])]);
+        newPosition[size_t(order_[i])] = int(i);
+    }
+    m_rows = std::move(rows);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after.append(index(newPosition[size_t(i.row())], i.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+bool TArchiveModel::IsChecked(int row) const
+{
+    return row >= 0 && row < rowCount() && m_rows[size_t(row)].checked;
+}
+
+void TArchiveModel::SetChecked(int row, bool checked)
+{
+    if (row < 0 || row >= rowCount() || m_rows[size_t(row)].checked == checked)
+        return;
+    m_rows[size_t(row)].checked = checked;
+    const QModelIndex i = index(row, colOperator);
+    emit dataChanged(i, i, {Qt::CheckStateRole});
+}
+
+void TArchiveModel::ClearChecks()
+{
+    for (int row = 0; row < rowCount(); ++row)
+        SetChecked(row, false);
+}
+
+int TArchiveModel::FirstChecked() const
+{
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row].checked)
+            return int(row);
+    return -1;
+}
+
+void TArchiveModel::RemoveRowOfDeletedMatch(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    beginRemoveRows({}, row, row);
+    if (m_rows[size_t(row)].data)
+        --m_prepared;
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+}
+
+void TArchiveModel::SetPlayingFile(const QString& fullPath)
+{
+    if (m_playingFile == fullPath)
+        return;
+    m_playingFile = fullPath;
+    Repaint();
+}
+
+void TArchiveModel::Repaint()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, colOperator), index(rowCount() - 1, colOperator), {Qt::DecorationRole});
+}

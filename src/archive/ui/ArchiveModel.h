@@ -1,0 +1,67 @@
+#pragma once
+
+#include "FileNodeData.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <memory>
+#include <vector>
+
+class TFilteredWaveList;
+
+// The rows of the archive grid over the matches of a filtered list. A row's TFileNodeData is
+// worked out the first time the view asks for the row (so only rows that are shown cost a look
+// at the file) and released with the row. Column 0 carries the row's check mark and, for the
+// file being played, the playing picture.
+class TArchiveModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { colOperator, colRecordTime, colCaller, colDialled, colForms, colSize, colDuration, kColumnCount };
+
+    explicit TArchiveModel(QObject* parent = nullptr);
+    ~TArchiveModel() override;
+
+    // Shows the list's matches (the list stays the caller's); null shows nothing. Every row starts
+    // unprepared and without a check mark.
+    void SetList(TFilteredWaveList* list);
+    TFilteredWaveList* List() const { return m_list; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Columns 0 to 4 come from the names alone; size and length would need every file, and stay
+    // in the order they are.
+    void sort(int column, Qt::SortOrder order) override;
+    static bool IsSortable(int column) { return column >= colOperator && column <= colForms; }
+
+    const TFileNodeData& NodeData(int row) const;
+    bool IsChecked(int row) const;
+    void SetChecked(int row, bool checked);
+    void ClearChecks();
+    int FirstChecked() const; // -1 when none
+    // Drops a row whose match has already left the list.
+    void RemoveRowOfDeletedMatch(int row);
+
+    // The file the player has loaded while it is not stopped; its row shows the playing picture.
+    void SetPlayingFile(const QString& fullPath);
+    void Repaint();
+
+    int PreparedCount() const { return m_prepared; }
+
+private:
+    struct Row
+    {
+        std::unique_ptr<TFileNodeData> data;
+        bool checked = false;
+    };
+
+    TFilteredWaveList* m_list = nullptr;
+    mutable std::vector<Row> m_rows;
+    mutable int m_prepared = 0;
+    QString m_playingFile;
+    QIcon m_playingIcon;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+// What the archive window needs of a media player, so the play queue can be driven by a fake in
+// tests. Times are milliseconds. Notify is always delivered later from the event loop, never
+// from inside a call, as a posted message would be: once when a file plays to its end, and once
+// when Stop interrupts a file that was playing or paused.
+class TArchivePlayer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { NotReady, Stopped, Playing, Paused };
+
+    using QObject::QObject;
+
+    // Loads a file, positioned at its start; false when it cannot be opened (nothing is loaded).
+    virtual bool Open(const QString& fullPath) = 0;
+    virtual void Close() = 0;
+    virtual QString FileName() const = 0; // empty when nothing is loaded
+    virtual int64_t Length() const = 0;
+    virtual int64_t Position() const = 0;
+    virtual State GetState() const = 0;
+    virtual void Play() = 0; // from the current position; resumes when paused
+    virtual void Pause() = 0;
+    virtual void Stop() = 0;
+    virtual void Seek(int64_t position) = 0;
+
+signals:
+    void Notify();
+};

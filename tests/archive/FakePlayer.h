@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ArchivePlayer.h"
+
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+
+// A player driven by the test: nothing plays until Finish() says the file has reached its end.
+// It keeps a journal of what the window asked of it.
+class TFakePlayer : public TArchivePlayer
+{
+public:
+    using TArchivePlayer::TArchivePlayer;
+
+    bool Open(const QString& fullPath) override;
+    void Close() override;
+    QString FileName() const override { return m_file; }
+    int64_t Length() const override { return m_length; }
+    int64_t Position() const override { return m_position; }
+    State GetState() const override { return m_state; }
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    void Seek(int64_t position) override;
+
+    // The loaded file plays to its end.
+    void Finish();
+    void SetPosition(int64_t position) { m_position = position; }
+
+    QStringList Journal;      // "open NAME", "play NAME", "pause", "stop", "seek N"
+    QSet<QString> Unopenable; // base names that fail to open
+    int64_t DefaultLength = 1000;
+
+private:
+    void PostNotify();
+
+    QString m_file;
+    int64_t m_length = 0;
+    int64_t m_position = 0;
+    State m_state = State::NotReady;
+};

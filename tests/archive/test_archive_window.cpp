@@ -1,0 +1,564 @@
+// The archive window offscreen over a directory of short WAV files, with a fake player for the
+// queue and one run of the real player.
+#include "ArchiveModel.h"
+#include "FakePlayer.h"
+#include "LkAudio.h"
+#include "MediaArchivePlayer.h"
+#include "Settings.h"
+#include "Utilities.h"
+#include "WaveList.h"
+#include "WaveName.h"
+#include "WaveTestFiles.h"
+#include "fmCtrl.h"
+
+#include <QAudioDevice>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMediaDevices>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kNames = {"1_20260314090000000_0_a100", "2_20260314100000000_0_a200", "3_20260314110000000_0_a300",
+                            "4_20260314120000000_0_a400", "5_20260315120000000_0_o500"};
+
+class ArchiveWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_ini.isValid());
+        for (const QString& name : kNames)
+            ASSERT_TRUE(WriteWave(m_dir.path(), name + ".wav", 200));
+        SetSettingsFileName(m_ini.filePath(QStringLiteral("zol.ini")));
+        WriteIni(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=%1\n").arg(m_dir.path()));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        SetSettingsFileName(QString());
+    }
+    void WriteIni(const QString& text) { ASSERT_TRUE(WriteFile(m_ini.filePath("zol.ini"), text.toUtf8())); }
+
+    void Open()
+    {
+        m_player = new TFakePlayer;
+        m_window = std::make_unique<TfmLkAudio>(nullptr, m_player);
+        TfmLkAudio::TPrompts prompts;
+        prompts.AskDelete = [this](QWidget*, const QString& text) {
+            Questions << text;
+            return m_answer;
+        };
+        prompts.ShowError = [this](QWidget*, const QString& text) { Errors << text; };
+        prompts.ChooseDirectory = [this](QWidget*, const QString&) { return m_chosenDir; };
+        m_window->SetPrompts(prompts);
+        m_window->resize(900, 600);
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    TArchiveModel& Model() { return *m_window->Model(); }
+    void Check(std::initializer_list<int> rows)
+    {
+        for (int r : rows)
+            Model().SetChecked(r, true);
+    }
+    void Select(std::initializer_list<int> rows)
+    {
+        m_window->vtFiles->clearSelection();
+        for (int r : rows)
+            m_window->vtFiles->selectionModel()->select(Model().index(r, 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QList<bool> Checks()
+    {
+        QList<bool> c;
+        for (int r = 0; r < Model().rowCount(); ++r)
+            c << Model().IsChecked(r);
+        return c;
+    }
+    // Lets the player's posted reports arrive.
+    void Settle() { QCoreApplication::processEvents(); }
+    void FinishAndSettle()
+    {
+        m_player->Finish();
+        Settle();
+    }
+    QString Playing() const { return BaseNameOf(m_player->FileName()); }
+    bool PlaySet() const
+    {
+        return !m_window->btnPlay->isEnabled() && m_window->btnPause->isEnabled() && m_window->btnStop->isEnabled();
+    }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_ini;
+    std::unique_ptr<TfmLkAudio> m_window;
+    TFakePlayer* m_player = nullptr;
+    QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    QString m_chosenDir;
+    QStringList Questions;
+    QStringList Errors;
+};
+
+TEST_F(ArchiveWindow, ShowsTheArchiveWithItsColumns)
+{
+    Open();
+    ASSERT_EQ(Model().rowCount(), 5);
+    EXPECT_EQ(m_window->edWaveArchive->text(), m_dir.path() + "/");
+    const QStringList row0 = {"1", "14.03.2026 09:00:00", "100", "", "", "3", "00:00.200"};
+    for (int c = 0; c < row0.size(); ++c)
+        EXPECT_EQ(Model().index(0, c).data().toString(), row0[c]) << c;
+    const QStringList headers = {"Оператор", "Время записи",     "АОН",         "Номер дозвона",
+                                 "Бланки",   "Размер файла, Кб", "Длительность"};
+    for (int c = 0; c < headers.size(); ++c)
+        EXPECT_EQ(Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
+    EXPECT_EQ(Model().index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(m_window->btWavSearch->isEnabled());
+    EXPECT_FALSE(m_window->meDate1->isEnabled());
+    EXPECT_FALSE(m_window->mLog->isVisible());
+    EXPECT_TRUE(m_window->cbByMinDuration->isVisible());
+    EXPECT_FALSE(m_window->cbByOrderNumber->isVisible());
+}
+
+TEST_F(ArchiveWindow, SizesGetThousandsSeparators)
+{
+    ASSERT_TRUE(WriteWave(m_dir.path(), "6_20260316120000000.wav", 80000)); // 1 280 044 bytes
+    Open();
+    QLocale locale;
+    const QString expected = "1" + locale.groupSeparator() + "250";
+    EXPECT_EQ(Model().index(5, TArchiveModel::colSize).data().toString(), expected);
+}
+
+TEST_F(ArchiveWindow, PrepareOnlyTheRowsShown)
+{
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(WriteFile(m_dir.filePath(QStringLiteral("7_20260101%1000_0.wav").arg(i, 5, 10, QChar(u'0'))), {}));
+    Open();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Model().rowCount(), 2005);
+    EXPECT_GT(Model().PreparedCount(), 0);
+    EXPECT_LT(Model().PreparedCount(), 100);
+}
+
+TEST_F(ArchiveWindow, MissingDirectoryShowsAnEmptyGridWithoutMessage)
+{
+    WriteIni(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=%1/none\n").arg(m_dir.path()));
+    Open();
+    EXPECT_EQ(Model().rowCount(), 0);
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(ArchiveWindow, ARelativeDirectoryLiesBesideTheProgram)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(QDir(program.path()).mkdir("Archive"));
+    ASSERT_TRUE(WriteWave(program.filePath("Archive"), "7_20260101000000000.wav", 100));
+    SetProgramFilePath(program.filePath("zol"));
+    WriteIni(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=Archive\n"));
+    Open();
+    SetProgramFilePath(QString());
+    EXPECT_EQ(m_window->ArchiveDir(), program.path() + "/Archive/");
+    EXPECT_EQ(Model().rowCount(), 1);
+}
+
+TEST_F(ArchiveWindow, PlayWithNothingSelectedSwitchesButtonsAndPlaysNothing)
+{
+    Open();
+    m_window->btnPlay->click();
+    EXPECT_TRUE(PlaySet());
+    EXPECT_TRUE(m_player->Journal.isEmpty());
+    EXPECT_EQ(m_window->CurrentRow(), -1);
+}
+
+TEST_F(ArchiveWindow, CheckedRowsPlayInOrderEachLosingItsMark)
+{
+    Open();
+    Check({0, 2, 3});
+    m_window->btnPlay->click();
+    EXPECT_EQ(Playing(), kNames[0]);
+    EXPECT_EQ(m_window->CurrentRow(), 0);
+    EXPECT_TRUE(PlaySet());
+    EXPECT_TRUE(m_window->TimerActive());
+    EXPECT_EQ(m_window->BarMaximum(), 1000);
+    EXPECT_FALSE(Model().index(0, 0).data(Qt::DecorationRole).isNull()); // the playing picture
+    FinishAndSettle();
+    EXPECT_EQ(Playing(), kNames[2]);
+    EXPECT_EQ(Checks(), (QList<bool>{false, false, true, true, false}));
+    EXPECT_TRUE(Model().index(0, 0).data(Qt::DecorationRole).isNull());
+    FinishAndSettle();
+    EXPECT_EQ(Playing(), kNames[3]);
+    FinishAndSettle();
+    EXPECT_EQ(Checks(), (QList<bool>{false, false, false, false, false}));
+    EXPECT_EQ(m_window->CurrentRow(), -1);
+    EXPECT_FALSE(m_window->TimerActive());
+    EXPECT_TRUE(m_window->btnPlay->isEnabled());
+    EXPECT_EQ(m_player->Journal.filter("play "),
+              (QStringList{"play " + kNames[0], "play " + kNames[2], "play " + kNames[3]}));
+    EXPECT_EQ(m_window->lTime->text(), QStringLiteral("00:01.000"));
+}
+
+TEST_F(ArchiveWindow, StopDuringTheSecondLeavesTheThirdMarked)
+{
+    Open();
+    Check({0, 1, 2});
+    m_window->btnPlay->click();
+    FinishAndSettle();
+    ASSERT_EQ(Playing(), kNames[1]);
+    m_window->btnStop->click();
+    EXPECT_TRUE(m_window->StopRequested());
+    Settle(); // the player's report of the interruption
+    EXPECT_FALSE(m_window->StopRequested());
+    EXPECT_EQ(Checks(), (QList<bool>{false, false, true, false, false}));
+    EXPECT_EQ(m_player->Journal.filter("play ").size(), 2);
+    EXPECT_EQ(m_window->BarPosition(), 0);
+    EXPECT_TRUE(m_window->btnPlay->isEnabled());
+    EXPECT_FALSE(m_window->btnStop->isEnabled());
+
+    // Play again goes on with the third.
+    m_window->btnPlay->click();
+    EXPECT_EQ(Playing(), kNames[2]);
+}
+
+TEST_F(ArchiveWindow, DoubleClickDuringAQueuePlaysOnlyThatRow)
+{
+    Open();
+    Check({0, 1, 2});
+    m_window->btnPlay->click();
+    ASSERT_EQ(Playing(), kNames[0]);
+    const QRect cell = m_window->vtFiles->visualRect(Model().index(4, TArchiveModel::colRecordTime));
+    QTest::mouseClick(m_window->vtFiles->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(m_window->vtFiles->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(Playing(), kNames[4]);
+    EXPECT_EQ(Checks(), (QList<bool>{false, false, false, false, false}));
+    Settle(); // the interruption of the first does not advance anything
+    EXPECT_EQ(Playing(), kNames[4]);
+    EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Playing);
+    FinishAndSettle();
+    EXPECT_EQ(m_player->Journal.filter("play "), (QStringList{"play " + kNames[0], "play " + kNames[4]}));
+
+    // Enter in the grid is a double click.
+    Check({0});
+    Select({2});
+    QTest::keyClick(m_window->vtFiles, Qt::Key_Return);
+    EXPECT_EQ(Playing(), kNames[2]);
+    EXPECT_EQ(Checks(), (QList<bool>{false, false, false, false, false}));
+}
+
+TEST_F(ArchiveWindow, PauseAndResume)
+{
+    Open();
+    Select({1});
+    m_window->btnPlay->click();
+    ASSERT_EQ(Playing(), kNames[1]);
+    m_player->SetPosition(400);
+    m_window->btnPause->click();
+    EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Paused);
+    EXPECT_FALSE(m_window->TimerActive());
+    EXPECT_TRUE(m_window->btnPlay->isEnabled());
+    EXPECT_FALSE(m_window->btnPause->isEnabled());
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_window->lTime->text(), QStringLiteral("00:00.400"));
+    m_window->btnPlay->click();
+    EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Playing);
+    EXPECT_EQ(m_player->Position(), 400);
+    EXPECT_EQ(m_player->Journal.filter("open ").size(), 1);
+}
+
+TEST_F(ArchiveWindow, PausedQueueResumesTheSameRecording)
+{
+    Open();
+    Check({0, 1});
+    m_window->btnPlay->click();
+    m_player->SetPosition(300);
+    m_window->btnPause->click();
+    m_window->btnPlay->click();
+    EXPECT_EQ(Playing(), kNames[0]);
+    EXPECT_EQ(m_player->Position(), 300);
+    EXPECT_EQ(Checks(), (QList<bool>{true, true, false, false, false}));
+    FinishAndSettle();
+    EXPECT_EQ(Playing(), kNames[1]);
+}
+
+TEST_F(ArchiveWindow, ProgressFollowsThePlayerAndEndsTheFile)
+{
+    Open();
+    Check({0, 1});
+    m_window->btnPlay->click();
+    m_player->SetPosition(250);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_window->BarPosition(), 250);
+    EXPECT_EQ(m_window->pbPlayback->value(), 250);
+    EXPECT_EQ(m_window->lTime->text(), QStringLiteral("00:00.250"));
+    // At the end of the file the timer moves the queue on.
+    m_player->SetPosition(1000);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(Playing(), kNames[1]);
+}
+
+TEST_F(ArchiveWindow, AClickOnTheBarSeeksOnlyWhilePlaying)
+{
+    Open();
+    Select({0});
+    m_window->btnPlay->click();
+    QProgressBar* bar = m_window->pbPlayback;
+    const int width = bar->width();
+    ASSERT_GT(width, 10);
+    const QPoint quarter(width / 4, bar->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, quarter);
+    EXPECT_EQ(m_player->Journal.filter("seek ").size(), 1);
+    EXPECT_EQ(m_player->Position(), int64_t(1000) * (width / 4) / width);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::ShiftModifier, quarter);
+    QTest::mouseClick(bar, Qt::RightButton, Qt::NoModifier, quarter);
+    m_window->btnPause->click();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, quarter);
+    // Only the first press seeked.
+    EXPECT_EQ(m_player->Journal.filter("seek "),
+              QStringList{QStringLiteral("seek %1").arg(1000 * (width / 4) / width)});
+}
+
+TEST_F(ArchiveWindow, AFileThatCannotBeOpenedLeavesNothingLoaded)
+{
+    Open();
+    m_player->Unopenable.insert(kNames[2]);
+    Select({2});
+    m_window->btnPlay->click();
+    EXPECT_TRUE(m_player->FileName().isEmpty());
+    EXPECT_EQ(m_window->BarMaximum(), 0);
+    EXPECT_FALSE(m_window->btnDelete->isEnabled());
+    EXPECT_TRUE(Errors.isEmpty());
+    Select({1});
+    m_window->vtFilesDblClick();
+    EXPECT_TRUE(m_window->btnDelete->isEnabled());
+}
+
+TEST_F(ArchiveWindow, InsertTogglesTheMarkOfTheFirstSelectedRow)
+{
+    Open();
+    Select({3, 1});
+    QTest::keyClick(m_window->vtFiles, Qt::Key_Insert);
+    EXPECT_EQ(Checks(), (QList<bool>{false, true, false, false, false}));
+    QTest::keyClick(m_window->vtFiles, Qt::Key_Insert);
+    EXPECT_EQ(Checks(), (QList<bool>{false, false, false, false, false}));
+}
+
+TEST_F(ArchiveWindow, DeleteWhilePlayingDoesNothing)
+{
+    Open();
+    Select({0});
+    m_window->btnPlay->click();
+    QTest::keyClick(m_window->vtFiles, Qt::Key_Delete);
+    m_window->btnDelete->click();
+    EXPECT_TRUE(Questions.isEmpty());
+    EXPECT_EQ(Model().rowCount(), 5);
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(kNames[0] + ".wav")));
+}
+
+TEST_F(ArchiveWindow, DeleteAsksThenRemovesTheSelectedFiles)
+{
+    Open();
+    Select({1, 3});
+    m_answer = QMessageBox::No;
+    m_window->btnDelete->click();
+    EXPECT_EQ(Questions, QStringList{"Удалить выбранные звуковые файлы?"});
+    EXPECT_EQ(Model().rowCount(), 5);
+
+    m_answer = QMessageBox::Yes;
+    QTest::keyClick(m_window->vtFiles, Qt::Key_Delete);
+    EXPECT_EQ(Model().rowCount(), 3);
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[1] + ".wav")));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[3] + ".wav")));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(Model().NodeData(1).BaseName, kNames[2]);
+    // The row before the first deleted one is focused and selected.
+    EXPECT_EQ(m_window->vtFiles->currentIndex().row(), 0);
+    EXPECT_EQ(m_window->vtFiles->selectionModel()->selectedRows().size(), 1);
+
+    // From the first row on, no row is focused afterwards.
+    Select({0});
+    QTest::keyClick(m_window->vtFiles, Qt::Key_Delete);
+    EXPECT_EQ(Model().rowCount(), 2);
+    EXPECT_FALSE(m_window->vtFiles->currentIndex().isValid());
+    EXPECT_TRUE(m_window->vtFiles->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(ArchiveWindow, AFailingDeletionIsListedWithTheSystemsMessage)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("2_20260314100000000_0_a201.wav"));
+    Open();
+    ASSERT_EQ(Model().rowCount(), 6);
+    Select({2, 3}); // the directory, then a file
+    m_window->btnDelete->click();
+    EXPECT_TRUE(m_window->mLog->isVisible());
+    EXPECT_EQ(m_window->mLog->toPlainText(), QStringLiteral("Запись: 2_20260314100000000_0_a201\n"
+                                                            "Ошибка удаления: Is a directory\n"));
+    EXPECT_EQ(Model().rowCount(), 5);
+    EXPECT_EQ(Model().NodeData(2).BaseName, QStringLiteral("2_20260314100000000_0_a201"));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[2] + ".wav")));
+    // The error list keeps earlier lines.
+    Select({2});
+    m_window->btnDelete->click();
+    EXPECT_EQ(m_window->mLog->toPlainText().count(QStringLiteral("Запись: ")), 2);
+}
+
+TEST_F(ArchiveWindow, ColumnWidthsFromTheSettings)
+{
+    const struct
+    {
+        const char* value;
+        QList<int> expected;
+    } cases[] = {
+        {"40,50,60,70,80", {80, 170, 120, 120, 120, 110, 90}}, // five entries: ignored
+        {"40,50,x,70,80,90", {40, 50, 120, 70, 80, 90, 90}},   // "x" keeps its column
+        {"40,50,60,70,80,90,100", {40, 50, 60, 70, 80, 90, 100}},
+    };
+    for (const auto& c : cases) {
+        WriteIni(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=%1\nPLColWidths=%2\n").arg(m_dir.path(), c.value));
+        Open();
+        QList<int> widths;
+        for (int col = 0; col < TArchiveModel::kColumnCount; ++col)
+            widths << m_window->vtFiles->columnWidth(col);
+        EXPECT_EQ(widths, c.expected) << c.value;
+        m_window.reset();
+    }
+}
+
+TEST_F(ArchiveWindow, SavesDirectoryAndWidthsAndChangesDirectory)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(WriteWave(other.path(), "9_20260101000000000.wav", 100));
+    Open();
+    m_window->vtFiles->setColumnWidth(1, 200);
+    m_chosenDir = other.path();
+    m_window->ChooseArchiveDir();
+    EXPECT_EQ(m_window->ArchiveDir(), other.path() + "/");
+    EXPECT_EQ(Model().rowCount(), 1);
+    QFile ini(m_ini.filePath("zol.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(text.contains("AUDIODIRECTORY=" + other.path() + "/")) << text.toStdString();
+    EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,90")) << text.toStdString();
+    m_chosenDir.clear(); // cancelled: nothing changes
+    m_window->ChooseArchiveDir();
+    EXPECT_EQ(m_window->ArchiveDir(), other.path() + "/");
+}
+
+TEST_F(ArchiveWindow, CriteriaPanelAndSearch)
+{
+    ASSERT_TRUE(WriteFile(m_dir.filePath("x_20260314090000000.wav"), {}));
+    ASSERT_TRUE(WriteFile(m_dir.filePath("6_20260314.wav"), {})); // no readable time stamp
+    Open();
+    ASSERT_EQ(Model().rowCount(), 7);
+    m_window->cbByOperator->click();
+    EXPECT_TRUE(m_window->btWavSearch->isEnabled());
+    EXPECT_TRUE(m_window->edWaveOper->isEnabled());
+    EXPECT_EQ(Model().rowCount(), 7); // nothing is searched before "Найти"
+    m_window->edWaveOper->clear();
+    m_window->btWavSearch->click();
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
+    ASSERT_EQ(Model().rowCount(), 1); // empty operator box: operator fields that are no number
+    EXPECT_EQ(Model().NodeData(0).BaseName, QStringLiteral("x_20260314090000000"));
+
+    m_window->cbByOperator->click(); // all cleared: the whole archive at once
+    EXPECT_FALSE(m_window->btWavSearch->isEnabled());
+    EXPECT_EQ(Model().rowCount(), 7);
+
+    m_window->cbByDate->click();
+    m_window->meDate1->setText("14.03.2026");
+    m_window->meDate2->setText("14.03.2026");
+    m_window->btWavSearch->click();
+    EXPECT_EQ(Model().rowCount(), 5);
+    EXPECT_EQ(Errors, QStringList{"Некорректная дата\r\n6_20260314"});
+
+    m_window->meDate2->setText("31.02.2026");
+    m_window->btWavSearch->click();
+    EXPECT_EQ(Errors.last(), QStringLiteral("'31.02.2026' is not a valid date"));
+    EXPECT_EQ(Model().rowCount(), 5); // the list stays as it was
+}
+
+TEST_F(ArchiveWindow, MinimumDurationCriterion)
+{
+    ASSERT_TRUE(WriteWave(m_dir.path(), "8_20260314090000000.wav", 2500));
+    ASSERT_TRUE(WriteFile(m_dir.filePath("9_20260314090000000.wav"), "not a wave"));
+    Open();
+    m_window->cbByMinDuration->click();
+    m_window->seMinDuration->setValue(2);
+    m_window->btWavSearch->click();
+    ASSERT_EQ(Model().rowCount(), 1);
+    EXPECT_EQ(Model().NodeData(0).BaseName, QStringLiteral("8_20260314090000000"));
+}
+
+TEST_F(ArchiveWindow, SortByAColumnKeepsMarksAndIsRemembered)
+{
+    Open();
+    Check({0});
+    m_window->vtFiles->horizontalHeader()->sectionClicked(0);
+    m_window->vtFiles->horizontalHeader()->sectionClicked(0); // second click: descending
+    EXPECT_EQ(Model().NodeData(0).BaseName, kNames[4]);
+    EXPECT_EQ(Checks(), (QList<bool>{false, false, false, false, true}));
+    m_window->vtFiles->horizontalHeader()->sectionClicked(TArchiveModel::colSize); // not sortable
+    EXPECT_EQ(Model().NodeData(0).BaseName, kNames[4]);
+    m_window.reset();
+    Open();
+    EXPECT_EQ(Model().NodeData(0).BaseName, kNames[4]);
+}
+
+TEST_F(ArchiveWindow, EscBringsTheControlWindowToTheFront)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    auto* control = new TmdichControl;
+    QMdiSubWindow* controlFrame = area.addSubWindow(control, Qt::FramelessWindowHint);
+    Open();
+    QMdiSubWindow* archiveFrame = area.addSubWindow(m_window.get());
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    area.setActiveSubWindow(archiveFrame);
+    ASSERT_EQ(area.currentSubWindow(), archiveFrame);
+    m_window->vtFiles->setFocus();
+    QTest::keyClick(m_window->vtFiles, Qt::Key_Escape);
+    EXPECT_EQ(area.currentSubWindow(), controlFrame);
+    area.removeSubWindow(m_window.get());
+    m_window->setParent(nullptr);
+}
+
+// The real player on the machine's default output (a PulseAudio null sink serves). Without any
+// audio output a file cannot be opened, like a file that is no recording.
+TEST(MediaPlayer, PlaysAShortWaveToItsEnd)
+{
+    TMediaArchivePlayer::SelectBackend();
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteWave(dir.path(), "1_20260101000000000.wav", 300));
+    ASSERT_TRUE(WriteFile(dir.filePath("2_20260101000000000.wav"), "RIFFnope"));
+    TMediaArchivePlayer player;
+    EXPECT_FALSE(player.Open(dir.filePath("2_20260101000000000.wav")));
+    EXPECT_TRUE(player.FileName().isEmpty());
+    if (QMediaDevices::defaultAudioOutput().isNull()) {
+        EXPECT_FALSE(player.Open(dir.filePath("1_20260101000000000.wav")));
+        GTEST_SKIP() << "no audio output on this machine";
+    }
+    ASSERT_TRUE(player.Open(dir.filePath("1_20260101000000000.wav")));
+    EXPECT_EQ(player.Length(), 300);
+    EXPECT_EQ(player.GetState(), TArchivePlayer::State::Stopped);
+    QSignalSpy notify(&player, &TArchivePlayer::Notify);
+    player.Play();
+    EXPECT_EQ(player.GetState(), TArchivePlayer::State::Playing);
+    ASSERT_TRUE(notify.wait(15000));
+    EXPECT_EQ(player.GetState(), TArchivePlayer::State::Stopped);
+    EXPECT_EQ(notify.size(), 1);
+}
+
+} // namespace

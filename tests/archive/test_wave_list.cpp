@@ -1,0 +1,331 @@
+// The archive directory's list, the filter's criteria and deleting with the index bookkeeping.
+#include "WaveList.h"
+#include "WaveName.h"
+#include "WaveTestFiles.h"
+#include "uTranslatorStrings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+TArchiveTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return TArchiveTime::FromDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+class ArchiveDir : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitMessageTable();
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.path() + u'/';
+    }
+    void Touch(const QString& name)
+    {
+        QFile f(m_path + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    QStringList Names(const TFilteredWaveList& list) const
+    {
+        QStringList names;
+        for (const TWaveMatch& m : list.Matches())
+            names << BaseNameOf(m.Path);
+        return names;
+    }
+    // Every match names the entry of Files at its stored index.
+    static void ExpectIndexesHold(const TFilteredWaveList& list)
+    {
+        for (const TWaveMatch& m : list.Matches()) {
+            ASSERT_LT(m.Index, list.Files().size());
+            EXPECT_EQ(list.Files()[m.Index], m.Path);
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+TEST_F(ArchiveDir, ListsWaveFilesSortedByNameWithoutRegardToCase)
+{
+    for (const char* name : {"c.wav", "B.WAV", "a.wav", "notes.txt", "wav", "x.wave", "Ab.Wav"})
+        Touch(QString::fromLatin1(name));
+    ASSERT_TRUE(QDir(m_path).mkdir(QStringLiteral("sub.wav"))); // listed whatever its attributes
+    Touch(QStringLiteral("sub.wav/inner.wav"));                 // subdirectories are not searched
+
+    // Beyond the first 16 characters case is still ignored, and the exact bytes settle equals.
+    for (const char* name :
+         {"12_2026031409301_b.wav", "12_2026031409301_a.wav", "12_2026031409301_A.wav", "12_2026031409301_Ab.wav"})
+        Touch(QString::fromLatin1(name));
+
+    const TWaveList list(m_dir.path()); // without the final "/"
+    EXPECT_EQ(list.Files(),
+              (QStringList{m_path + "12_2026031409301_A.wav", m_path + "12_2026031409301_a.wav",
+                           m_path + "12_2026031409301_Ab.wav", m_path + "12_2026031409301_b.wav", m_path + "a.wav",
+                           m_path + "Ab.Wav", m_path + "B.WAV", m_path + "c.wav", m_path + "sub.wav"}));
+}
+
+TEST_F(ArchiveDir, MissingDirectoryGivesEmptyLists)
+{
+    const TFilteredWaveList list(m_path + "none/", TWaveFilter());
+    EXPECT_TRUE(list.Files().isEmpty());
+    EXPECT_EQ(list.MatchCount(), 0);
+}
+
+TEST_F(ArchiveDir, WithoutAFilterNothingMatches)
+{
+    Touch(QStringLiteral("5_20260101000000000.wav"));
+    const TFilteredWaveList list(m_path, std::nullopt);
+    EXPECT_EQ(list.Files().size(), 1);
+    EXPECT_EQ(list.MatchCount(), 0);
+}
+
+class Matching : public ArchiveDir
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveDir::SetUp();
+        for (const char* name : {"12_20260314093015123_7_a321_o654_b101_b102.wav", "5_20260101000000000.wav",
+                                 "x_20260101120000000.wav", "5_20260101.wav", "7_20260314235959000_1_a11_a22.wav",
+                                 "7_20260315000000000_2_o321.wav", "9_20260314080000000_3_a5321.WAV"})
+            Touch(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(Matching, Criteria)
+{
+    using C = std::array<bool, kCriterionCount>;
+    auto on = [](std::initializer_list<TWaveCriterion> list) {
+        C c{};
+        for (TWaveCriterion k : list)
+            c[k] = true;
+        return c;
+    };
+    const TArchiveTime d0 = At(2026, 3, 14, 9, 0), d1 = At(2026, 3, 14, 8, 0);
+    const struct
+    {
+        const char* what;
+        TWaveFilter filter;
+        QStringList expected;
+    } cases[] = {
+        {"no criterion: every file",
+         TWaveFilter(),
+         {"12_20260314093015123_7_a321_o654_b101_b102", "5_20260101", "5_20260101000000000",
+          "7_20260314235959000_1_a11_a22", "7_20260315000000000_2_o321", "9_20260314080000000_3_a5321",
+          "x_20260101120000000"}},
+        {"operator 7",
+         TWaveFilter({}, {}, 7, 0, on({ByOperator}), -1, -1, -1, {}, {}),
+         {"7_20260314235959000_1_a11_a22", "7_20260315000000000_2_o321"}},
+        {"operator -1: names whose operator is no number",
+         TWaveFilter({}, {}, -1, 0, on({ByOperator}), -1, -1, -1, {}, {}),
+         {"x_20260101120000000"}},
+        {"empty caller's number: recordings without an a field",
+         TWaveFilter({}, {}, -1, 0, on({ByCallerNumber}), -1, -1, -1, QString(), {}),
+         {"5_20260101", "5_20260101000000000", "7_20260315000000000_2_o321", "x_20260101120000000"}},
+        {"caller's number containing 32",
+         TWaveFilter({}, {}, -1, 0, on({ByCallerNumber}), -1, -1, -1, QStringLiteral("32"), {}),
+         {"12_20260314093015123_7_a321_o654_b101_b102", "9_20260314080000000_3_a5321"}},
+        {"only the first a field is the caller's number",
+         TWaveFilter({}, {}, -1, 0, on({ByCallerNumber}), -1, -1, -1, QStringLiteral("22"), {}),
+         {}},
+        {"number dialled containing 65",
+         TWaveFilter({}, {}, -1, 0, on({ByDialledNumber}), -1, -1, -1, {}, QStringLiteral("65")),
+         {"12_20260314093015123_7_a321_o654_b101_b102"}},
+        {"ByDate counts whole days: 14.03 09:00 to 14.03 08:00 is all of 14 March",
+         TWaveFilter(d0, d1, -1, 0, on({ByDate}), -1, -1, -1, {}, {}),
+         {"12_20260314093015123_7_a321_o654_b101_b102", "7_20260314235959000_1_a11_a22",
+          "9_20260314080000000_3_a5321"}},
+        {"ByTime 22:00 to 02:00 lists nothing",
+         TWaveFilter(At(2026, 1, 1, 22, 0), At(2026, 1, 1, 2, 0), -1, 0, on({ByTime}), -1, -1, -1, {}, {}),
+         {}},
+        {"ByTime 09:30:15 to 23:59:59 on any day, both ends included",
+         TWaveFilter(At(2000, 1, 1, 9, 30, 15), At(2030, 1, 1, 23, 59, 59), -1, 0, on({ByTime}), -1, -1, -1, {}, {}),
+         {"12_20260314093015123_7_a321_o654_b101_b102", "7_20260314235959000_1_a11_a22", "x_20260101120000000"}},
+        {"date and operator together",
+         TWaveFilter(At(2026, 3, 15), At(2026, 3, 15), 7, 0, on({ByDate, ByOperator}), -1, -1, -1, {}, {}),
+         {"7_20260315000000000_2_o321"}},
+        {"order numbers 1 to 2 from the third field",
+         TWaveFilter({}, {}, -1, 0, on({ByOrderNumber}), 1, 2, -1, {}, {}),
+         {"7_20260314235959000_1_a11_a22", "7_20260315000000000_2_o321"}},
+        {"workplace 7 from the third field",
+         TWaveFilter({}, {}, -1, 0, on({ByWorkplace}), -1, -1, 7, {}, {}),
+         {"12_20260314093015123_7_a321_o654_b101_b102"}},
+    };
+    for (const auto& c : cases) {
+        const TFilteredWaveList list(m_path, c.filter);
+        EXPECT_EQ(Names(list), c.expected) << c.what;
+        ExpectIndexesHold(list);
+    }
+}
+
+TEST_F(Matching, UnreadableTimeStampFailsOnlyItselfAndIsReportedOnce)
+{
+    Touch(QStringLiteral("8_2026010112000_a1.wav")); // a second stray name, after the first
+    TWaveFilter filter;
+    filter.Criteria[ByDate] = true;
+    filter.DateFrom = At(2026, 1, 1);
+    filter.DateTo = At(2026, 1, 1);
+    const TFilteredWaveList list(m_path, filter);
+    EXPECT_EQ(Names(list), (QStringList{"5_20260101000000000", "x_20260101120000000"}));
+    ASSERT_TRUE(list.NameError());
+    EXPECT_EQ(list.NameError()->BaseName, QStringLiteral("5_20260101"));
+    EXPECT_EQ(list.NameError()->Text, QStringLiteral("Некорректная дата"));
+
+    TWaveFilter byTime;
+    byTime.Criteria[ByTime] = true;
+    byTime.DateTo = At(2026, 1, 1, 23, 59, 59);
+    TFilteredWaveList timeList(m_path, byTime);
+    EXPECT_EQ(timeList.MatchCount(), 6);
+    ASSERT_TRUE(timeList.NameError());
+    EXPECT_EQ(timeList.NameError()->BaseName, QStringLiteral("5_20260101"));
+
+    // Without a date or time criterion the name is simply listed.
+    TWaveFilter byOperator;
+    byOperator.Criteria[ByOperator] = true;
+    byOperator.OperatorNumber = 8;
+    const TFilteredWaveList other(m_path, byOperator);
+    EXPECT_EQ(Names(other), (QStringList{"8_2026010112000_a1"}));
+    EXPECT_FALSE(other.NameError());
+}
+
+TEST_F(ArchiveDir, MinimumDurationUsesTheHeaderAndUnreadableHeadersFail)
+{
+    std::map<QString, std::optional<int64_t>> lengths = {
+        {"1_20260101000000000", 1999}, {"2_20260101000000000", 2000}, {"3_20260101000000000", std::nullopt}};
+    for (const auto& [name, ms] : lengths)
+        Touch(name + ".wav");
+    int reads = 0;
+    auto reader = [&](const QString& path) {
+        ++reads;
+        return lengths.at(BaseNameOf(path));
+    };
+    const std::array<bool, kCriterionCount> criteria{false, false, false, true};
+    const TFilteredWaveList list(m_path, TWaveFilter({}, {}, -1, 2, criteria, -1, -1, -1, {}, {}), reader);
+    EXPECT_EQ(Names(list), QStringList{"2_20260101000000000"});
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(TWaveFilter({}, {}, -1, -5, criteria, -1, -1, -1, {}, {}).MinDuration, 0);
+
+    // Without the criterion no header is read.
+    reads = 0;
+    const TFilteredWaveList all(m_path, TWaveFilter(), reader);
+    EXPECT_EQ(all.MatchCount(), 3);
+    EXPECT_EQ(reads, 0);
+}
+
+class Deleting : public ArchiveDir
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveDir::SetUp();
+        for (const char* name : {"1_a.wav", "2_b.wav", "3_c.wav", "4_d.wav"})
+            Touch(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(Deleting, SecondToLastLowersTheLastIndex)
+{
+    TFilteredWaveList list(m_path, TWaveFilter());
+    ASSERT_EQ(list.MatchCount(), 4);
+    const auto r = list.DeleteMatch(2);
+    EXPECT_TRUE(r.Deleted);
+    EXPECT_FALSE(QFile::exists(m_path + "3_c.wav"));
+    EXPECT_EQ(list.Files(), (QStringList{m_path + "1_a.wav", m_path + "2_b.wav", m_path + "4_d.wav"}));
+    ASSERT_EQ(list.MatchCount(), 3);
+    EXPECT_EQ(list.Matches()[2].Index, 2);
+    ExpectIndexesHold(list);
+
+    EXPECT_TRUE(list.DeleteMatch(2).Deleted);
+    EXPECT_FALSE(QFile::exists(m_path + "4_d.wav"));
+    EXPECT_TRUE(QFile::exists(m_path + "1_a.wav"));
+    EXPECT_TRUE(QFile::exists(m_path + "2_b.wav"));
+    EXPECT_EQ(list.Files(), (QStringList{m_path + "1_a.wav", m_path + "2_b.wav"}));
+}
+
+TEST_F(Deleting, MatchesThatAreASubsetKeepTheirIndexes)
+{
+    TWaveFilter odd;
+    odd.Criteria[ByOperator] = true;
+    odd.OperatorNumber = 3;
+    TFilteredWaveList list(m_path, odd);
+    ASSERT_EQ(list.MatchCount(), 1);
+    EXPECT_EQ(list.Matches()[0].Index, 2);
+    EXPECT_TRUE(list.DeleteMatch(0).Deleted);
+    EXPECT_EQ(list.Files().size(), 3);
+    EXPECT_EQ(list.MatchCount(), 0);
+    EXPECT_TRUE(QFile::exists(m_path + "4_d.wav"));
+}
+
+TEST_F(Deleting, AVanishedFileCountsAsDeleted)
+{
+    TFilteredWaveList list(m_path, TWaveFilter());
+    ASSERT_TRUE(QFile::remove(m_path + "2_b.wav"));
+    EXPECT_TRUE(list.DeleteMatch(1).Deleted);
+    EXPECT_EQ(list.MatchCount(), 3);
+    EXPECT_EQ(list.Files().size(), 3);
+    ExpectIndexesHold(list);
+}
+
+TEST_F(Deleting, AFailureChangesNothingAndKeepsTheError)
+{
+    ASSERT_TRUE(QDir(m_path).mkdir(QStringLiteral("2_bb.wav")));
+    TFilteredWaveList list(m_path, TWaveFilter());
+    ASSERT_EQ(list.MatchCount(), 5);
+    const QList<TWaveMatch> before = list.Matches();
+    const auto r = list.DeleteMatch(2);
+    EXPECT_FALSE(r.Deleted);
+    EXPECT_EQ(r.ErrorCode, EISDIR);
+    EXPECT_EQ(SystemErrorText(r.ErrorCode), QStringLiteral("Is a directory"));
+    EXPECT_EQ(list.MatchCount(), 5);
+    EXPECT_EQ(list.Files().size(), 5);
+    EXPECT_TRUE(QDir(m_path + "2_bb.wav").exists());
+    EXPECT_FALSE(list.DeleteMatch(5).Deleted);
+    EXPECT_FALSE(list.DeleteMatch(-1).Deleted);
+}
+
+TEST_F(Deleting, ASymbolicLinkIsRemovedNotItsTarget)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = outside.filePath(QStringLiteral("kept.wav"));
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.close();
+    ASSERT_TRUE(QFile::link(target, m_path + "0_link.wav"));
+    ASSERT_TRUE(QFile::link(outside.path(), m_path + "0_dirlink.wav"));
+
+    TFilteredWaveList list(m_path, TWaveFilter());
+    ASSERT_EQ(BaseNameOf(list.Matches()[0].Path), QStringLiteral("0_dirlink"));
+    ASSERT_EQ(BaseNameOf(list.Matches()[1].Path), QStringLiteral("0_link"));
+    EXPECT_TRUE(list.DeleteMatch(1).Deleted);
+    EXPECT_TRUE(list.DeleteMatch(0).Deleted);
+    EXPECT_FALSE(QFileInfo(m_path + "0_link.wav").isSymLink());
+    EXPECT_FALSE(QFileInfo(m_path + "0_dirlink.wav").isSymLink());
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(QDir(outside.path()).exists());
+    EXPECT_TRUE(QDir(m_path).exists());
+    EXPECT_EQ(list.MatchCount(), 4);
+}
+
+TEST_F(Deleting, SortingKeepsTheIndexesForDeletion)
+{
+    TFilteredWaveList list(m_path, TWaveFilter());
+    const std::vector<int> order = list.SortMatches(TWaveSortKey::Operator, true);
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(BaseNameOf(list.Matches()[0].Path), QStringLiteral("4_d"));
+    ExpectIndexesHold(list);
+    EXPECT_TRUE(list.DeleteMatch(0).Deleted); // 4_d
+    EXPECT_FALSE(QFile::exists(m_path + "4_d.wav"));
+    ExpectIndexesHold(list);
+    list.SortMatches(TWaveSortKey::Name, false);
+    EXPECT_EQ(Names(list), (QStringList{"1_a", "2_b", "3_c"}));
+}
+
+} // namespace
