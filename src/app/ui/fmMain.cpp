@@ -7,6 +7,7 @@
 #include "InterCom.h"
 #include "LkAudio.h"
 #include "LoginDlg.h"
+#include "RecordingMenu.h"
 #include "Utilities.h"
 #include "Version.h"
 #include "dveDialogs.h"
@@ -169,8 +170,8 @@ void TZOLForm::BuildControls()
     connect(&m_headerLineTimer, &QTimer::timeout, this, &TZOLForm::HeaderLineTick);
     m_reconnectTimer.setInterval(kReconnectInterval);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &TZOLForm::ReconnectTick);
-    // The re-issue of recordings to workstations that came back belongs to recording control,
-    // which connects to this timer.
+    // The re-issue of recordings to workstations that came back: recording control connects
+    // to this timer (BuildMenus).
     m_checkForReRecordTimer.setInterval(kReRecordInterval);
     m_checkForReRecordTimer.setObjectName(QStringLiteral("tmrCheckForReRecord"));
     m_nodeTickTimer.setInterval(kNodeTickInterval);
@@ -203,6 +204,8 @@ void TZOLForm::BuildMenus()
     // Built each time they open, by workstation control and recording control.
     m_activeRMTMenu = makeMenu("ActiveRMTMenu");
     m_audioRecordingMenu = makeMenu("AudioRecordingMenu");
+    m_recording = new TRecordingMenu(m_audioRecordingMenu, m_recordingStates, this);
+    connect(&m_checkForReRecordTimer, &QTimer::timeout, m_recording, &TRecordingMenu::ReRecordTick);
 
     // The shortcuts are shown with the items; the menu opens only through the header line, so
     // they are not bound (Ctrl+F12 aside, see BuildControls).
@@ -653,6 +656,8 @@ void TZOLForm::QuitApplication()
 
 void TZOLForm::RefreshIntercom()
 {
+    if (InterComForm)
+        InterComForm->Refresh();
     emit intercomRefreshRequested();
 }
 
@@ -668,7 +673,9 @@ void TZOLForm::StopControl()
 
 void TZOLForm::StopAllRecordings()
 {
-    m_recordingStates.clear();
+    // Stops what the menu last showed as recorded and forgets every state, so nothing is
+    // requested again after the link comes back.
+    m_recording->StopAllRecording();
     emit stopAllRecordingsRequested();
 }
 

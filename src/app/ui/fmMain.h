@@ -20,6 +20,7 @@ class QMdiSubWindow;
 class QMenu;
 class QStatusBar;
 class THeaderLine;
+class TRecordingMenu;
 class TLogDlg;
 
 // The status line's link-state texts, copied from messages 1 to 4 while the units start, before
@@ -81,6 +82,7 @@ public:
     QMenu* AudioRecordingMenu() const { return m_audioRecordingMenu; }
     QTimer& ReconnectTimer() { return m_reconnectTimer; }
     QStringList& RecordingStates() { return m_recordingStates; }
+    TRecordingMenu* Recording() const { return m_recording; }
 
     QString InfoText() const { return m_infoText; }
     void SetInfo(const QString& text, int milliseconds);
@@ -178,6 +180,7 @@ private:
     QString m_infoText;
     int32_t m_infoTimeLeft = 0;
     QStringList m_recordingStates;
+    TRecordingMenu* m_recording = nullptr;
 };
 
 // The program's main window while it exists.
