@@ -108,10 +108,12 @@ TEST_F(SimIntercomRecording, AnOperatorCallsTheFirstFreeSupervisorAndGivesUpUnan
     ticks(SimCore::kOperatorCallGiveUpSeconds);
     EXPECT_EQ(client->next(in::IntercomState), makeIntercomState(1, 0));
 
-    // Answered, the call is not given up later.
+    // Answered, the call is not given up later. The end the supervisor's program sends before
+    // every intercom command does not turn the caller away.
     m_server->withCore([&](SimCore& core) { called = core.operatorCalls(1, 60); });
     ASSERT_TRUE(called);
     EXPECT_EQ(client->next(in::IntercomState), makeIntercomState(1, -60));
+    client->send(QByteArray::fromHex("1c0300"));
     client->send(QByteArray::fromHex("1c0201"));
     EXPECT_EQ(client->next(in::IntercomState), makeIntercomState(1, 60));
     EXPECT_EQ(client->next(in::IntercomState), makeIntercomState(60, 1));
