@@ -298,12 +298,16 @@ TEST_F(InterComRecordingE2E, KeysMouseAndLeavingTheWindow)
     QTest::mouseClick(InterCom().Grid()->viewport(), Qt::RightButton, Qt::ShiftModifier, other.center());
     EXPECT_EQ(opened.size(), 2) << "not with a modifier";
 
-    InterCom().CallItem()->trigger();
+    // Page Up is the first item's key while the window is active.
+    InterCom().activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &InterCom(); }, kWaitMs));
+    QTest::keyClick(InterCom().Grid(), Qt::Key_PageUp);
     EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 01 04")));
     ASSERT_TRUE(WaitSymbol(4, QStringLiteral("%")));
     const qsizetype ends = Sent(28).count(QStringLiteral("1c 03 00"));
-    // Leaving the window takes the ringing call back.
-    InterCom().Deactivated();
+    // Leaving the window for the main window takes the ringing call back.
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &Main(); }, kWaitMs));
     EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 03 00"), int(ends) + 1));
     EXPECT_TRUE(WaitSymbol(4, QString()));
     InterCom().Deactivated();
