@@ -150,6 +150,17 @@ protected:
         return Main().screen()->grabWindow(Main().winId(), topLeft.x(), topLeft.y(), 100, header->height()).toImage();
     }
 
+    // The header's intercom section after a tick of its timer.
+    bool WaitHeader(const QString& text)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                Main().HeaderLineTick();
+                return Main().HeaderLine()->SectionText(0) == text;
+            },
+            kWaitMs);
+    }
+
     // Opens the recording menu as a click on its header section does, and returns it.
     QMenu* OpenRecordingMenu()
     {
@@ -217,8 +228,8 @@ TEST_F(InterComRecordingE2E, CallingAnOperatorShowsTheTelephoneAndThePartnerOnBl
     EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 01 01")));
     ASSERT_TRUE(WaitSymbol(1, QStringLiteral(")")));
 
-    Main().HeaderLineTick();
-    EXPECT_EQ(Main().HeaderLine()->SectionText(0), QStringLiteral("Связь (1)"));
+    // The two sides of the connection are reported one after the other.
+    EXPECT_TRUE(WaitHeader(QStringLiteral("Связь (1)")));
     const SectionPixels blue = Count(HeaderSectionOnScreen(), QColor(Qt::blue));
     EXPECT_GT(blue.Background, blue.Total / 2);
     EXPECT_GT(blue.Light, 10) << "white text";
@@ -228,8 +239,7 @@ TEST_F(InterComRecordingE2E, CallingAnOperatorShowsTheTelephoneAndThePartnerOnBl
     InterCom().OffItem()->trigger();
     EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 03 00"), ends + 2));
     EXPECT_TRUE(WaitSymbol(1, QString()));
-    Main().HeaderLineTick();
-    EXPECT_EQ(Main().HeaderLine()->SectionText(0), QStringLiteral("Связь"));
+    EXPECT_TRUE(WaitHeader(QStringLiteral("Связь")));
 }
 
 TEST_F(InterComRecordingE2E, AnOperatorsCallBlinksTheHeaderAndIsAnsweredAfterAPause)
@@ -269,8 +279,7 @@ TEST_F(InterComRecordingE2E, AnOperatorsCallBlinksTheHeaderAndIsAnsweredAfterAPa
     ASSERT_GE(sent.size(), 2);
     EXPECT_EQ(sent.mid(sent.size() - 2), QStringList({"1c 03 00", "1c 02 02"}));
     ASSERT_TRUE(WaitSymbol(2, QStringLiteral(")")));
-    Main().HeaderLineTick();
-    EXPECT_EQ(Main().HeaderLine()->SectionText(0), QStringLiteral("Связь (2)"));
+    EXPECT_TRUE(WaitHeader(QStringLiteral("Связь (2)")));
     EXPECT_EQ(Main().HeaderLine()->SectionInfo(0).Background, QColor(Qt::blue));
 
     const int ends = int(Sent(28).count(QStringLiteral("1c 03 00")));

@@ -72,6 +72,11 @@ struct SymbolCase
     const char* expected; // symbol of workstation 7's row
 };
 
+void PrintTo(const SymbolCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InterComSymbol : public testing::TestWithParam<SymbolCase>
 {
 };
@@ -125,6 +130,11 @@ struct MenuCase
     InterCom::MenuState state;
 };
 
+void PrintTo(const MenuCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InterComMenu : public testing::TestWithParam<MenuCase>
 {
 };
@@ -159,6 +169,11 @@ struct CallCase
     QByteArray bytes; // empty: nothing is sent
     bool answer;
 };
+
+void PrintTo(const CallCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class InterComCall : public testing::TestWithParam<CallCase>
 {

@@ -159,6 +159,11 @@ struct TickCase
     std::vector<TickStep> steps;
 };
 
+void PrintTo(const TickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RecordingTicks : public testing::TestWithParam<TickCase>
 {
 };
