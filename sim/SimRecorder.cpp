@@ -274,7 +274,8 @@ int SimRecorder::seedArchive(const QString& directory, const std::vector<SimOper
             name.forms = {QStringLiteral("101"), QStringLiteral("102")};
         if (i == 0 && name.caller.isEmpty())
             name.caller = digits(random, 7);
-        const int seconds = uniform(random, 5, 75);
+        // A few seconds to a few minutes; one long conversation among them.
+        const int seconds = i == 3 ? 150 : uniform(random, 5, 90);
         QString why;
         if (writeWavFile(dir.filePath(recordingFileName(name)), synthesizeConversation(seconds, uint32_t(random())),
                          kRecordingSampleRate, kRecordingBits, &why))

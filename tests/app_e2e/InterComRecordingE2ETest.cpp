@@ -66,9 +66,8 @@ protected:
 
     // The demo with its clock-driven surprises (operators coming and going, calling on their
     // own) switched off, operators answering at once, and one-second recorded conversations.
-    void StartLoggedIn(int answerSeconds = 0)
+    void StartLoggedIn(int answerSeconds = 0, talvsim::SimConfig config = talvsim::SimConfig::demo())
     {
-        talvsim::SimConfig config = talvsim::SimConfig::demo();
         config.churnSeconds = 0;
         config.callSeconds = 0;
         config.presenceSeconds = 0;
@@ -95,7 +94,8 @@ protected:
         ASSERT_TRUE(client);
         m_client = client->id;
         // The first active list has arrived once this workstation's own record is in it.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveRMTs().FindByNumber(1).has_value(); }, kWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return ActiveRMTs().FindByNumber(OwnWorkstationId()).has_value(); }, kWaitMs));
     }
 
     TZOLForm& Main() { return *m_program->MainForm(); }
@@ -240,6 +240,40 @@ TEST_F(InterComRecordingE2E, CallingAnOperatorShowsTheTelephoneAndThePartnerOnBl
     EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 03 00"), ends + 2));
     EXPECT_TRUE(WaitSymbol(1, QString()));
     EXPECT_TRUE(WaitHeader(QStringLiteral("Связь")));
+}
+
+TEST_F(InterComRecordingE2E, WithNobodyElseTheListHasOneEmptyRowAndCommandsSendNothing)
+{
+    talvsim::SimConfig alone = talvsim::SimConfig::demo();
+    alone.operators.clear();
+    StartLoggedIn(0, alone);
+    Main().OpenInterCom();
+    QTableWidget* grid = InterCom().Grid();
+    ASSERT_EQ(grid->rowCount(), 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(grid->item(0, c)->text(), QString()) << c;
+    EXPECT_EQ(InterCom().SelectedNumber(), -1);
+    // The items keep the state they had.
+    EXPECT_TRUE(InterCom().CallItem()->isEnabled());
+    EXPECT_EQ(InterCom().CallItem()->text(), QStringLiteral("Вызвать"));
+    EXPECT_TRUE(InterCom().OffItem()->isEnabled());
+
+    // Only the headset's own end goes out: no call, and no intercom end of the menu's own.
+    const int ends = int(Sent(28).count(QStringLiteral("1c 03 00")));
+    InterCom().CallItem()->trigger();
+    InterCom().OffItem()->trigger();
+    EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 03 00"), ends + 2));
+    QTest::qWait(200);
+    EXPECT_EQ(Sent(28).size(), ends + 2) << Sent(28).join(u'|').toStdString();
+
+    // The recording menu has nothing but its notice.
+    QMenu* menu = OpenRecordingMenu();
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, QStringList({"В системе нет активных РМТ"}));
+    EXPECT_TRUE(menu->actions().value(0)->font().bold());
+    menu->close();
 }
 
 TEST_F(InterComRecordingE2E, AnOperatorsCallBlinksTheHeaderAndIsAnsweredAfterAPause)
