@@ -170,8 +170,8 @@ void TZOLForm::BuildControls()
     connect(&m_headerLineTimer, &QTimer::timeout, this, &TZOLForm::HeaderLineTick);
     m_reconnectTimer.setInterval(kReconnectInterval);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &TZOLForm::ReconnectTick);
-    // The re-issue of recordings to workstations that came back: recording control connects
-    // to this timer (BuildMenus).
+    // The re-issue of recordings to workstations that came back belongs to recording control,
+    // which connects to this timer.
     m_checkForReRecordTimer.setInterval(kReRecordInterval);
     m_checkForReRecordTimer.setObjectName(QStringLiteral("tmrCheckForReRecord"));
     m_nodeTickTimer.setInterval(kNodeTickInterval);
