@@ -2,6 +2,7 @@
 
 #include "SimConfig.h"
 #include "SimProtocol.h"
+#include "SimRecorder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,6 +89,12 @@ public:
     bool removeOperator(int32_t workstation);
     bool setOperatorPresent(int32_t workstation, bool present);
     bool setIntercomPeer(int32_t workstation, int32_t peer);
+    // An operator calls a supervisor on the intercom: target is the supervisor's workstation,
+    // 0 the first registered one that is free. Unanswered, the operator gives up after a while.
+    bool operatorCalls(int32_t workstation, int32_t target = 0);
+    static constexpr int kOperatorCallGiveUpSeconds = 30;
+    // Writes the recorded conversations into the archive; none without an archive directory.
+    SimRecorder* recorder() { return m_recorder.get(); }
     void setAnswerSeconds(int seconds) { m_config.answerSeconds = seconds; }
     bool sendPresenceQuery(int client);
     bool sendBeep(int client);
@@ -124,6 +132,12 @@ private:
     struct PendingAnswer {
         int32_t operatorWs;
         int32_t callerWs;
+        int secondsLeft;
+        bool refuse = false; // the operator turns the call away instead of answering
+    };
+    struct OperatorCall {
+        int32_t operatorWs;
+        int32_t supervisorWs;
         int secondsLeft;
     };
 
@@ -174,6 +188,9 @@ private:
     std::map<int32_t, std::vector<int32_t>> m_conferences;
     int32_t m_nextConference = 1000;
     std::vector<PendingAnswer> m_pendingAnswers;
+    std::vector<OperatorCall> m_operatorCalls;
+    std::unique_ptr<SimRecorder> m_recorder;
+    void operatorCallsTick();
     std::optional<int32_t> m_refuseNext;
     bool m_linkUp = true;
     uint64_t m_seconds = 0;

@@ -5,6 +5,8 @@
 #include "CommaText.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,8 @@ Options:
   --listen HOST:PORT   address to listen on (default 127.0.0.1:25000)
   --config FILE        accounts, operators, server version and switch nodes (default: built-in demo)
   --log FILE           write the message log to FILE instead of standard error
+  --archive DIR        where recorded conversations are written as WAV files
+                       (default: the folder Archive beside this program)
   --no-console         do not read commands from standard input
   --print-accounts     print the supervisor accounts with their passwords and exit
   --help               this text
@@ -41,10 +45,14 @@ quoted with "" when they hold blanks or commas; lines starting with # or ; are c
   churn: 45                                    seconds between operators arriving or leaving (0 never)
   answer: 2                                    seconds before an operator answers an intercom call
                                                (0 at once, -1 never)
+  calls: 90                                    seconds between operators calling a supervisor (0 never)
+  archive: DIR                                 the recordings' directory (--archive wins)
+  conversation: 4, 30                          shortest and longest recorded conversation, seconds
   account: LOGIN, PASSWORD, OPERATOR, HEADSET  a supervisor account; HEADSET is its headset node or -1
   operator: WS, OPERATOR, NAME[, OPTION...]    a workstation 1..127 of the active list; options:
         nointercom, supervisor (a "CWSService" entry), absent (arrives later), recording,
-        address=A (default 127.0.1.WS), headset=NODE, controlledby=OPERATOR
+        address=A (default 127.0.1.WS), headset=NODE, controlledby=OPERATOR,
+        answer=SECONDS (intercom calls, -1 never), ignore (= answer=-1), refuse (turns calls away)
   node: NUMBER, TYPE[, DIRECTION[, LINEOPTIONS]]   a switch node, e.g. node: 10, СЛМ, исход, 0x21
 )";
 
@@ -62,6 +70,8 @@ const char* const kConsoleHelp = R"(Commands (client 0 = every registered client
   arrive WS | leave WS         an operator logs in or out
   intercom WS PEER             set an operator's intercom state (PEER -N: it calls workstation N)
   answer SECONDS               delay before operators answer calls (-1 never)
+  call WS [SUPERVISOR]         operator WS calls a supervisor's workstation (default: the first free one)
+  record                       end the recorded conversations in progress and write them now
   presence CLIENT              send a presence query and check the reply
   beep CLIENT                  send a beep
   serverinfo CLIENT [KIND]     send server information
@@ -177,6 +187,25 @@ bool command(SimServer& server, const QString& line)
     } else if (verb == u"intercom" && args.size() == 2 && toInt(args[0], &a) && toInt(args[1], &b)) {
         if (!server.setIntercomPeer(a, b))
             say(QStringLiteral("no present workstation %1").arg(a));
+    } else if (verb == u"call" && (args.size() == 1 || args.size() == 2) && toInt(args[0], &a) &&
+               (args.size() == 1 || toInt(args[1], &b))) {
+        bool ok = false;
+        server.withCore([&](SimCore& core) { ok = core.operatorCalls(a, b); });
+        if (!ok)
+            say(QStringLiteral("call: workstation %1 is absent, busy or without intercom, or no supervisor is free").arg(a));
+    } else if (verb == u"record" && args.isEmpty()) {
+        QStringList files;
+        bool archive = false;
+        server.withCore([&](SimCore& core) {
+            if (SimRecorder* r = core.recorder()) {
+                archive = true;
+                files = r->finishAll(QDateTime::currentDateTime());
+            }
+        });
+        if (!archive)
+            say(QStringLiteral("record: no archive directory"));
+        for (const QString& f : files)
+            say(QStringLiteral("  %1").arg(f));
     } else if (verb == u"answer" && args.size() == 1 && toInt(args[0], &a)) {
         server.setAnswerSeconds(a);
     } else if (verb == u"presence" && args.size() == 1 && toInt(args[0], &a)) {
@@ -223,7 +252,7 @@ bool command(SimServer& server, const QString& line)
 int main(int argc, char** argv)
 {
     QString listen = QStringLiteral("127.0.0.1:25000");
-    QString configPath, logPath;
+    QString configPath, logPath, archivePath;
     bool console = true, printOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -240,6 +269,8 @@ int main(int argc, char** argv)
             value(&configPath);
         else if (arg == u"--log")
             value(&logPath);
+        else if (arg == u"--archive")
+            value(&archivePath);
         else if (arg == u"--no-console" || arg == u"--quiet-console")
             console = false;
         else if (arg == u"--print-accounts")
@@ -267,6 +298,11 @@ int main(int argc, char** argv)
         printAccounts(config);
         return 0;
     }
+    if (!archivePath.isEmpty())
+        config.archiveDir = archivePath;
+    else if (config.archiveDir.isEmpty())
+        config.archiveDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/Archive");
+    config.archiveDir = QDir(config.archiveDir).absolutePath();
 
     const qsizetype colon = listen.lastIndexOf(u':');
     bool portOk = false;
@@ -305,6 +341,17 @@ int main(int argc, char** argv)
         return 1;
     }
     say(QStringLiteral("talv-sim listening on %1, server version %2").arg(listen, config.serverVersion));
+    {
+        QString archiveError;
+        const int seeded = SimRecorder::seedArchive(config.archiveDir, config.operators, QDateTime::currentDateTime(),
+                                                    uint32_t(QDateTime::currentMSecsSinceEpoch()), &archiveError);
+        say(QStringLiteral("recordings are written to %1%2")
+                .arg(config.archiveDir,
+                     seeded > 0 ? QStringLiteral(" (%1 past conversations written to start with)").arg(seeded)
+                                : QString()));
+        if (!archiveError.isEmpty())
+            say(QStringLiteral("archive: %1").arg(archiveError));
+    }
     printAccounts(config);
 
     std::thread([&server, blocked] {

@@ -9,6 +9,7 @@
 #include "LkAudio.h"
 #include "LoginDlg.h"
 #include "MenuItemStyle.h"
+#include "RecordingMenu.h"
 #include "Utilities.h"
 #include "Version.h"
 #include "dveDialogs.h"
@@ -203,6 +204,8 @@ void TZOLForm::BuildMenus()
     // Built each time they open, by workstation control and recording control.
     m_activeRMTMenu = makeMenu("ActiveRMTMenu");
     m_audioRecordingMenu = makeMenu("AudioRecordingMenu");
+    m_recording = new TRecordingMenu(m_audioRecordingMenu, m_recordingStates, this);
+    connect(&m_checkForReRecordTimer, &QTimer::timeout, m_recording, &TRecordingMenu::ReRecordTick);
 
     // The shortcuts are shown with the items; the menu opens only through the header line, so
     // they are not bound (Ctrl+F12 aside, see BuildControls).
@@ -700,6 +703,8 @@ void TZOLForm::QuitApplication()
 
 void TZOLForm::RefreshIntercom()
 {
+    if (InterComForm)
+        InterComForm->Refresh();
     emit intercomRefreshRequested();
 }
 
@@ -715,7 +720,9 @@ void TZOLForm::StopControl()
 
 void TZOLForm::StopAllRecordings()
 {
-    m_recordingStates.clear();
+    // Stops what the menu last showed as recorded and forgets every state, so nothing is
+    // requested again after the link comes back.
+    m_recording->StopAllRecording();
     emit stopAllRecordingsRequested();
 }
 

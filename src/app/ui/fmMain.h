@@ -23,6 +23,7 @@ class QMenu;
 class QStatusBar;
 class THeaderLine;
 class THeadsetVolume;
+class TRecordingMenu;
 class TLogDlg;
 
 // The status line's link-state texts, copied from messages 1 to 4 while the units start, before
@@ -84,6 +85,7 @@ public:
     QMenu* AudioRecordingMenu() const { return m_audioRecordingMenu; }
     QTimer& ReconnectTimer() { return m_reconnectTimer; }
     QStringList& RecordingStates() { return m_recordingStates; }
+    TRecordingMenu* Recording() const { return m_recording; }
 
     QString InfoText() const { return m_infoText; }
     void SetInfo(const QString& text, int milliseconds);
@@ -197,6 +199,7 @@ private:
     QStringList m_recordingStates;
     std::unique_ptr<THeadsetVolume> m_headsetVolume;
     std::function<void()> m_openSystemMixer;
+    TRecordingMenu* m_recording = nullptr;
 };
 
 // The program's main window while it exists.
