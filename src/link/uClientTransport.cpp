@@ -52,15 +52,13 @@ void* OpenLibrary()
     return dlopen(QFile::encodeName(beside).constData(), RTLD_NOW | RTLD_LOCAL);
 }
 
-template <typename Fn>
-Fn Lookup(void* module, const char* name)
+template <typename Fn> Fn Lookup(void* module, const char* name)
 {
     return reinterpret_cast<Fn>(dlsym(module, name));
 }
 
 // Nothing thrown by our handlers may reach the library's thread.
-template <typename F>
-void Guarded(F&& f)
+template <typename F> void Guarded(F&& f)
 {
     try {
         f();
@@ -70,7 +68,8 @@ void Guarded(F&& f)
 
 } // namespace
 
-struct TNUV_TALVClient::Api {
+struct TNUV_TALVClient::Api
+{
     std::atomic<SendToServerFn> SendToServer{nullptr};
     ConnectToServerFn ConnectToServer = nullptr;
     DisconnectFromServerFn DisconnectFromServer = nullptr;
@@ -296,19 +295,31 @@ void TNUV_TALVClient::SendData(const void* data, uint32_t size)
         send(m_termination, data, size);
 }
 
-void TNUV_TALVClient::Post(QEvent::Type type, uint32_t lParam)
+bool TNUV_TALVClient::Post(QEvent::Type type, uint32_t lParam, std::shared_ptr<std::atomic<bool>> pending)
 {
-    if (QObject* receiver = m_receiver.load())
-        QCoreApplication::postEvent(receiver, new TTransportEvent(type, this, lParam));
+    QObject* receiver = m_receiver.load();
+    if (!receiver)
+        return false;
+    QCoreApplication::postEvent(receiver, new TTransportEvent(type, this, lParam, std::move(pending)));
+    return true;
 }
 
+void TNUV_TALVClient::RepostData()
+{
+    Post(WM_TRANSPORT_DATA, m_queue.WritePosition());
+}
+
+// Runs under the queue's lock: the queue itself decides when data is worth a notification.
 void TNUV_TALVClient::QueueNotify(void* context, bool appended, uint32_t writePosition)
 {
     auto* self = static_cast<TNUV_TALVClient*>(context);
-    if (appended)
+    if (appended) {
         self->Post(WM_TRANSPORT_DATA, writePosition);
-    else
-        self->Post(WM_TRANSPORT_OVERFLOW, 0);
+        return;
+    }
+    self->m_dropped.fetch_add(1);
+    if (!self->m_overflowPending->exchange(true) && !self->Post(WM_TRANSPORT_OVERFLOW, 0, self->m_overflowPending))
+        self->m_overflowPending->store(false);
 }
 
 // Hands a copy of the bytes to a data handler, which may keep it.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class TNUV_TALVClient;
@@ -22,12 +23,23 @@ constexpr QEvent::Type WM_TRANSPORT_DISCONNECTED = QEvent::Type(0x5BF);
 constexpr QEvent::Type WM_TRANSPORT_OVERFLOW = QEvent::Type(0x5C1);
 static_assert(0x5BD > QEvent::User && 0x5C1 < QEvent::MaxUser);
 
-class TTransportEvent : public QEvent {
+class TTransportEvent : public QEvent
+{
 public:
-    TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint32_t lParam)
-        : QEvent(type), m_component(component), m_lParam(lParam)
+    // pending, when given, is cleared when the event is gone (delivered or discarded): the component
+    // posts no second event of the kind while the first still waits in the queue.
+    TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint32_t lParam,
+                    std::shared_ptr<std::atomic<bool>> pending = nullptr)
+        : QEvent(type), m_component(component), m_lParam(lParam), m_pending(std::move(pending))
     {
     }
+    ~TTransportEvent() override
+    {
+        if (m_pending)
+            m_pending->store(false);
+    }
+    TTransportEvent(const TTransportEvent&) = delete;
+    TTransportEvent& operator=(const TTransportEvent&) = delete;
     // The component that posted it. A WM_TRANSPORT_DISCONNECTED may outlive its component (it is
     // posted while the component is being destroyed), so receivers compare it, never use it.
     TNUV_TALVClient* Component() const { return m_component; }
@@ -37,6 +49,7 @@ public:
 private:
     TNUV_TALVClient* m_component;
     uint32_t m_lParam;
+    std::shared_ptr<std::atomic<bool>> m_pending;
 };
 
 // The link to one peer through the transport library "libcl_talv_transport.so", loaded at run time.
@@ -44,7 +57,15 @@ private:
 // object; the owner reads the queue with ReceiveMessage. The owner's thread creates, connects and
 // destroys the component; ReceiveMessage, Connected and SendData may be called from any thread.
 // The receiver object must outlive the component.
-class TNUV_TALVClient : public QObject {
+//
+// Whatever the peer sends, the receiver's event queue holds at most one WM_TRANSPORT_DATA and one
+// WM_TRANSPORT_OVERFLOW of a component: the ring holds the data, the notification only says there
+// is some. A WM_TRANSPORT_DATA handler reads with ReceiveMessage until it reports
+// kNothingReceived (only that re-arms the notification), or, to let the event loop run during a
+// flood, stops after a batch and calls RepostData. Messages dropped by a full ring are counted
+// (TakeDroppedCount) instead of being told one by one.
+class TNUV_TALVClient : public QObject
+{
     Q_OBJECT
 
 public:
@@ -104,6 +125,12 @@ public:
 
     // Result kOk, kBufferTooSmall (size = length needed, nothing taken) or kNothingReceived.
     int ReceiveMessage(void* buffer, uint32_t& size, uint32_t timeoutMs);
+    // The continuation of a WM_TRANSPORT_DATA handler that stops before the queue is empty: the
+    // one data notification is posted again.
+    void RepostData();
+    // Messages refused by the full ring since the last call.
+    uint32_t TakeDroppedCount() { return m_dropped.exchange(0); }
+
     // Hands the bytes to the library as one message; silently nothing without a library.
     void SendData(const void* data, uint32_t size);
 
@@ -122,7 +149,7 @@ private:
 
     bool LoadLibrary();
     void UnloadLibrary();
-    void Post(QEvent::Type type, uint32_t lParam);
+    bool Post(QEvent::Type type, uint32_t lParam, std::shared_ptr<std::atomic<bool>> pending = nullptr);
 
     static void ReceivedCallback(int32_t, const void* data, uint32_t size, void* user);
     static void SentCallback(int32_t, const void* data, uint32_t size, void* user);
@@ -141,6 +168,9 @@ private:
     std::atomic<int32_t> m_lastError{0};
     std::atomic<uint32_t> m_lastConnectionErr{0};
     std::atomic<QObject*> m_receiver{nullptr};
+    // True while a WM_TRANSPORT_OVERFLOW waits in the receiver's queue.
+    const std::shared_ptr<std::atomic<bool>> m_overflowPending = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<uint32_t> m_dropped{0};
 
     // Handlers are set on the owner's thread and called on the library's.
     mutable std::mutex m_eventLock;

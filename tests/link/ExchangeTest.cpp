@@ -56,7 +56,8 @@ QByteArray Block(const QByteArray& message)
     return block + message;
 }
 
-struct PackCase {
+struct PackCase
+{
     const char* name;
     QByteArray block; // null: none
     bool withBuffer;
@@ -65,7 +66,9 @@ struct PackCase {
     uint32_t total;
 };
 
-class PackEnvelopeTest : public testing::TestWithParam<PackCase> {};
+class PackEnvelopeTest : public testing::TestWithParam<PackCase>
+{
+};
 
 TEST_P(PackEnvelopeTest, Packs)
 {
@@ -87,26 +90,29 @@ TEST_P(PackEnvelopeTest, Packs)
     EXPECT_EQ(buffer[c.total], 0xcc) << "wrote past the envelope";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PackEnvelopeTest,
-    testing::Values(PackCase{"no_block", QByteArray(), true, 24, kEnvelopeOk, 24},
-                    PackCase{"empty_message", Block(""), true, 28, kEnvelopeOk, 28},
-                    PackCase{"message", Block("\x05hello"), true, 100, kEnvelopeOk, 34},
-                    PackCase{"one_byte_short", Block("\x05hello"), true, 33, kEnvelopeShort, 34},
-                    PackCase{"no_buffer", Block("ab"), false, 100, kEnvelopeShort, 30},
-                    PackCase{"length_word_beyond_block", QByteArray("\x09\0\0\0ab", 6), true, 100, kEnvelopeBadBlock,
-                             33},
-                    PackCase{"block_without_length_word", QByteArray("ab"), true, 100, kEnvelopeBadBlock, 24}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PackEnvelopeTest,
+                         testing::Values(PackCase{"no_block", QByteArray(), true, 24, kEnvelopeOk, 24},
+                                         PackCase{"empty_message", Block(""), true, 28, kEnvelopeOk, 28},
+                                         PackCase{"message", Block("\x05hello"), true, 100, kEnvelopeOk, 34},
+                                         PackCase{"one_byte_short", Block("\x05hello"), true, 33, kEnvelopeShort, 34},
+                                         PackCase{"no_buffer", Block("ab"), false, 100, kEnvelopeShort, 30},
+                                         PackCase{"length_word_beyond_block", QByteArray("\x09\0\0\0ab", 6), true, 100,
+                                                  kEnvelopeBadBlock, 33},
+                                         PackCase{"block_without_length_word", QByteArray("ab"), true, 100,
+                                                  kEnvelopeBadBlock, 24}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-struct UnpackCase {
+struct UnpackCase
+{
     const char* name;
     Bytes bytes;
     int result;
     QByteArray block; // expected data block; null: none
 };
 
-class UnpackEnvelopeTest : public testing::TestWithParam<UnpackCase> {};
+class UnpackEnvelopeTest : public testing::TestWithParam<UnpackCase>
+{
+};
 
 TEST_P(UnpackEnvelopeTest, Unpacks)
 {
@@ -155,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The server link is program-wide state: every test leaves none behind.
-class ExchangeLayer : public testing::Test {
+class ExchangeLayer : public testing::Test
+{
 protected:
     void TearDown() override
     {
@@ -180,23 +187,66 @@ TEST_F(ExchangeLayer, ReceptionDispatchesAcceptedMessagesInOrder)
 {
     Collect();
     TNUV_TALVClient* c = Offline();
-    Queue(c, Envelope("\x65" "first"));
-    Queue(c, Envelope("\x65" "echo", ExchangeToServer));      // our own code coming back
+    Queue(c, Envelope("\x65"
+                      "first"));
+    Queue(c, Envelope("\x65"
+                      "echo",
+                      ExchangeToServer));                       // our own code coming back
     Queue(c, Envelope("\x65no block", ExchangeFromServer, 40)); // offset not below the length
-    Queue(c, Envelope(""));                                  // data block of 4: empty payload
-    Queue(c, Bytes(23, 1));                                  // too short for a header
-    Queue(c, Envelope("ab", ExchangeFromServer, 24, 99));    // block beyond the bytes
-    Queue(c, Envelope("\x0d" "second"));
+    Queue(c, Envelope(""));                                     // data block of 4: empty payload
+    Queue(c, Bytes(23, 1));                                     // too short for a header
+    Queue(c, Envelope("ab", ExchangeFromServer, 24, 99));       // block beyond the bytes
+    Queue(c, Envelope("\x0d"
+                      "second"));
     Queue(c, Envelope(QByteArray(32000, 'x')));
     Queue(c, Envelope("\x1dthird"));
     HandleTransportData();
     ASSERT_EQ(m_dispatched.size(), 4u);
-    EXPECT_EQ(m_dispatched[0], QByteArray("\x65" "first"));
-    EXPECT_EQ(m_dispatched[1], QByteArray("\x0d" "second"));
+    EXPECT_EQ(m_dispatched[0], QByteArray("\x65"
+                                          "first"));
+    EXPECT_EQ(m_dispatched[1], QByteArray("\x0d"
+                                          "second"));
     EXPECT_EQ(m_dispatched[2], QByteArray(32000, 'x'));
-    EXPECT_EQ(m_dispatched[3], QByteArray("\x1d" "third"));
+    EXPECT_EQ(m_dispatched[3], QByteArray("\x1d"
+                                          "third"));
     HandleTransportData(); // later notifications find the queue empty
     EXPECT_EQ(m_dispatched.size(), 4u);
+}
+
+// A flood is handled in batches with the event loop's turn between them, and a dispatch that runs
+// an event loop of its own (a dialog) cannot start the reception again inside itself.
+TEST_F(ExchangeLayer, ReceptionRunsInBatchesAndNeverInsideItself)
+{
+    EventSink sink;
+    int depth = 0;
+    int deepest = 0;
+    SetServerMessageDispatch([&](QByteArray& payload) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        m_dispatched.push_back(payload);
+        HandleTransportData(); // what a nested event loop would do with the next notification
+        --depth;
+    });
+    TNUV_TALVClient* c = Offline();
+    c->setWindowHwnd(&sink);
+    for (int i = 0; i < 600; ++i)
+        Queue(c, Envelope(QByteArray(1, char(13)) + QByteArray::number(i)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sink.Count(WM_TRANSPORT_DATA), 1);
+
+    HandleTransportData();
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(m_dispatched.size(), size_t(kReceptionBatch));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.Count(WM_TRANSPORT_DATA), 2) << "no continuation after a full batch";
+
+    while (m_dispatched.size() < 600u && sink.Count(WM_TRANSPORT_DATA) < 10) {
+        HandleTransportData();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(m_dispatched.size(), 600u);
+    EXPECT_EQ(m_dispatched[599], QByteArray(1, char(13)) + "599");
+    c->setWindowHwnd(nullptr);
 }
 
 TEST_F(ExchangeLayer, FailingDispatchSkipsOnlyThatMessage)
@@ -223,7 +273,8 @@ TEST_F(ExchangeLayer, NothingHappensWithoutAServerLink)
     EXPECT_EQ(ServerClient(), nullptr);
 }
 
-class ExchangeOverLoopback : public ExchangeLayer {
+class ExchangeOverLoopback : public ExchangeLayer
+{
 protected:
     void SetUp() override
     {

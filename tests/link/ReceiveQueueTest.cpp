@@ -39,14 +39,17 @@ void EmptyAt(ReceiveQueue& q, uint32_t target)
     ASSERT_EQ(q.ReadPosition(), target);
 }
 
-struct PlacementCase {
+struct PlacementCase
+{
     const char* name;
-    uint32_t start;     // write position of the empty queue
-    uint32_t size;      // message length
+    uint32_t start; // write position of the empty queue
+    uint32_t size;  // message length
     uint32_t writeAfter;
 };
 
-class RingPlacement : public testing::TestWithParam<PlacementCase> {};
+class RingPlacement : public testing::TestWithParam<PlacementCase>
+{
+};
 
 // Records at every kind of place relative to the buffer's end read back identically and move the
 // positions as the record format says.
@@ -80,8 +83,7 @@ TEST_P(RingPlacement, ReadsBackIdentically)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RingPlacement,
-    testing::Values(PlacementCase{"at_start", 0, 100, 102},
-                    PlacementCase{"ends_one_before_end", C - 103, 100, C - 1},
+    testing::Values(PlacementCase{"at_start", 0, 100, 102}, PlacementCase{"ends_one_before_end", C - 103, 100, C - 1},
                     PlacementCase{"split_length_at_last_byte", C - 1, 100, 101},
                     PlacementCase{"length_ends_at_end", C - 2, 100, 100},
                     PlacementCase{"bytes_cross_the_end", C - 50, 100, 52},
@@ -145,19 +147,38 @@ TEST(ReceiveQueue, TooSmallBufferKeepsTheMessageCounted)
     EXPECT_EQ(got, m);
 }
 
-TEST(ReceiveQueue, NotifyRunsForEveryAppendAttempt)
+// A flood costs one data notification until the reader has found the queue empty; refusals are
+// told every time, in order with the appends.
+TEST(ReceiveQueue, OneDataNotificationUntilTheReaderFindsTheQueueEmpty)
 {
     ReceiveQueue q(64);
     std::vector<std::pair<bool, uint32_t>> calls;
     auto notify = [](void* ctx, bool appended, uint32_t pos) {
         static_cast<std::vector<std::pair<bool, uint32_t>>*>(ctx)->emplace_back(appended, pos);
     };
-    const Bytes m(40, 1);
-    q.Append(m.data(), 40, notify, &calls);
-    q.Append(m.data(), 40, notify, &calls);
+    const Bytes m(20, 1);
+    q.Append(m.data(), 20, notify, &calls); // notified: write position 22
+    q.Append(m.data(), 20, notify, &calls); // outstanding: silent
+    q.Append(m.data(), 20, notify, &calls); // refused: 22 + 22 + 22 would fill the ring
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], std::make_pair(true, 42u));
-    EXPECT_EQ(calls[1], std::make_pair(false, 42u));
+    EXPECT_EQ(calls[0], std::make_pair(true, 22u));
+    EXPECT_EQ(calls[1], std::make_pair(false, 44u));
+
+    Bytes got(64);
+    uint32_t size = 64;
+    ASSERT_EQ(q.Receive(got.data(), size, 0ms), ReceiveQueue::kOk);
+    q.Append(m.data(), 4, notify, &calls); // a message read is not an empty queue: still silent
+    EXPECT_EQ(calls.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        size = 64;
+        ASSERT_EQ(q.Receive(got.data(), size, 0ms), ReceiveQueue::kOk);
+    }
+    size = 64;
+    ASSERT_EQ(q.Receive(got.data(), size, 0ms), ReceiveQueue::kNothing);
+    q.Append(m.data(), 4, notify, &calls); // notified again: 50 + 6
+    q.Append(m.data(), 4, notify, &calls);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2], std::make_pair(true, 56u));
 }
 
 TEST(ReceiveQueue, ReceiveWaitsForAMessage)
@@ -213,8 +234,8 @@ TEST(ReceiveQueue, ProducerAgainstConsumer)
             continue;
         }
         ASSERT_EQ(rc, ReceiveQueue::kOk);
-        const uint32_t i = uint32_t(buffer[0]) | uint32_t(buffer[1]) << 8 | uint32_t(buffer[2]) << 16 |
-                           uint32_t(buffer[3]) << 24;
+        const uint32_t i =
+            uint32_t(buffer[0]) | uint32_t(buffer[1]) << 8 | uint32_t(buffer[2]) << 16 | uint32_t(buffer[3]) << 24;
         ASSERT_EQ(i, expected);
         const uint32_t n = 4 + (i * 131) % 3000;
         ASSERT_EQ(size, n);

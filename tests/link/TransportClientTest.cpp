@@ -23,7 +23,8 @@ Bytes Text(const char* s)
 }
 
 // Each test names the library it wants; the default is the real one beside the test program.
-class TransportClient : public testing::Test {
+class TransportClient : public testing::Test
+{
 protected:
     void TearDown() override { TNUV_TALVClient::SetLibraryPath({}); }
 };
@@ -106,13 +107,16 @@ TEST_F(TransportClient, OptionalExportsMayBeMissing)
     EXPECT_EQ(sink.posted[1].component, &client);
 }
 
-struct ServerWSCase {
+struct ServerWSCase
+{
     const char* name;
     const char* params;
     const char* connectedName;
 };
 
-class ConnectedServerWS : public TransportClient, public testing::WithParamInterface<ServerWSCase> {};
+class ConnectedServerWS : public TransportClient, public testing::WithParamInterface<ServerWSCase>
+{
+};
 
 // With a library that has no name for hosts: the host part of the remote item while connected,
 // the whole text while not.
@@ -128,14 +132,14 @@ TEST_P(ConnectedServerWS, Forms)
     EXPECT_EQ(client.ConnectedServerWS(), QString::fromUtf8(GetParam().connectedName));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConnectedServerWS,
-    testing::Values(ServerWSCase{"local_and_remote", "0.0.0.0:0,10.1.2.3:25001", "10.1.2.3"},
-                    ServerWSCase{"host_port", "server1:25000", "server1"},
-                    ServerWSCase{"host_only", "server1", "server1"},
-                    ServerWSCase{"named_endpoint", "\\\\ws7\\ScreenCaptureServer", "\\\\ws7\\ScreenCaptureServer"},
-                    ServerWSCase{"quoted_remote", "\"0.0.0.0:0\",\"srv:1\"", "srv"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectedServerWS,
+                         testing::Values(ServerWSCase{"local_and_remote", "0.0.0.0:0,10.1.2.3:25001", "10.1.2.3"},
+                                         ServerWSCase{"host_port", "server1:25000", "server1"},
+                                         ServerWSCase{"host_only", "server1", "server1"},
+                                         ServerWSCase{"named_endpoint", "\\\\ws7\\ScreenCaptureServer",
+                                                      "\\\\ws7\\ScreenCaptureServer"},
+                                         ServerWSCase{"quoted_remote", "\"0.0.0.0:0\",\"srv:1\"", "srv"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportClient, ReceptionIntoTheQueue)
 {
@@ -155,13 +159,13 @@ TEST_F(TransportClient, ReceptionIntoTheQueue)
     client.HandleReceived(longest.data(), uint32_t(longest.size()));
     client.HandleReceived(nullptr, 0);
     QCoreApplication::processEvents();
-    ASSERT_EQ(sink.posted.size(), 4u);
+    // One notification for the data, however many messages wait behind it.
+    ASSERT_EQ(sink.posted.size(), 2u);
     EXPECT_EQ(sink.posted[0].type, WM_TRANSPORT_DATA);
     EXPECT_EQ(sink.posted[0].lParam, 5u);
     EXPECT_EQ(sink.posted[1].type, WM_TRANSPORT_OVERFLOW);
-    EXPECT_EQ(sink.posted[2].type, WM_TRANSPORT_DATA);
-    EXPECT_EQ(sink.posted[2].lParam, 5u + 65535u);
-    EXPECT_EQ(sink.posted[3].type, WM_TRANSPORT_DATA);
+    EXPECT_EQ(client.TakeDroppedCount(), 1u);
+    EXPECT_EQ(client.TakeDroppedCount(), 0u);
 
     Bytes buffer(65536);
     uint32_t size = uint32_t(buffer.size());
@@ -177,6 +181,40 @@ TEST_F(TransportClient, ReceptionIntoTheQueue)
     EXPECT_EQ(size, 0u);
     size = 10;
     EXPECT_EQ(client.ReceiveMessage(buffer.data(), size, 5), 6);
+
+    // Having found the queue empty, the reader is told of the next message again.
+    client.HandleReceived(a.data(), uint32_t(a.size()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sink.posted.size(), 3u);
+    EXPECT_EQ(sink.posted[2].type, WM_TRANSPORT_DATA);
+    EXPECT_EQ(sink.posted[2].lParam, 5u + 65535u + 2u + 5u);
+}
+
+// A peer that floods the ring leaves one notification of each kind waiting, not one per message;
+// a delivered overflow notification lets the next drop be told again.
+TEST_F(TransportClient, AFloodLeavesOneNotificationOfEachKindWaiting)
+{
+    EventSink sink;
+    TNUV_TALVClient client;
+    client.setWindowHwnd(&sink);
+    const Bytes m(1000, 7);
+    for (int i = 0; i < 3000; ++i) // about three times the ring
+        client.HandleReceived(m.data(), uint32_t(m.size()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sink.posted.size(), 2u);
+    EXPECT_EQ(sink.Count(WM_TRANSPORT_DATA), 1);
+    EXPECT_EQ(sink.Count(WM_TRANSPORT_OVERFLOW), 1);
+    EXPECT_GT(client.TakeDroppedCount(), 1900u);
+
+    client.HandleReceived(m.data(), uint32_t(m.size()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.Count(WM_TRANSPORT_OVERFLOW), 2);
+    EXPECT_EQ(client.TakeDroppedCount(), 1u);
+
+    // A handler that stops after a batch asks for its continuation.
+    client.RepostData();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.Count(WM_TRANSPORT_DATA), 2);
 }
 
 TEST_F(TransportClient, ReceiveHandlerMayKeepTheBlock)
@@ -254,7 +292,7 @@ TEST_F(TransportClient, RealLibraryOverLoopback)
     const std::vector<Bytes> in = {Text("alpha"), Bytes(65533, 4), Text("omega")};
     for (const auto& m : in)
         ASSERT_TRUE(peer.SendFrame(m));
-    ASSERT_TRUE(ProcessUntil([&] { return sink.Count(WM_TRANSPORT_DATA) == 3; }));
+    ASSERT_TRUE(ProcessUntil([&] { return sink.Count(WM_TRANSPORT_DATA) >= 1; }));
     Bytes buffer(65536);
     for (const auto& m : in) {
         uint32_t size = uint32_t(buffer.size());
