@@ -22,7 +22,8 @@ using Bytes = std::vector<uint8_t>;
 constexpr auto kWait = 5s;
 
 // What a termination reported, collected from the library's thread.
-struct Events {
+struct Events
+{
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Bytes> received;
@@ -71,8 +72,7 @@ struct Events {
         e.changed.notify_all();
     }
 
-    template <typename Pred>
-    bool WaitFor(Pred pred)
+    template <typename Pred> bool WaitFor(Pred pred)
     {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, kWait, pred);
@@ -113,7 +113,8 @@ Bytes Text(const std::string& s)
     return Bytes(s.begin(), s.end());
 }
 
-class TransportLoopback : public testing::Test {
+class TransportLoopback : public testing::Test
+{
 protected:
     void TearDown() override
     {
@@ -170,13 +171,16 @@ TEST_F(TransportLoopback, ConnectionInfoNamesBothEnds)
     EXPECT_EQ(text, Local(m_peer.ClientPort()) + "," + Local(m_peer.Port()));
 }
 
-struct LossCase {
+struct LossCase
+{
     const char* name;
     void (*lose)(TestPeer&, int32_t handle);
     uint32_t reason;
 };
 
-class TransportLoss : public TransportLoopback, public testing::WithParamInterface<LossCase> {};
+class TransportLoss : public TransportLoopback, public testing::WithParamInterface<LossCase>
+{
+};
 
 // Every way of losing the link reports once, with its reason; the same termination connects again.
 TEST_P(TransportLoss, ReportsReasonAndReconnects)
@@ -225,6 +229,19 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              CLT_REASON_PROTOCOL}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A peer that stops reading is dropped once its backlog passes the bound, instead of the messages
+// for it piling up in memory; sending to the dropped link costs nothing.
+TEST_F(TransportLoopback, APeerThatStopsReadingIsDropped)
+{
+    Connect(Local(m_peer.Port()));
+    const Bytes chunk(64 * 1024, 0x5a);
+    // 64 MiB offered at once: far beyond what the kernel's buffers and the bound together hold.
+    for (int i = 0; i < 1024; ++i)
+        SendToServer(m_handle, chunk.data(), uint32_t(chunk.size()));
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.disconnected >= 1; }));
+    EXPECT_EQ(m_events.LastReason(), uint32_t(CLT_REASON_SEND_OVERFLOW));
+}
 
 TEST_F(TransportLoopback, FailedAttemptsReportTheirReason)
 {
