@@ -6,9 +6,9 @@
 #include "ConnectionParams.h"
 #include "FrameReader.h"
 
-#include <arpa/inet.h>
 #include <asio.hpp>
 #include <netdb.h>
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <array>
@@ -37,7 +37,8 @@ uint32_t ReasonForConnectError(const asio::error_code& ec)
 {
     if (ec == asio::error::connection_refused)
         return CLT_REASON_REFUSED;
-    if (ec == asio::error::timed_out || ec == asio::error::host_unreachable || ec == asio::error::network_unreachable)
+    if (ec == asio::error::timed_out || ec == asio::error::host_unreachable ||
+        ec == asio::error::network_unreachable)
         return CLT_REASON_TIMEOUT;
     return CLT_REASON_RESET;
 }
@@ -54,14 +55,13 @@ std::string EndpointText(const tcp::endpoint& ep)
     return ep.address().to_string() + ":" + std::to_string(ep.port());
 }
 
-class Termination : public std::enable_shared_from_this<Termination>
-{
+class Termination : public std::enable_shared_from_this<Termination> {
 public:
     Termination(std::optional<clt::ConnectionTarget> target, CltDataCallback received, CltDataCallback sent,
                 CltLinkCallback disconnected, CltLinkCallback connected, void* user)
         : m_target(std::move(target)), m_received(received), m_sent(sent), m_disconnected(disconnected),
-          m_connected(connected), m_user(user), m_work(asio::make_work_guard(m_io)), m_socket(m_io), m_resolver(m_io),
-          m_connectTimer(m_io), m_stallTimer(m_io), m_readBuffer(kReadChunk)
+          m_connected(connected), m_user(user), m_work(asio::make_work_guard(m_io)), m_socket(m_io),
+          m_resolver(m_io), m_connectTimer(m_io), m_stallTimer(m_io), m_readBuffer(kReadChunk)
     {
     }
 
@@ -221,7 +221,8 @@ private:
             Resolved(attempt, tcp::endpoint(numeric, remote.port));
             return;
         }
-        m_resolver.async_resolve(tcp::v4(), remote.host, std::to_string(remote.port), tcp::resolver::numeric_service,
+        m_resolver.async_resolve(tcp::v4(), remote.host, std::to_string(remote.port),
+                                 tcp::resolver::numeric_service,
                                  [this, attempt](const asio::error_code& ec, tcp::resolver::results_type results) {
                                      if (attempt != m_attempt)
                                          return;
@@ -288,26 +289,26 @@ private:
 
     void StartRead(uint64_t attempt)
     {
-        m_socket.async_read_some(
-            asio::buffer(m_readBuffer), [this, attempt](const asio::error_code& ec, std::size_t n) {
-                if (attempt != m_attempt)
-                    return;
-                if (ec) {
-                    Fail(ReasonForIoError(ec));
-                    return;
-                }
-                const auto result =
-                    m_reader.Feed(std::span<const uint8_t>(m_readBuffer.data(), n), [&](std::span<const uint8_t> p) {
-                        Call([&] { m_received(0, p.data(), uint32_t(p.size()), m_user); }, m_received != nullptr);
-                        return attempt == m_attempt;
-                    });
-                if (result == clt::FrameReader::Result::ProtocolError) {
-                    Fail(CLT_REASON_PROTOCOL);
-                    return;
-                }
-                if (attempt == m_attempt)
-                    StartRead(attempt);
-            });
+        m_socket.async_read_some(asio::buffer(m_readBuffer), [this, attempt](const asio::error_code& ec,
+                                                                              std::size_t n) {
+            if (attempt != m_attempt)
+                return;
+            if (ec) {
+                Fail(ReasonForIoError(ec));
+                return;
+            }
+            const auto result =
+                m_reader.Feed(std::span<const uint8_t>(m_readBuffer.data(), n), [&](std::span<const uint8_t> p) {
+                    Call([&] { m_received(0, p.data(), uint32_t(p.size()), m_user); }, m_received != nullptr);
+                    return attempt == m_attempt;
+                });
+            if (result == clt::FrameReader::Result::ProtocolError) {
+                Fail(CLT_REASON_PROTOCOL);
+                return;
+            }
+            if (attempt == m_attempt)
+                StartRead(attempt);
+        });
     }
 
     void StartWrite()
@@ -410,7 +411,8 @@ private:
     }
 
     // Nothing thrown by a callback may unwind through the I/O thread.
-    template <typename F> void Call(F&& f, bool present)
+    template <typename F>
+    void Call(F&& f, bool present)
     {
         if (!present || !m_callbacksOn)
             return;

@@ -9,8 +9,7 @@
 // component keeps its "connected" and "data available" states in two of these. Setting and
 // resetting touch no lock unless someone waits: the receive queue flips "data available" on
 // almost every message.
-class ManualResetEvent
-{
+class ManualResetEvent {
 public:
     void Set();
     void Reset();

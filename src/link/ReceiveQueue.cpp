@@ -71,8 +71,8 @@ int ReceiveQueue::TakeLocked(uint8_t* buffer, uint32_t& size)
     if (R == m_write)
         return kNothing;
     const uint8_t* buf = m_buffer.get();
-    const uint32_t L =
-        R == C - 1 ? uint32_t(buf[C - 1]) | uint32_t(buf[0]) << 8 : uint32_t(buf[R]) | uint32_t(buf[R + 1]) << 8;
+    const uint32_t L = R == C - 1 ? uint32_t(buf[C - 1]) | uint32_t(buf[0]) << 8
+                                  : uint32_t(buf[R]) | uint32_t(buf[R + 1]) << 8;
     const uint32_t n = L - 2;
     if (size < n) {
         size = n;

@@ -17,8 +17,7 @@
 // message semaphore (one count per queued message, so that a reader can block with a time-out) is
 // kept under the same lock: a separate semaphore costs a system call per message, the shared lock
 // nothing, and only a reader that really waits is woken.
-class ReceiveQueue
-{
+class ReceiveQueue {
 public:
     static constexpr uint32_t kCapacity = 1048576;
     static constexpr uint32_t kMaxMessage = 65533; // what a 16-bit record length can describe

@@ -52,13 +52,15 @@ void* OpenLibrary()
     return dlopen(QFile::encodeName(beside).constData(), RTLD_NOW | RTLD_LOCAL);
 }
 
-template <typename Fn> Fn Lookup(void* module, const char* name)
+template <typename Fn>
+Fn Lookup(void* module, const char* name)
 {
     return reinterpret_cast<Fn>(dlsym(module, name));
 }
 
 // Nothing thrown by our handlers may reach the library's thread.
-template <typename F> void Guarded(F&& f)
+template <typename F>
+void Guarded(F&& f)
 {
     try {
         f();
@@ -68,8 +70,7 @@ template <typename F> void Guarded(F&& f)
 
 } // namespace
 
-struct TNUV_TALVClient::Api
-{
+struct TNUV_TALVClient::Api {
     std::atomic<SendToServerFn> SendToServer{nullptr};
     ConnectToServerFn ConnectToServer = nullptr;
     DisconnectFromServerFn DisconnectFromServer = nullptr;

@@ -23,8 +23,7 @@ constexpr QEvent::Type WM_TRANSPORT_DISCONNECTED = QEvent::Type(0x5BF);
 constexpr QEvent::Type WM_TRANSPORT_OVERFLOW = QEvent::Type(0x5C1);
 static_assert(0x5BD > QEvent::User && 0x5C1 < QEvent::MaxUser);
 
-class TTransportEvent : public QEvent
-{
+class TTransportEvent : public QEvent {
 public:
     // pending, when given, is cleared when the event is gone (delivered or discarded): the component
     // posts no second event of the kind while the first still waits in the queue.
@@ -64,8 +63,7 @@ private:
 // kNothingReceived (only that re-arms the notification), or, to let the event loop run during a
 // flood, stops after a batch and calls RepostData. Messages dropped by a full ring are counted
 // (TakeDroppedCount) instead of being told one by one.
-class TNUV_TALVClient : public QObject
-{
+class TNUV_TALVClient : public QObject {
     Q_OBJECT
 
 public:

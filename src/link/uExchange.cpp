@@ -101,8 +101,8 @@ void SendToServerText(QByteArrayView message)
         std::memcpy(g_dataBlockArea + kDataBlockLengthSize, message.data(), n);
     TExchangeHeader header;
     header.Code = ExchangeToServer;
-    header.DataBlock =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(g_dataBlockArea), qsizetype(n + kDataBlockLengthSize));
+    header.DataBlock = QByteArray::fromRawData(reinterpret_cast<const char*>(g_dataBlockArea),
+                                               qsizetype(n + kDataBlockLengthSize));
     uint32_t size = kMaxEnvelope;
     if (PackEnvelope(header, g_packedArea, size) != kEnvelopeOk || !g_serverClient)
         return;

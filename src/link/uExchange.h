@@ -20,7 +20,7 @@ constexpr uint32_t ExchangeToServer = 0x2000000A;   // on everything this progra
 constexpr uint32_t ExchangeFromServer = 0x1000000A; // the only code accepted on receipt
 constexpr uint32_t kExchangeHeaderSize = 24;
 constexpr uint32_t kDataBlockLengthSize = 4;
-constexpr uint32_t kMaxEnvelope = 32768; // longer messages are not sent
+constexpr uint32_t kMaxEnvelope = 32768;            // longer messages are not sent
 constexpr uint32_t kReceptionBufferSize = 65536;
 constexpr int kConnectWaitMs = 100;
 // Messages handled per WM_TRANSPORT_DATA before the event loop gets its turn again.
@@ -31,8 +31,7 @@ constexpr int kEnvelopeOk = 0;
 constexpr int kEnvelopeShort = 2;    // buffer or input missing or too small
 constexpr int kEnvelopeBadBlock = 3; // the data block cannot be copied as described
 
-struct TExchangeHeader
-{
+struct TExchangeHeader {
     uint32_t HeaderSize = kExchangeHeaderSize;
     uint32_t Code = 0;
     uint32_t DataBlockOffset = 0; // where the data block starts in the packed form

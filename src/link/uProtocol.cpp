@@ -57,16 +57,11 @@ struct TRefusal
 };
 
 constexpr std::array kRefusals{
-    TRefusal{-1, 5, false, kRefusalSeconds},
-    TRefusal{-2, 6, false, kRefusalSeconds},
-    TRefusal{-7, 6, false, kRefusalSeconds},
-    TRefusal{-3, 7, false, kRefusalSeconds},
-    TRefusal{-4, 8, false, kRefusalSeconds},
-    TRefusal{-5, 9, false, kRefusalSeconds},
-    TRefusal{-11, 10, false, 0},
-    TRefusal{-12, 11, false, 0},
-    TRefusal{-14, 13, true, 0},
-    TRefusal{-15, 14, true, 0},
+    TRefusal{-1, 5, false, kRefusalSeconds},  TRefusal{-2, 6, false, kRefusalSeconds},
+    TRefusal{-7, 6, false, kRefusalSeconds},  TRefusal{-3, 7, false, kRefusalSeconds},
+    TRefusal{-4, 8, false, kRefusalSeconds},  TRefusal{-5, 9, false, kRefusalSeconds},
+    TRefusal{-11, 10, false, 0},              TRefusal{-12, 11, false, 0},
+    TRefusal{-14, 13, true, 0},               TRefusal{-15, 14, true, 0},
     TRefusal{-16, 15, false, 0},
 };
 constexpr int kUnknownRefusalMessage = 16;
@@ -350,8 +345,8 @@ void TServerProtocol::ApplyRegistration(const QByteArray& payload)
             // its id, operator or headset. It is treated like an unknown refusal.
             LogMessage(QStringLiteral("Registration accepted in a reply of %1 bytes without the identity")
                            .arg(payload.size()));
-            m_host.MessageDlg(Message(kUnknownRefusalMessage) + QString::number(code), TProtocolHost::DialogKind::Error,
-                              TProtocolHost::ButtonCancel, 0);
+            m_host.MessageDlg(Message(kUnknownRefusalMessage) + QString::number(code),
+                              TProtocolHost::DialogKind::Error, TProtocolHost::ButtonCancel, 0);
             RepeatLogin();
             return;
         }
@@ -385,8 +380,8 @@ void TServerProtocol::HandleRegistrationResult(int32_t code)
             BLK->SetPercentCategory(uint8_t(g_serverInfo[kPercentCategoryOffset]) != 0);
         }
         m_regState = rsRegistered;
-        m_host.SetCaption(
-            FormatText(Message(19), {ProgramTitle(), VersionToText(g_serverVersion), m_host.ConnectedServerName()}));
+        m_host.SetCaption(FormatText(Message(19), {ProgramTitle(), VersionToText(g_serverVersion),
+                                                   m_host.ConnectedServerName()}));
         return;
     }
     if (code == kRefusedRetryShortForm) {
@@ -408,8 +403,8 @@ void TServerProtocol::HandleRegistrationResult(int32_t code)
                               refusal->okButton ? TProtocolHost::ButtonOK : TProtocolHost::ButtonCancel,
                               refusal->timeoutSeconds);
         else
-            m_host.MessageDlg(Message(kUnknownRefusalMessage) + QString::number(code), TProtocolHost::DialogKind::Error,
-                              TProtocolHost::ButtonCancel, 0);
+            m_host.MessageDlg(Message(kUnknownRefusalMessage) + QString::number(code),
+                              TProtocolHost::DialogKind::Error, TProtocolHost::ButtonCancel, 0);
     }
     RepeatLogin();
 }

@@ -56,8 +56,7 @@ QByteArray Block(const QByteArray& message)
     return block + message;
 }
 
-struct PackCase
-{
+struct PackCase {
     const char* name;
     QByteArray block; // null: none
     bool withBuffer;
@@ -66,9 +65,7 @@ struct PackCase
     uint32_t total;
 };
 
-class PackEnvelopeTest : public testing::TestWithParam<PackCase>
-{
-};
+class PackEnvelopeTest : public testing::TestWithParam<PackCase> {};
 
 TEST_P(PackEnvelopeTest, Packs)
 {
@@ -90,29 +87,26 @@ TEST_P(PackEnvelopeTest, Packs)
     EXPECT_EQ(buffer[c.total], 0xcc) << "wrote past the envelope";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PackEnvelopeTest,
-                         testing::Values(PackCase{"no_block", QByteArray(), true, 24, kEnvelopeOk, 24},
-                                         PackCase{"empty_message", Block(""), true, 28, kEnvelopeOk, 28},
-                                         PackCase{"message", Block("\x05hello"), true, 100, kEnvelopeOk, 34},
-                                         PackCase{"one_byte_short", Block("\x05hello"), true, 33, kEnvelopeShort, 34},
-                                         PackCase{"no_buffer", Block("ab"), false, 100, kEnvelopeShort, 30},
-                                         PackCase{"length_word_beyond_block", QByteArray("\x09\0\0\0ab", 6), true, 100,
-                                                  kEnvelopeBadBlock, 33},
-                                         PackCase{"block_without_length_word", QByteArray("ab"), true, 100,
-                                                  kEnvelopeBadBlock, 24}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackEnvelopeTest,
+    testing::Values(PackCase{"no_block", QByteArray(), true, 24, kEnvelopeOk, 24},
+                    PackCase{"empty_message", Block(""), true, 28, kEnvelopeOk, 28},
+                    PackCase{"message", Block("\x05hello"), true, 100, kEnvelopeOk, 34},
+                    PackCase{"one_byte_short", Block("\x05hello"), true, 33, kEnvelopeShort, 34},
+                    PackCase{"no_buffer", Block("ab"), false, 100, kEnvelopeShort, 30},
+                    PackCase{"length_word_beyond_block", QByteArray("\x09\0\0\0ab", 6), true, 100, kEnvelopeBadBlock,
+                             33},
+                    PackCase{"block_without_length_word", QByteArray("ab"), true, 100, kEnvelopeBadBlock, 24}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-struct UnpackCase
-{
+struct UnpackCase {
     const char* name;
     Bytes bytes;
     int result;
     QByteArray block; // expected data block; null: none
 };
 
-class UnpackEnvelopeTest : public testing::TestWithParam<UnpackCase>
-{
-};
+class UnpackEnvelopeTest : public testing::TestWithParam<UnpackCase> {};
 
 TEST_P(UnpackEnvelopeTest, Unpacks)
 {
@@ -161,8 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The server link is program-wide state: every test leaves none behind.
-class ExchangeLayer : public testing::Test
-{
+class ExchangeLayer : public testing::Test {
 protected:
     void TearDown() override
     {
@@ -187,28 +180,21 @@ TEST_F(ExchangeLayer, ReceptionDispatchesAcceptedMessagesInOrder)
 {
     Collect();
     TNUV_TALVClient* c = Offline();
-    Queue(c, Envelope("\x65"
-                      "first"));
-    Queue(c, Envelope("\x65"
-                      "echo",
-                      ExchangeToServer));                       // our own code coming back
+    Queue(c, Envelope("\x65" "first"));
+    Queue(c, Envelope("\x65" "echo", ExchangeToServer));      // our own code coming back
     Queue(c, Envelope("\x65no block", ExchangeFromServer, 40)); // offset not below the length
-    Queue(c, Envelope(""));                                     // data block of 4: empty payload
-    Queue(c, Bytes(23, 1));                                     // too short for a header
-    Queue(c, Envelope("ab", ExchangeFromServer, 24, 99));       // block beyond the bytes
-    Queue(c, Envelope("\x0d"
-                      "second"));
+    Queue(c, Envelope(""));                                  // data block of 4: empty payload
+    Queue(c, Bytes(23, 1));                                  // too short for a header
+    Queue(c, Envelope("ab", ExchangeFromServer, 24, 99));    // block beyond the bytes
+    Queue(c, Envelope("\x0d" "second"));
     Queue(c, Envelope(QByteArray(32000, 'x')));
     Queue(c, Envelope("\x1dthird"));
     HandleTransportData();
     ASSERT_EQ(m_dispatched.size(), 4u);
-    EXPECT_EQ(m_dispatched[0], QByteArray("\x65"
-                                          "first"));
-    EXPECT_EQ(m_dispatched[1], QByteArray("\x0d"
-                                          "second"));
+    EXPECT_EQ(m_dispatched[0], QByteArray("\x65" "first"));
+    EXPECT_EQ(m_dispatched[1], QByteArray("\x0d" "second"));
     EXPECT_EQ(m_dispatched[2], QByteArray(32000, 'x'));
-    EXPECT_EQ(m_dispatched[3], QByteArray("\x1d"
-                                          "third"));
+    EXPECT_EQ(m_dispatched[3], QByteArray("\x1d" "third"));
     HandleTransportData(); // later notifications find the queue empty
     EXPECT_EQ(m_dispatched.size(), 4u);
 }
@@ -273,8 +259,7 @@ TEST_F(ExchangeLayer, NothingHappensWithoutAServerLink)
     EXPECT_EQ(ServerClient(), nullptr);
 }
 
-class ExchangeOverLoopback : public ExchangeLayer
-{
+class ExchangeOverLoopback : public ExchangeLayer {
 protected:
     void SetUp() override
     {

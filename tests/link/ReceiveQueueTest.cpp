@@ -39,17 +39,14 @@ void EmptyAt(ReceiveQueue& q, uint32_t target)
     ASSERT_EQ(q.ReadPosition(), target);
 }
 
-struct PlacementCase
-{
+struct PlacementCase {
     const char* name;
-    uint32_t start; // write position of the empty queue
-    uint32_t size;  // message length
+    uint32_t start;     // write position of the empty queue
+    uint32_t size;      // message length
     uint32_t writeAfter;
 };
 
-class RingPlacement : public testing::TestWithParam<PlacementCase>
-{
-};
+class RingPlacement : public testing::TestWithParam<PlacementCase> {};
 
 // Records at every kind of place relative to the buffer's end read back identically and move the
 // positions as the record format says.
@@ -83,7 +80,8 @@ TEST_P(RingPlacement, ReadsBackIdentically)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RingPlacement,
-    testing::Values(PlacementCase{"at_start", 0, 100, 102}, PlacementCase{"ends_one_before_end", C - 103, 100, C - 1},
+    testing::Values(PlacementCase{"at_start", 0, 100, 102},
+                    PlacementCase{"ends_one_before_end", C - 103, 100, C - 1},
                     PlacementCase{"split_length_at_last_byte", C - 1, 100, 101},
                     PlacementCase{"length_ends_at_end", C - 2, 100, 100},
                     PlacementCase{"bytes_cross_the_end", C - 50, 100, 52},
@@ -234,8 +232,8 @@ TEST(ReceiveQueue, ProducerAgainstConsumer)
             continue;
         }
         ASSERT_EQ(rc, ReceiveQueue::kOk);
-        const uint32_t i =
-            uint32_t(buffer[0]) | uint32_t(buffer[1]) << 8 | uint32_t(buffer[2]) << 16 | uint32_t(buffer[3]) << 24;
+        const uint32_t i = uint32_t(buffer[0]) | uint32_t(buffer[1]) << 8 | uint32_t(buffer[2]) << 16 |
+                           uint32_t(buffer[3]) << 24;
         ASSERT_EQ(i, expected);
         const uint32_t n = 4 + (i * 131) % 3000;
         ASSERT_EQ(size, n);

@@ -23,8 +23,7 @@ Bytes Text(const char* s)
 }
 
 // Each test names the library it wants; the default is the real one beside the test program.
-class TransportClient : public testing::Test
-{
+class TransportClient : public testing::Test {
 protected:
     void TearDown() override { TNUV_TALVClient::SetLibraryPath({}); }
 };
@@ -107,16 +106,13 @@ TEST_F(TransportClient, OptionalExportsMayBeMissing)
     EXPECT_EQ(sink.posted[1].component, &client);
 }
 
-struct ServerWSCase
-{
+struct ServerWSCase {
     const char* name;
     const char* params;
     const char* connectedName;
 };
 
-class ConnectedServerWS : public TransportClient, public testing::WithParamInterface<ServerWSCase>
-{
-};
+class ConnectedServerWS : public TransportClient, public testing::WithParamInterface<ServerWSCase> {};
 
 // With a library that has no name for hosts: the host part of the remote item while connected,
 // the whole text while not.
@@ -132,14 +128,14 @@ TEST_P(ConnectedServerWS, Forms)
     EXPECT_EQ(client.ConnectedServerWS(), QString::fromUtf8(GetParam().connectedName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConnectedServerWS,
-                         testing::Values(ServerWSCase{"local_and_remote", "0.0.0.0:0,10.1.2.3:25001", "10.1.2.3"},
-                                         ServerWSCase{"host_port", "server1:25000", "server1"},
-                                         ServerWSCase{"host_only", "server1", "server1"},
-                                         ServerWSCase{"named_endpoint", "\\\\ws7\\ScreenCaptureServer",
-                                                      "\\\\ws7\\ScreenCaptureServer"},
-                                         ServerWSCase{"quoted_remote", "\"0.0.0.0:0\",\"srv:1\"", "srv"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectedServerWS,
+    testing::Values(ServerWSCase{"local_and_remote", "0.0.0.0:0,10.1.2.3:25001", "10.1.2.3"},
+                    ServerWSCase{"host_port", "server1:25000", "server1"},
+                    ServerWSCase{"host_only", "server1", "server1"},
+                    ServerWSCase{"named_endpoint", "\\\\ws7\\ScreenCaptureServer", "\\\\ws7\\ScreenCaptureServer"},
+                    ServerWSCase{"quoted_remote", "\"0.0.0.0:0\",\"srv:1\"", "srv"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportClient, ReceptionIntoTheQueue)
 {

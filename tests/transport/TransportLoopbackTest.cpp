@@ -22,8 +22,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr auto kWait = 5s;
 
 // What a termination reported, collected from the library's thread.
-struct Events
-{
+struct Events {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Bytes> received;
@@ -72,7 +71,8 @@ struct Events
         e.changed.notify_all();
     }
 
-    template <typename Pred> bool WaitFor(Pred pred)
+    template <typename Pred>
+    bool WaitFor(Pred pred)
     {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, kWait, pred);
@@ -113,8 +113,7 @@ Bytes Text(const std::string& s)
     return Bytes(s.begin(), s.end());
 }
 
-class TransportLoopback : public testing::Test
-{
+class TransportLoopback : public testing::Test {
 protected:
     void TearDown() override
     {
@@ -171,16 +170,13 @@ TEST_F(TransportLoopback, ConnectionInfoNamesBothEnds)
     EXPECT_EQ(text, Local(m_peer.ClientPort()) + "," + Local(m_peer.Port()));
 }
 
-struct LossCase
-{
+struct LossCase {
     const char* name;
     void (*lose)(TestPeer&, int32_t handle);
     uint32_t reason;
 };
 
-class TransportLoss : public TransportLoopback, public testing::WithParamInterface<LossCase>
-{
-};
+class TransportLoss : public TransportLoopback, public testing::WithParamInterface<LossCase> {};
 
 // Every way of losing the link reports once, with its reason; the same termination connects again.
 TEST_P(TransportLoss, ReportsReasonAndReconnects)
