@@ -232,7 +232,7 @@ QString TNUV_TALVClient::ConnectionInfo() const
 // the library names that host, or the cut item itself when it has no name for it. An item without
 // ":" (a bare host, the screen server's named endpoint) is returned as it is. Not connected: the
 // parameters unchanged.
-QString TNUV_TALVClient::ConnectedServerWS() const
+QString TNUV_TALVClient::ConnectedServerHost() const
 {
     QString result = m_connectionParams;
     if (!Connected())
@@ -241,18 +241,32 @@ QString TNUV_TALVClient::ConnectedServerWS() const
     if (!items.isEmpty())
         result = items.last();
     const qsizetype colon = result.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return result;
-    result.truncate(colon);
+    if (colon >= 0)
+        result.truncate(colon);
+    return result;
+}
+
+QString TNUV_TALVClient::ConnectedServerWS() const
+{
+    const QString host = ConnectedServerHost();
+    // Only a "host:port" item is looked up; a bare host or a named endpoint is returned as it is.
+    if (!ConnectedServerLookedUp())
+        return host;
     const auto getName = m_module ? Lookup<GetDNSFistServerNameFn>(m_module, "GetDNSFistServerName") : nullptr;
     if (getName) {
         char buffer[kNameBufferSize] = {};
         uint32_t size = kNameBufferSize;
-        const QByteArray host = result.toUtf8();
-        if (getName(host.constData(), buffer, &size) && size <= kNameBufferSize)
+        const QByteArray name = host.toUtf8();
+        if (getName(name.constData(), buffer, &size) && size <= kNameBufferSize)
             return QString::fromUtf8(buffer, qsizetype(size));
     }
-    return result;
+    return host;
+}
+
+bool TNUV_TALVClient::ConnectedItemHasPort() const
+{
+    const QStringList items = commatext::split(m_connectionParams);
+    return (items.isEmpty() ? m_connectionParams : items.last()).contains(QLatin1Char(':'));
 }
 
 void TNUV_TALVClient::setOnConnected(TNUV_TALVClientConnectProc handler)
@@ -443,4 +457,21 @@ QString ResolveServerIP(const QString& hostName)
     while (end > begin && text.at(end - 1).unicode() <= ' ')
         --end;
     return text.mid(begin, end - begin);
+}
+
+QString ResolveServerName(const QString& host)
+{
+    void* module = OpenLibrary();
+    if (!module)
+        return {};
+    QString result;
+    if (const auto getName = Lookup<GetDNSFistServerNameFn>(module, "GetDNSFistServerName")) {
+        char buffer[kNameBufferSize] = {};
+        uint32_t size = kNameBufferSize;
+        const QByteArray name = host.toUtf8();
+        if (getName(name.constData(), buffer, &size) && size <= kNameBufferSize)
+            result = QString::fromUtf8(buffer, qsizetype(size));
+    }
+    dlclose(module);
+    return result;
 }

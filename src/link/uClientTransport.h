@@ -110,8 +110,13 @@ public:
 
     // "local,remote" endpoints from the library; empty when it cannot tell.
     QString ConnectionInfo() const;
-    // The peer's host as a name: see the source for the rules.
+    // The peer's host as a name: see the source for the rules. Asks the resolver, which may take
+    // long: the user-interface thread uses ConnectedServerHost and ResolveServerName elsewhere.
     QString ConnectedServerWS() const;
+    // What ConnectedServerWS starts from, without asking the resolver: the peer's host as given.
+    QString ConnectedServerHost() const;
+    // True when ConnectedServerWS would ask the resolver for ConnectedServerHost's name.
+    bool ConnectedServerLookedUp() const { return Connected() && ConnectedItemHasPort(); }
 
     int32_t LoadInfoParam = 0;
 
@@ -147,6 +152,7 @@ private:
 
     bool LoadLibrary();
     void UnloadLibrary();
+    bool ConnectedItemHasPort() const;
     bool Post(QEvent::Type type, uint32_t lParam, std::shared_ptr<std::atomic<bool>> pending = nullptr);
 
     static void ReceivedCallback(int32_t, const void* data, uint32_t size, void* user);
@@ -182,3 +188,6 @@ private:
 // The first IPv4 address of a host name as the transport library resolves it; empty when the
 // library or its resolver export is missing, or the name does not resolve.
 QString ResolveServerIP(const QString& hostName);
+// The name of the host an address or name belongs to, as the transport library finds it; empty when
+// it has none. Blocks on the resolver: call it off the user-interface thread.
+QString ResolveServerName(const QString& host);

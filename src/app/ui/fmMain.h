@@ -21,6 +21,7 @@ class QMenu;
 class QStatusBar;
 class THeaderLine;
 class TLogDlg;
+class TNUV_TALVClient;
 
 // The status line's link-state texts, copied from messages 1 to 4 while the units start, before
 // the language file is read: the status line always shows the built-in wording.
@@ -43,6 +44,8 @@ public:
     static constexpr int kNodeTickInterval = 1000;
     static constexpr int kBarHeight = 30;
     static constexpr int kExitConfirmSeconds = 10;
+    // A link failure stays in the info panel while the reconnect attempts go on failing.
+    static constexpr int kLinkFailureInfoMs = 2 * kReconnectInterval + kStatusInterval;
     static constexpr int kStatusPanelCount = 5;
     static constexpr int kStatusTextLimit = 255;
 
@@ -119,6 +122,7 @@ public:
     void StopControl() override;
     void StopAllRecordings() override;
     void StartReconnectTimer() override;
+    void Defer(std::function<void()> work) override;
 
 signals:
     // The window accepted a close: the program's message loop ends.
@@ -148,6 +152,11 @@ private:
     std::optional<TLoginAnswer> RunLoginDialog(TLogDlg& dialog);
     void PopupUnderSection(QMenu* menu, int section);
     QString HeadsetText() const;
+    // A failed attempt or a lost link of the server link in use: to the log and the info panel.
+    void ReportLinkFailure(const TNUV_TALVClient* component);
+    // The caption names the server by its host until the resolver, asked off this thread, answers.
+    void LookUpServerName(const QString& host);
+    void ShowServerName(const QString& host, const QString& name);
 
     TServerProtocol m_protocol;
     TZOLSettings m_settings;
