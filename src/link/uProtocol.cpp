@@ -5,6 +5,7 @@
 #include "CommaText.h"
 #include "Cp1251.h"
 #include "IntBytes.h"
+#include "RepeatedLog.h"
 #include "Utilities.h"
 #include "Version.h"
 #include "uExchange.h"
@@ -374,7 +375,11 @@ void TServerProtocol::ApplyRegistration(const QByteArray& payload)
 
 void TServerProtocol::HandleRegistrationResult(int32_t code)
 {
-    LogMessage(QStringLiteral("Registration result %1").arg(code));
+    // A server can refuse in bulk: refusals of one code are summarised.
+    if (code < 0)
+        LogRepeated(QStringLiteral("Registration result %1").arg(code));
+    else
+        LogMessage(QStringLiteral("Registration result %1").arg(code));
     if (code >= 0) {
         if (!VersionsMatch(g_serverVersion, VersionNumber())) {
             const QString text =

@@ -642,11 +642,13 @@ QString TZOLForm::ConnectedServerName()
 
 void TZOLForm::LookUpServerName(const QString& host)
 {
+    // One lookup at a time: a server repeating its acceptance must not queue up resolver calls.
+    if (m_lookingUpServerName)
+        return;
+    m_lookingUpServerName = true;
     QPointer<TZOLForm> self(this);
     QThreadPool::globalInstance()->start([self, host] {
         const QString name = ResolveServerName(host);
-        if (name.isEmpty() || name == host)
-            return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, host, name] {
@@ -659,6 +661,9 @@ void TZOLForm::LookUpServerName(const QString& host)
 
 void TZOLForm::ShowServerName(const QString& host, const QString& name)
 {
+    m_lookingUpServerName = false;
+    if (name.isEmpty() || name == host)
+        return;
     QString caption = windowTitle();
     const QString shown = u'[' + host + u']';
     const qsizetype at = caption.lastIndexOf(shown);

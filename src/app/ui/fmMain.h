@@ -183,6 +183,7 @@ private:
     bool m_loginCancelled = false;
     bool m_closeConfirmed = false;
     bool m_askingToClose = false;
+    bool m_lookingUpServerName = false;
     int m_statusHeight = kBarHeight;
     QString m_infoText;
     int32_t m_infoTimeLeft = 0;
