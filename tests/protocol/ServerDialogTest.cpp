@@ -64,6 +64,11 @@ struct RepeatCase
     QByteArray message;
 };
 
+void PrintTo(const RepeatCase& c, std::ostream* os)
+{
+    *os << c.name << " [" << c.message.toHex(' ').constData() << "]";
+}
+
 class RepeatedDialogMessage : public ServerDialogs, public testing::WithParamInterface<RepeatCase>
 {
 };

@@ -164,6 +164,11 @@ struct BurstCase
     int count;
 };
 
+void PrintTo(const BurstCase& c, std::ostream* os)
+{
+    *os << c.count << " x " << c.name;
+}
+
 class DialogBurst : public Robustness, public testing::WithParamInterface<BurstCase>
 {
 };
@@ -218,6 +223,11 @@ struct FloodCase
     const char* name;
     QByteArray frame;
 };
+
+void PrintTo(const FloodCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Flood : public Robustness, public testing::WithParamInterface<FloodCase>
 {
