@@ -29,6 +29,9 @@ namespace {
 
 // Bounds for waits that only have to end at all; the expected times are far shorter.
 constexpr int kWaitMs = 20000;
+// A server that reads nothing is dropped once the kernel's buffers and the send bound are full, or
+// the bytes have stalled for seconds; what is checked is that it happens, in bounded memory.
+constexpr int kDropWaitMs = 60000;
 // What the program must answer within, while or after it is flooded.
 constexpr int kPresenceAnswerMs = 2000;
 constexpr int kRegisterAgainMs = 3000;
@@ -281,7 +284,7 @@ TEST_F(Robustness, AServerThatStopsReadingIsDroppedAndFoundAgain)
             peak = std::max(peak, ResidentKiB());
             return Main().Protocol().RegState() != rsRegistered;
         },
-        kWaitMs);
+        kDropWaitMs);
     m_peer->StopFlood();
     ASSERT_TRUE(dropped) << "still registered to a server that reads nothing";
     EXPECT_LT(peak - base, kStalledMemoryKiB) << "grew from " << base << " KiB to " << peak << " KiB";
