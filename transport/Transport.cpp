@@ -29,6 +29,9 @@ using asio::ip::tcp;
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr auto kConnectTimeout = std::chrono::milliseconds(CLT_CONNECT_TIMEOUT_MS);
+constexpr auto kSendStall = std::chrono::milliseconds(CLT_SEND_STALL_MS);
+// How often a write in progress is checked for progress.
+constexpr auto kStallCheck = std::chrono::milliseconds(250);
 
 uint32_t ReasonForConnectError(const asio::error_code& ec)
 {
@@ -58,7 +61,7 @@ public:
                 CltLinkCallback disconnected, CltLinkCallback connected, void* user)
         : m_target(std::move(target)), m_received(received), m_sent(sent), m_disconnected(disconnected),
           m_connected(connected), m_user(user), m_work(asio::make_work_guard(m_io)), m_socket(m_io),
-          m_resolver(m_io), m_connectTimer(m_io), m_readBuffer(kReadChunk)
+          m_resolver(m_io), m_connectTimer(m_io), m_stallTimer(m_io), m_readBuffer(kReadChunk)
     {
     }
 
@@ -91,7 +94,8 @@ public:
         if (!m_linkUp.load(std::memory_order_acquire))
             return;
         std::lock_guard lock(m_sendMutex);
-        if (m_outgoing.size() + clt::kFrameHeaderSize + size > CLT_MAX_SEND_BACKLOG) {
+        // One frame is always taken (frames may be longer than the bound); the backlog grows no further.
+        if (!m_outgoing.empty() && m_outgoing.size() + clt::kFrameHeaderSize + size > CLT_MAX_SEND_BACKLOG) {
             if (!m_overflowReported) {
                 m_overflowReported = true;
                 asio::post(m_io, [this, attempt = m_attemptForSend] {
@@ -187,6 +191,9 @@ private:
         asio::error_code ignored;
         m_resolver.cancel();
         m_connectTimer.cancel();
+        m_stallTimer.cancel();
+        m_writing.clear();
+        m_written = 0;
         m_socket.close(ignored);
         m_reader.Reset();
     }
@@ -315,17 +322,49 @@ private:
             m_writing.swap(m_outgoing);
             m_outgoing.clear();
         }
+        m_written = 0;
+        m_lastProgress = std::chrono::steady_clock::now();
         const uint64_t attempt = m_attempt;
-        asio::async_write(m_socket, asio::buffer(m_writing), [this, attempt](const asio::error_code& ec, std::size_t) {
-            if (attempt != m_attempt)
+        CheckStall(attempt);
+        WriteSome(attempt);
+    }
+
+    // Written piece by piece, so that a peer taking any bytes at all counts as reading.
+    void WriteSome(uint64_t attempt)
+    {
+        m_socket.async_write_some(asio::buffer(m_writing.data() + m_written, m_writing.size() - m_written),
+                                  [this, attempt](const asio::error_code& ec, std::size_t n) {
+                                      if (attempt != m_attempt)
+                                          return;
+                                      if (ec) {
+                                          Fail(ReasonForIoError(ec));
+                                          return;
+                                      }
+                                      m_written += n;
+                                      if (n > 0)
+                                          m_lastProgress = std::chrono::steady_clock::now();
+                                      if (m_written < m_writing.size()) {
+                                          WriteSome(attempt);
+                                          return;
+                                      }
+                                      m_stallTimer.cancel();
+                                      Written(attempt);
+                                      if (attempt == m_attempt)
+                                          StartWrite();
+                                  });
+    }
+
+    void CheckStall(uint64_t attempt)
+    {
+        m_stallTimer.expires_after(kStallCheck);
+        m_stallTimer.async_wait([this, attempt](const asio::error_code& ec) {
+            if (ec || attempt != m_attempt || m_written >= m_writing.size())
                 return;
-            if (ec) {
-                Fail(ReasonForIoError(ec));
+            if (std::chrono::steady_clock::now() - m_lastProgress >= kSendStall) {
+                Fail(CLT_REASON_SEND_OVERFLOW);
                 return;
             }
-            Written(attempt);
-            if (attempt == m_attempt)
-                StartWrite();
+            CheckStall(attempt);
         });
     }
 
@@ -395,6 +434,7 @@ private:
     tcp::socket m_socket;
     tcp::resolver m_resolver;
     asio::steady_timer m_connectTimer;
+    asio::steady_timer m_stallTimer;
     std::thread m_thread;
 
     // Owned by the I/O thread.
@@ -404,6 +444,8 @@ private:
     clt::FrameReader m_reader;
     std::vector<uint8_t> m_readBuffer;
     std::vector<uint8_t> m_writing;
+    std::size_t m_written = 0;
+    std::chrono::steady_clock::time_point m_lastProgress;
 
     std::atomic<bool> m_linkUp{false};
     std::atomic<uint32_t> m_reason{CLT_REASON_NONE};

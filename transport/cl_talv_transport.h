@@ -57,9 +57,11 @@ extern "C" {
 #define CLT_DEFAULT_PORT 25000
 #define CLT_SCREEN_PORT 25001
 #define CLT_CONNECT_TIMEOUT_MS 10000
-/* Bytes accepted for sending but not yet written; beyond this the peer is not reading and the link
- * is closed with CLT_REASON_SEND_OVERFLOW rather than growing without bound. */
-#define CLT_MAX_SEND_BACKLOG (64u * 1024u * 1024u)
+/* A peer that stops reading is dropped rather than letting the messages for it pile up: the link is
+ * closed with CLT_REASON_SEND_OVERFLOW when more than CLT_MAX_SEND_BACKLOG bytes wait to be written,
+ * or when bytes have waited CLT_SEND_STALL_MS without the peer taking a single one of them. */
+#define CLT_MAX_SEND_BACKLOG (4u * 1024u * 1024u)
+#define CLT_SEND_STALL_MS 5000
 
 /* Result codes */
 #define CLT_OK 0
@@ -80,7 +82,7 @@ extern "C" {
 #define CLT_REASON_BAD_PARAMS 7    /* connection parameters not understood */
 #define CLT_REASON_TIMEOUT 8       /* connection attempt timed out / unreachable */
 #define CLT_REASON_BIND_FAILED 9   /* the local address could not be bound */
-#define CLT_REASON_SEND_OVERFLOW 10 /* the peer stopped reading: CLT_MAX_SEND_BACKLOG exceeded */
+#define CLT_REASON_SEND_OVERFLOW 10 /* the peer stopped reading: backlog or stall bound exceeded */
 
 typedef void (*CltDataCallback)(int32_t ignored, const void* data, uint32_t size, void* user);
 typedef void (*CltLinkCallback)(int32_t ignored, void* user);

@@ -2,6 +2,7 @@
 
 #include "IniText.h"
 #include "LogClient.h"
+#include "RepeatedLog.h"
 #include "Utilities.h"
 
 #include <QDir>
@@ -283,6 +284,8 @@ void CreateUniLog()
 
 void FreeUniLog()
 {
+    // What a flood left counted is written before the log goes.
+    ProgramRepeatedLog().Flush(true);
     std::shared_ptr<tUniLog> log;
     {
         std::lock_guard lock(g_uniLogLock);

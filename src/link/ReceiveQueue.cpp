@@ -57,8 +57,10 @@ bool ReceiveQueue::Append(const void* data, uint32_t size, Notify notify, void* 
     ++m_messages;
     if (m_waitingReaders)
         m_messageArrived.notify_one();
-    if (notify)
+    if (notify && !m_dataNotified) {
+        m_dataNotified = true;
         notify(context, true, m_write);
+    }
     return true;
 }
 
@@ -107,8 +109,10 @@ int ReceiveQueue::Receive(void* buffer, uint32_t& size, std::chrono::millisecond
         m_messageArrived.wait_for(lock, timeout, [this] { return m_messages > 0; });
         --m_waitingReaders;
     }
-    if (m_messages == 0)
+    if (m_messages == 0) {
+        m_dataNotified = false;
         return kNothing;
+    }
     // The count is taken only with the message, so a reader whose buffer is too small leaves both.
     const int result = TakeLocked(static_cast<uint8_t*>(buffer), size);
     if (result == kOk)

@@ -27,8 +27,11 @@ public:
     static constexpr int kBufferTooSmall = 4;
     static constexpr int kNothing = 6;
 
-    // Called with the queue lock held after each append attempt, so that notifications leave in
-    // the order the records were queued.
+    // Called with the queue lock held, so that notifications leave in the order the records were
+    // queued: for every refused append (appended false), and for an accepted one only when no data
+    // notification is outstanding. One is outstanding from the notified append until a reader
+    // finds the queue empty; the reader drains it, so a flood costs one notification, not one per
+    // message, and none is lost: the empty read and the next append meet under the same lock.
     using Notify = void (*)(void* context, bool appended, uint32_t writePosition);
 
     explicit ReceiveQueue(uint32_t capacity = kCapacity);
@@ -41,7 +44,8 @@ public:
 
     // Waits up to timeout for a message and takes the oldest. On entry size is the buffer's
     // capacity; on kOk it is the message's length. On kBufferTooSmall size is the length needed
-    // and the message stays first in the queue, still counted.
+    // and the message stays first in the queue, still counted. kNothing ends the outstanding data
+    // notification: the next append notifies again.
     int Receive(void* buffer, uint32_t& size, std::chrono::milliseconds timeout);
 
     uint32_t Capacity() const { return m_capacity; }
@@ -64,6 +68,7 @@ private:
     // The message semaphore.
     uint32_t m_messages = 0;
     uint32_t m_waitingReaders = 0;
+    bool m_dataNotified = false;
     std::condition_variable m_messageArrived;
     ManualResetEvent m_dataAvailable;
 };

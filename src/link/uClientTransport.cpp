@@ -98,8 +98,9 @@ namespace {
 std::atomic<uint64_t> g_lastGeneration{0};
 }
 
-TTransportEvent::TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint32_t lParam)
-    : TTransportEvent(type, component, component ? component->Generation() : 0, lParam)
+TTransportEvent::TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint32_t lParam,
+                                 std::shared_ptr<std::atomic<bool>> pending)
+    : TTransportEvent(type, component, component ? component->Generation() : 0, lParam, std::move(pending))
 {
 }
 
@@ -244,7 +245,7 @@ QString TNUV_TALVClient::ConnectionInfo() const
 // the library names that host, or the cut item itself when it has no name for it. An item without
 // ":" (a bare host, the screen server's named endpoint) is returned as it is. Not connected: the
 // parameters unchanged.
-QString TNUV_TALVClient::ConnectedServerWS() const
+QString TNUV_TALVClient::ConnectedServerHost() const
 {
     QString result = m_connectionParams;
     if (!Connected())
@@ -253,18 +254,32 @@ QString TNUV_TALVClient::ConnectedServerWS() const
     if (!items.isEmpty())
         result = items.last();
     const qsizetype colon = result.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return result;
-    result.truncate(colon);
+    if (colon >= 0)
+        result.truncate(colon);
+    return result;
+}
+
+QString TNUV_TALVClient::ConnectedServerWS() const
+{
+    const QString host = ConnectedServerHost();
+    // Only a "host:port" item is looked up; a bare host or a named endpoint is returned as it is.
+    if (!ConnectedServerLookedUp())
+        return host;
     const auto getName = m_module ? Lookup<GetDNSFistServerNameFn>(m_module, "GetDNSFistServerName") : nullptr;
     if (getName) {
         char buffer[kNameBufferSize] = {};
         uint32_t size = kNameBufferSize;
-        const QByteArray host = result.toUtf8();
-        if (getName(host.constData(), buffer, &size) && size <= kNameBufferSize)
+        const QByteArray name = host.toUtf8();
+        if (getName(name.constData(), buffer, &size) && size <= kNameBufferSize)
             return QString::fromUtf8(buffer, qsizetype(size));
     }
-    return result;
+    return host;
+}
+
+bool TNUV_TALVClient::ConnectedItemHasPort() const
+{
+    const QStringList items = commatext::split(m_connectionParams);
+    return (items.isEmpty() ? m_connectionParams : items.last()).contains(QLatin1Char(':'));
 }
 
 void TNUV_TALVClient::setOnConnected(TNUV_TALVClientConnectProc handler)
@@ -308,19 +323,31 @@ void TNUV_TALVClient::SendData(const void* data, uint32_t size)
         send(m_termination, data, size);
 }
 
-void TNUV_TALVClient::Post(QEvent::Type type, uint32_t lParam)
+bool TNUV_TALVClient::Post(QEvent::Type type, uint32_t lParam, std::shared_ptr<std::atomic<bool>> pending)
 {
-    if (QObject* receiver = m_receiver.load())
-        QCoreApplication::postEvent(receiver, new TTransportEvent(type, this, lParam));
+    QObject* receiver = m_receiver.load();
+    if (!receiver)
+        return false;
+    QCoreApplication::postEvent(receiver, new TTransportEvent(type, this, lParam, std::move(pending)));
+    return true;
 }
 
+void TNUV_TALVClient::RepostData()
+{
+    Post(WM_TRANSPORT_DATA, m_queue.WritePosition());
+}
+
+// Runs under the queue's lock: the queue itself decides when data is worth a notification.
 void TNUV_TALVClient::QueueNotify(void* context, bool appended, uint32_t writePosition)
 {
     auto* self = static_cast<TNUV_TALVClient*>(context);
-    if (appended)
+    if (appended) {
         self->Post(WM_TRANSPORT_DATA, writePosition);
-    else
-        self->Post(WM_TRANSPORT_OVERFLOW, 0);
+        return;
+    }
+    self->m_dropped.fetch_add(1);
+    if (!self->m_overflowPending->exchange(true) && !self->Post(WM_TRANSPORT_OVERFLOW, 0, self->m_overflowPending))
+        self->m_overflowPending->store(false);
 }
 
 // Hands a copy of the bytes to a data handler, which may keep it.
@@ -443,4 +470,21 @@ QString ResolveServerIP(const QString& hostName)
     while (end > begin && text.at(end - 1).unicode() <= ' ')
         --end;
     return text.mid(begin, end - begin);
+}
+
+QString ResolveServerName(const QString& host)
+{
+    void* module = OpenLibrary();
+    if (!module)
+        return {};
+    QString result;
+    if (const auto getName = Lookup<GetDNSFistServerNameFn>(module, "GetDNSFistServerName")) {
+        char buffer[kNameBufferSize] = {};
+        uint32_t size = kNameBufferSize;
+        const QByteArray name = host.toUtf8();
+        if (getName(name.constData(), buffer, &size) && size <= kNameBufferSize)
+            result = QString::fromUtf8(buffer, qsizetype(size));
+    }
+    dlclose(module);
+    return result;
 }

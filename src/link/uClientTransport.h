@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class TNUV_TALVClient;
@@ -24,12 +25,24 @@ static_assert(0x5BD > QEvent::User && 0x5C1 < QEvent::MaxUser);
 
 class TTransportEvent : public QEvent {
 public:
-    // Posted by component, with its generation.
-    TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint32_t lParam);
-    TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint64_t generation, uint32_t lParam)
-        : QEvent(type), m_component(component), m_generation(generation), m_lParam(lParam)
+    // Posted by component, with its generation. pending, when given, is cleared when the event is
+    // gone (delivered or discarded): the component posts no second event of the kind while the
+    // first still waits in the queue.
+    TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint32_t lParam,
+                    std::shared_ptr<std::atomic<bool>> pending = nullptr);
+    TTransportEvent(QEvent::Type type, TNUV_TALVClient* component, uint64_t generation, uint32_t lParam,
+                    std::shared_ptr<std::atomic<bool>> pending = nullptr)
+        : QEvent(type), m_component(component), m_generation(generation), m_lParam(lParam),
+          m_pending(std::move(pending))
     {
     }
+    ~TTransportEvent() override
+    {
+        if (m_pending)
+            m_pending->store(false);
+    }
+    TTransportEvent(const TTransportEvent&) = delete;
+    TTransportEvent& operator=(const TTransportEvent&) = delete;
     // The component that posted it. A WM_TRANSPORT_DISCONNECTED may outlive its component (it is
     // posted while the component is being destroyed), and the allocator readily hands a successor
     // the same address: receivers tell components apart by Generation(), never by this pointer.
@@ -43,6 +56,7 @@ private:
     TNUV_TALVClient* m_component;
     uint64_t m_generation;
     uint32_t m_lParam;
+    std::shared_ptr<std::atomic<bool>> m_pending;
 };
 
 // The link to one peer through the transport library "libcl_talv_transport.so", loaded at run time.
@@ -50,6 +64,13 @@ private:
 // object; the owner reads the queue with ReceiveMessage. The owner's thread creates, connects and
 // destroys the component; ReceiveMessage, Connected and SendData may be called from any thread.
 // The receiver object must outlive the component.
+//
+// Whatever the peer sends, the receiver's event queue holds at most one WM_TRANSPORT_DATA and one
+// WM_TRANSPORT_OVERFLOW of a component: the ring holds the data, the notification only says there
+// is some. A WM_TRANSPORT_DATA handler reads with ReceiveMessage until it reports
+// kNothingReceived (only that re-arms the notification), or, to let the event loop run during a
+// flood, stops after a batch and calls RepostData. Messages dropped by a full ring are counted
+// (TakeDroppedCount) instead of being told one by one.
 class TNUV_TALVClient : public QObject {
     Q_OBJECT
 
@@ -100,8 +121,13 @@ public:
 
     // "local,remote" endpoints from the library; empty when it cannot tell.
     QString ConnectionInfo() const;
-    // The peer's host as a name: see the source for the rules.
+    // The peer's host as a name: see the source for the rules. Asks the resolver, which may take
+    // long: the user-interface thread uses ConnectedServerHost and ResolveServerName elsewhere.
     QString ConnectedServerWS() const;
+    // What ConnectedServerWS starts from, without asking the resolver: the peer's host as given.
+    QString ConnectedServerHost() const;
+    // True when ConnectedServerWS would ask the resolver for ConnectedServerHost's name.
+    bool ConnectedServerLookedUp() const { return Connected() && ConnectedItemHasPort(); }
 
     int32_t LoadInfoParam = 0;
 
@@ -113,6 +139,12 @@ public:
 
     // Result kOk, kBufferTooSmall (size = length needed, nothing taken) or kNothingReceived.
     int ReceiveMessage(void* buffer, uint32_t& size, uint32_t timeoutMs);
+    // The continuation of a WM_TRANSPORT_DATA handler that stops before the queue is empty: the
+    // one data notification is posted again.
+    void RepostData();
+    // Messages refused by the full ring since the last call.
+    uint32_t TakeDroppedCount() { return m_dropped.exchange(0); }
+
     // Hands the bytes to the library as one message; silently nothing without a library.
     void SendData(const void* data, uint32_t size);
 
@@ -131,7 +163,8 @@ private:
 
     bool LoadLibrary();
     void UnloadLibrary();
-    void Post(QEvent::Type type, uint32_t lParam);
+    bool ConnectedItemHasPort() const;
+    bool Post(QEvent::Type type, uint32_t lParam, std::shared_ptr<std::atomic<bool>> pending = nullptr);
 
     static void ReceivedCallback(int32_t, const void* data, uint32_t size, void* user);
     static void SentCallback(int32_t, const void* data, uint32_t size, void* user);
@@ -151,6 +184,9 @@ private:
     std::atomic<int32_t> m_lastError{0};
     std::atomic<uint32_t> m_lastConnectionErr{0};
     std::atomic<QObject*> m_receiver{nullptr};
+    // True while a WM_TRANSPORT_OVERFLOW waits in the receiver's queue.
+    const std::shared_ptr<std::atomic<bool>> m_overflowPending = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<uint32_t> m_dropped{0};
 
     // Handlers are set on the owner's thread and called on the library's.
     mutable std::mutex m_eventLock;
@@ -164,3 +200,6 @@ private:
 // The first IPv4 address of a host name as the transport library resolves it; empty when the
 // library or its resolver export is missing, or the name does not resolve.
 QString ResolveServerIP(const QString& hostName);
+// The name of the host an address or name belongs to, as the transport library finds it; empty when
+// it has none. Blocks on the resolver: call it off the user-interface thread.
+QString ResolveServerName(const QString& host);

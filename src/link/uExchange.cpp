@@ -156,7 +156,21 @@ ServerMessageDispatch SetServerMessageDispatch(ServerMessageDispatch dispatch)
 
 void HandleTransportData()
 {
-    while (TNUV_TALVClient* client = ServerClient()) {
+    // A dispatch that runs an event loop (a dialog) would otherwise reach here again with the
+    // outer reception in the middle of a message, and each nested dialog one level deeper.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    const struct Done
+    {
+        ~Done() { running = false; }
+    } done;
+    for (int handled = 0; TNUV_TALVClient* client = ServerClient(); ++handled) {
+        if (handled == kReceptionBatch) {
+            client->RepostData();
+            return;
+        }
         uint32_t size = kReceptionBufferSize;
         if (client->ReceiveMessage(g_receptionBuffer, size, 0) != TNUV_TALVClient::kOk)
             return;

@@ -23,6 +23,8 @@ constexpr uint32_t kDataBlockLengthSize = 4;
 constexpr uint32_t kMaxEnvelope = 32768;            // longer messages are not sent
 constexpr uint32_t kReceptionBufferSize = 65536;
 constexpr int kConnectWaitMs = 100;
+// Messages handled per WM_TRANSPORT_DATA before the event loop gets its turn again.
+constexpr int kReceptionBatch = 256;
 
 // Results of PackEnvelope and UnpackEnvelope.
 constexpr int kEnvelopeOk = 0;
@@ -70,5 +72,7 @@ using ServerMessageDispatch = std::function<void(QByteArray& payload)>;
 ServerMessageDispatch SetServerMessageDispatch(ServerMessageDispatch dispatch);
 
 // The reception handler for WM_TRANSPORT_DATA: drains ServerClient's queue and dispatches every
-// message from the server, in the order received. Later WM_TRANSPORT_DATA then find the queue empty.
+// message from the server, in the order received. After kReceptionBatch messages it posts its
+// own continuation and returns, so that the window keeps answering during a flood. It never runs
+// inside itself: a call made from within a dispatch returns at once (the running one goes on).
 void HandleTransportData();

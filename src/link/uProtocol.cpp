@@ -5,6 +5,7 @@
 #include "CommaText.h"
 #include "Cp1251.h"
 #include "IntBytes.h"
+#include "RepeatedLog.h"
 #include "Utilities.h"
 #include "Version.h"
 #include "uExchange.h"
@@ -222,6 +223,12 @@ void TServerProtocol::Send(QByteArrayView message)
     m_send(message);
 }
 
+void TServerProtocol::OpenDialog(TServerDialog kind, std::function<void()> run)
+{
+    m_dialogs.Open(
+        kind, [this](std::function<void()> work) { m_host.Defer(std::move(work)); }, std::move(run));
+}
+
 void TServerProtocol::StartLogin(const TLoginAnswer& login)
 {
     m_regState = rsWaitConnect;
@@ -314,8 +321,10 @@ void TServerProtocol::DispatchServerMessage(QByteArray& payload)
         break;
     case inBlkLinkState:
         if (BLK && BLK->HandleLinkState(payload) == LinkStateResult::LostNow)
-            m_host.MessageDlg(Message(23), TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK,
-                              kSwitchLinkLostSeconds);
+            OpenDialog(TServerDialog::SwitchLinkLost, [this] {
+                m_host.MessageDlg(Message(23), TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK,
+                                  kSwitchLinkLostSeconds);
+            });
         break;
     case inControlReply:
         HandleControlReply(payload);
@@ -347,9 +356,11 @@ void TServerProtocol::ApplyRegistration(const QByteArray& payload)
             // its id, operator or headset. It is treated like an unknown refusal.
             LogMessage(QStringLiteral("Registration accepted in a reply of %1 bytes without the identity")
                            .arg(payload.size()));
-            m_host.MessageDlg(Message(kUnknownRefusalMessage) + QString::number(code),
-                              TProtocolHost::DialogKind::Error, TProtocolHost::ButtonCancel, 0);
-            RepeatLogin();
+            OpenDialog(TServerDialog::Registration, [this, code] {
+                m_host.MessageDlg(Message(kUnknownRefusalMessage) + QString::number(code),
+                                  TProtocolHost::DialogKind::Error, TProtocolHost::ButtonCancel, 0);
+                RepeatLogin();
+            });
             return;
         }
         {
@@ -366,12 +377,20 @@ void TServerProtocol::ApplyRegistration(const QByteArray& payload)
 
 void TServerProtocol::HandleRegistrationResult(int32_t code)
 {
-    LogMessage(QStringLiteral("Registration result %1").arg(code));
+    // A server can refuse in bulk: refusals of one code are summarised.
+    if (code < 0)
+        LogRepeated(QStringLiteral("Registration result %1").arg(code));
+    else
+        LogMessage(QStringLiteral("Registration result %1").arg(code));
     if (code >= 0) {
         if (!VersionsMatch(g_serverVersion, VersionNumber())) {
-            m_host.MessageDlg(FormatText(Message(18), {VersionToText(g_serverVersion), VersionToText(VersionNumber())}),
-                              TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK, kVersionMismatchSeconds);
-            m_host.EndProcessNow();
+            const QString text =
+                FormatText(Message(18), {VersionToText(g_serverVersion), VersionToText(VersionNumber())});
+            OpenDialog(TServerDialog::Version, [this, text] {
+                m_host.MessageDlg(text, TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK,
+                                  kVersionMismatchSeconds);
+                m_host.EndProcessNow();
+            });
             return;
         }
         if (BLK) {
@@ -386,6 +405,11 @@ void TServerProtocol::HandleRegistrationResult(int32_t code)
                                                    m_host.ConnectedServerName()}));
         return;
     }
+    OpenDialog(TServerDialog::Registration, [this, code] { HandleRefusal(code); });
+}
+
+void TServerProtocol::HandleRefusal(int32_t code)
+{
     if (code == kRefusedRetryShortForm) {
         if (m_host.MessageDlg(Message(kRetryQuestionMessage), TProtocolHost::DialogKind::Confirmation,
                               TProtocolHost::ButtonOK | TProtocolHost::ButtonCancel, 0)) {
@@ -432,10 +456,13 @@ void TServerProtocol::HandleControlReply(const QByteArray& payload)
 {
     const qsizetype length = payload.size();
     if (length < kControlReplyMin) {
-        m_host.MessageDlg(Message(24), TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK, 0);
-        if (g_controlledRMT > 0)
-            SendControl(-g_controlledRMT, 0);
-        g_controlledRMT = -1;
+        // Control stops once the dialog has been closed.
+        OpenDialog(TServerDialog::ControlFailed, [this] {
+            m_host.MessageDlg(Message(24), TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK, 0);
+            if (g_controlledRMT > 0)
+                SendControl(-g_controlledRMT, 0);
+            g_controlledRMT = -1;
+        });
         return;
     }
     const int32_t number = ReadIntBytes(payload, 1);
@@ -446,10 +473,14 @@ void TServerProtocol::HandleControlReply(const QByteArray& payload)
         if (number != g_controlledRMT && number > 0)
             SendControl(-number, 0);
     } else if (result == -2 && length >= kControlReplyWithSupervisor) {
-        m_host.MessageDlg(FormatText(Message(105), {QString::number(ReadIntBytes(payload, 9))}),
-                          TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK, 0);
+        const QString text = FormatText(Message(105), {QString::number(ReadIntBytes(payload, 9))});
+        OpenDialog(TServerDialog::ControlBusy, [this, text] {
+            m_host.MessageDlg(text, TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK, 0);
+        });
     } else if (result == -3) {
-        m_host.MessageDlg(Message(106), TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK, 0);
+        OpenDialog(TServerDialog::ControlRefused, [this] {
+            m_host.MessageDlg(Message(106), TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK, 0);
+        });
     } else if (number == g_controlledRMT) {
         g_controlledRMT = -1;
     }
@@ -461,9 +492,11 @@ void TServerProtocol::HandleServerInfo(const QByteArray& payload)
     if (length < kServerInfoMessageMin || uint8_t(payload[1]) >= 2)
         return;
     if (length >= kServerInfoVersionEnd && !VersionsMatch(uint32_t(ReadIntBytes(payload, 2)), VersionNumber())) {
-        m_host.MessageDlg(Message(25), TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK,
-                          kVersionMismatchSeconds);
-        m_host.QuitApplication();
+        OpenDialog(TServerDialog::Version, [this] {
+            m_host.MessageDlg(Message(25), TProtocolHost::DialogKind::Error, TProtocolHost::ButtonOK,
+                              kVersionMismatchSeconds);
+            m_host.QuitApplication();
+        });
         return;
     }
     if (length == kServerInfoMessageSize) {

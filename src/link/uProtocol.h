@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerDialogGate.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QChar>
@@ -148,6 +150,9 @@ public:
     virtual void StopControl() = 0;
     virtual void StopAllRecordings() = 0;
     virtual void StartReconnectTimer() = 0;
+    // Runs work later from the event loop, outside the message at hand; dialogs opened by server
+    // messages go through here. A host without an event loop runs it at once.
+    virtual void Defer(std::function<void()> work) { work(); }
 };
 
 // Registration, identity, the connect/disconnect handling and the dispatch of every message from
@@ -204,6 +209,8 @@ private:
     void RepeatLogin();
     void ConnectAndRegister(const TLoginAnswer& login);
     void HandleControlReply(const QByteArray& payload);
+    void HandleRefusal(int32_t code);
+    void OpenDialog(TServerDialog kind, std::function<void()> run);
     void HandleServerInfo(const QByteArray& payload);
     void ApplyRegistration(const QByteArray& payload);
 
@@ -219,4 +226,5 @@ private:
     QString m_loginOldOper;
     QString m_loginPassword;
     int32_t m_replyHeadsetNode = -1;
+    TServerDialogGate m_dialogs;
 };

@@ -178,8 +178,11 @@ TEST_F(E2E, ALoginIsRegisteredAndShownInTheStatusAndCaption)
     EXPECT_EQ(client->login, QStringLiteral("25"));
     EXPECT_TRUE(WaitMessage(*m_sim, client->id, 3)) << "no start-up message";
 
-    EXPECT_EQ(Main().windowTitle(), QStringLiteral("ЗИРК ДВЭ ТАЛВ (Сервер 3.18.0 [%1])")
-                                         .arg(ServerClient()->ConnectedServerWS()));
+    // The server's name comes from the resolver off the window's thread, so it may follow later.
+    const QString caption =
+        QStringLiteral("ЗИРК ДВЭ ТАЛВ (Сервер 3.18.0 [%1])").arg(ServerClient()->ConnectedServerWS());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Main().windowTitle() == caption; }, kWaitMs))
+        << Main().windowTitle().toStdString();
     EXPECT_TRUE(WaitStatus(2, QStringLiteral("Гарн:ОТКЛ."))) << Main().StatusPanelText(2).toStdString();
     EXPECT_EQ(BLK->HeadsetNode, 200);
     EXPECT_TRUE(WaitStatus(1, QStringLiteral("Опер:25")));

@@ -199,6 +199,42 @@ TEST_F(ExchangeLayer, ReceptionDispatchesAcceptedMessagesInOrder)
     EXPECT_EQ(m_dispatched.size(), 4u);
 }
 
+// A flood is handled in batches with the event loop's turn between them, and a dispatch that runs
+// an event loop of its own (a dialog) cannot start the reception again inside itself.
+TEST_F(ExchangeLayer, ReceptionRunsInBatchesAndNeverInsideItself)
+{
+    EventSink sink;
+    int depth = 0;
+    int deepest = 0;
+    SetServerMessageDispatch([&](QByteArray& payload) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        m_dispatched.push_back(payload);
+        HandleTransportData(); // what a nested event loop would do with the next notification
+        --depth;
+    });
+    TNUV_TALVClient* c = Offline();
+    c->setWindowHwnd(&sink);
+    for (int i = 0; i < 600; ++i)
+        Queue(c, Envelope(QByteArray(1, char(13)) + QByteArray::number(i)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sink.Count(WM_TRANSPORT_DATA), 1);
+
+    HandleTransportData();
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(m_dispatched.size(), size_t(kReceptionBatch));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.Count(WM_TRANSPORT_DATA), 2) << "no continuation after a full batch";
+
+    while (m_dispatched.size() < 600u && sink.Count(WM_TRANSPORT_DATA) < 10) {
+        HandleTransportData();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(m_dispatched.size(), 600u);
+    EXPECT_EQ(m_dispatched[599], QByteArray(1, char(13)) + "599");
+    c->setWindowHwnd(nullptr);
+}
+
 TEST_F(ExchangeLayer, FailingDispatchSkipsOnlyThatMessage)
 {
     SetServerMessageDispatch([this](QByteArray& payload) {

@@ -145,19 +145,38 @@ TEST(ReceiveQueue, TooSmallBufferKeepsTheMessageCounted)
     EXPECT_EQ(got, m);
 }
 
-TEST(ReceiveQueue, NotifyRunsForEveryAppendAttempt)
+// A flood costs one data notification until the reader has found the queue empty; refusals are
+// told every time, in order with the appends.
+TEST(ReceiveQueue, OneDataNotificationUntilTheReaderFindsTheQueueEmpty)
 {
     ReceiveQueue q(64);
     std::vector<std::pair<bool, uint32_t>> calls;
     auto notify = [](void* ctx, bool appended, uint32_t pos) {
         static_cast<std::vector<std::pair<bool, uint32_t>>*>(ctx)->emplace_back(appended, pos);
     };
-    const Bytes m(40, 1);
-    q.Append(m.data(), 40, notify, &calls);
-    q.Append(m.data(), 40, notify, &calls);
+    const Bytes m(20, 1);
+    q.Append(m.data(), 20, notify, &calls); // notified: write position 22
+    q.Append(m.data(), 20, notify, &calls); // outstanding: silent
+    q.Append(m.data(), 20, notify, &calls); // refused: 22 + 22 + 22 would fill the ring
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], std::make_pair(true, 42u));
-    EXPECT_EQ(calls[1], std::make_pair(false, 42u));
+    EXPECT_EQ(calls[0], std::make_pair(true, 22u));
+    EXPECT_EQ(calls[1], std::make_pair(false, 44u));
+
+    Bytes got(64);
+    uint32_t size = 64;
+    ASSERT_EQ(q.Receive(got.data(), size, 0ms), ReceiveQueue::kOk);
+    q.Append(m.data(), 4, notify, &calls); // a message read is not an empty queue: still silent
+    EXPECT_EQ(calls.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        size = 64;
+        ASSERT_EQ(q.Receive(got.data(), size, 0ms), ReceiveQueue::kOk);
+    }
+    size = 64;
+    ASSERT_EQ(q.Receive(got.data(), size, 0ms), ReceiveQueue::kNothing);
+    q.Append(m.data(), 4, notify, &calls); // notified again: 50 + 6
+    q.Append(m.data(), 4, notify, &calls);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2], std::make_pair(true, 56u));
 }
 
 TEST(ReceiveQueue, ReceiveWaitsForAMessage)

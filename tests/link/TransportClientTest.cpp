@@ -155,13 +155,13 @@ TEST_F(TransportClient, ReceptionIntoTheQueue)
     client.HandleReceived(longest.data(), uint32_t(longest.size()));
     client.HandleReceived(nullptr, 0);
     QCoreApplication::processEvents();
-    ASSERT_EQ(sink.posted.size(), 4u);
+    // One notification for the data, however many messages wait behind it.
+    ASSERT_EQ(sink.posted.size(), 2u);
     EXPECT_EQ(sink.posted[0].type, WM_TRANSPORT_DATA);
     EXPECT_EQ(sink.posted[0].lParam, 5u);
     EXPECT_EQ(sink.posted[1].type, WM_TRANSPORT_OVERFLOW);
-    EXPECT_EQ(sink.posted[2].type, WM_TRANSPORT_DATA);
-    EXPECT_EQ(sink.posted[2].lParam, 5u + 65535u);
-    EXPECT_EQ(sink.posted[3].type, WM_TRANSPORT_DATA);
+    EXPECT_EQ(client.TakeDroppedCount(), 1u);
+    EXPECT_EQ(client.TakeDroppedCount(), 0u);
 
     Bytes buffer(65536);
     uint32_t size = uint32_t(buffer.size());
@@ -177,6 +177,40 @@ TEST_F(TransportClient, ReceptionIntoTheQueue)
     EXPECT_EQ(size, 0u);
     size = 10;
     EXPECT_EQ(client.ReceiveMessage(buffer.data(), size, 5), 6);
+
+    // Having found the queue empty, the reader is told of the next message again.
+    client.HandleReceived(a.data(), uint32_t(a.size()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sink.posted.size(), 3u);
+    EXPECT_EQ(sink.posted[2].type, WM_TRANSPORT_DATA);
+    EXPECT_EQ(sink.posted[2].lParam, 5u + 65535u + 2u + 5u);
+}
+
+// A peer that floods the ring leaves one notification of each kind waiting, not one per message;
+// a delivered overflow notification lets the next drop be told again.
+TEST_F(TransportClient, AFloodLeavesOneNotificationOfEachKindWaiting)
+{
+    EventSink sink;
+    TNUV_TALVClient client;
+    client.setWindowHwnd(&sink);
+    const Bytes m(1000, 7);
+    for (int i = 0; i < 3000; ++i) // about three times the ring
+        client.HandleReceived(m.data(), uint32_t(m.size()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sink.posted.size(), 2u);
+    EXPECT_EQ(sink.Count(WM_TRANSPORT_DATA), 1);
+    EXPECT_EQ(sink.Count(WM_TRANSPORT_OVERFLOW), 1);
+    EXPECT_GT(client.TakeDroppedCount(), 1900u);
+
+    client.HandleReceived(m.data(), uint32_t(m.size()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.Count(WM_TRANSPORT_OVERFLOW), 2);
+    EXPECT_EQ(client.TakeDroppedCount(), 1u);
+
+    // A handler that stops after a batch asks for its continuation.
+    client.RepostData();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.Count(WM_TRANSPORT_DATA), 2);
 }
 
 TEST_F(TransportClient, ReceiveHandlerMayKeepTheBlock)
@@ -254,7 +288,7 @@ TEST_F(TransportClient, RealLibraryOverLoopback)
     const std::vector<Bytes> in = {Text("alpha"), Bytes(65533, 4), Text("omega")};
     for (const auto& m : in)
         ASSERT_TRUE(peer.SendFrame(m));
-    ASSERT_TRUE(ProcessUntil([&] { return sink.Count(WM_TRANSPORT_DATA) == 3; }));
+    ASSERT_TRUE(ProcessUntil([&] { return sink.Count(WM_TRANSPORT_DATA) >= 1; }));
     Bytes buffer(65536);
     for (const auto& m : in) {
         uint32_t size = uint32_t(buffer.size());

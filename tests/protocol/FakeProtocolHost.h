@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 // Records what the protocol asks of the windows and answers from scripted replies.
@@ -26,6 +27,8 @@ public:
     {
         dialogs.append({text, kind, buttons, timeoutSeconds});
         calls << QStringLiteral("dialog");
+        if (whileDialogOpen)
+            whileDialogOpen();
         return dialogAnswersOk;
     }
     std::optional<TLoginAnswer> AskLogin(const QString& serverAddress) override
@@ -63,9 +66,30 @@ public:
     void StopControl() override { calls << QStringLiteral("stop control"); }
     void StopAllRecordings() override { calls << QStringLiteral("stop recordings"); }
     void StartReconnectTimer() override { calls << QStringLiteral("reconnect timer"); }
+    void Defer(std::function<void()> work) override
+    {
+        if (deferLater)
+            deferred.push_back(std::move(work));
+        else
+            work();
+    }
+    // Runs what was deferred, in order, as the event loop would.
+    void RunDeferred()
+    {
+        while (!deferred.empty()) {
+            auto work = std::move(deferred.front());
+            deferred.pop_front();
+            work();
+        }
+    }
 
     // Scripted replies.
     bool dialogAnswersOk = false;
+    // Runs inside every message dialog, as its event loop would receive what the server sends.
+    std::function<void()> whileDialogOpen;
+    // Deferred work waits for RunDeferred instead of running at once.
+    bool deferLater = false;
+    std::deque<std::function<void()>> deferred;
     bool connectSucceeds = true;
     std::deque<TLoginAnswer> logins;
     QString serverName = QStringLiteral("talv-server");

@@ -1,4 +1,5 @@
 #include "SwitchTestSupport.h"
+#include "uLog.h"
 
 namespace {
 
@@ -47,6 +48,24 @@ INSTANTIATE_TEST_SUITE_P(Codes, MessageLength,
                                            LengthCase{200, 2, true}));
 
 using HardwareMessage = BlkFixture;
+
+// A server sending malformed hardware messages in bulk gets the three lines once, then one
+// summary a minute from the one-second tick.
+TEST_F(HardwareMessage, AFloodOfShortPacketsIsLoggedOnceThenSummarised)
+{
+    QDateTime now(QDate(2026, 12, 14), QTime(9, 0, 0));
+    SetLogClock([&] { return now; });
+    for (int i = 0; i < 1000; ++i)
+        blk.HandleHardwareMessage(Bytes({109, 0}));
+    blk.Tick();
+    EXPECT_EQ(logLines, kExceptionLines);
+    now = now.addSecs(60);
+    blk.Tick();
+    SetLogClock({});
+    EXPECT_EQ(logLines, kExceptionLines + QStringList{QStringLiteral(
+                                              "HRD_EXCEPT|HARDWARE CONTROL PROTOCOL EXCEPTION!!! (repeated 999 more "
+                                              "times in the last minute)")});
+}
 
 TEST_F(HardwareMessage, VoiceOperationsSevenAnd135AreDroppedSilently)
 {

@@ -226,6 +226,19 @@ INSTANTIATE_TEST_SUITE_P(
                              CLT_REASON_PROTOCOL}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A peer that stops reading is dropped once its backlog passes the bound, instead of the messages
+// for it piling up in memory; sending to the dropped link costs nothing.
+TEST_F(TransportLoopback, APeerThatStopsReadingIsDropped)
+{
+    Connect(Local(m_peer.Port()));
+    const Bytes chunk(64 * 1024, 0x5a);
+    // 64 MiB offered at once: far beyond what the kernel's buffers and the bound together hold.
+    for (int i = 0; i < 1024; ++i)
+        SendToServer(m_handle, chunk.data(), uint32_t(chunk.size()));
+    ASSERT_TRUE(m_events.WaitFor([&] { return m_events.disconnected >= 1; }));
+    EXPECT_EQ(m_events.LastReason(), uint32_t(CLT_REASON_SEND_OVERFLOW));
+}
+
 TEST_F(TransportLoopback, FailedAttemptsReportTheirReason)
 {
     // Refused: nothing listens on a port that was just released.

@@ -1,15 +1,18 @@
 #include "fmMain.h"
 
+#include "ActiveRMTs.h"
 #include "BLK.h"
 #include "ExternalPrograms.h"
 #include "FontUtils.h"
 #include "HeaderLine.h"
 #include "HeadsetVolume.h"
 #include "InterCom.h"
+#include "LinkFailure.h"
 #include "LkAudio.h"
 #include "LoginDlg.h"
 #include "MenuItemStyle.h"
 #include "RecordingMenu.h"
+#include "RepeatedLog.h"
 #include "Utilities.h"
 #include "Version.h"
 #include "dveDialogs.h"
@@ -17,7 +20,6 @@
 #include "fmSetup.h"
 #include "uClientTransport.h"
 #include "uExchange.h"
-#include "ActiveRMTs.h"
 #include "uLog.h"
 #include "uTranslatorStrings.h"
 #include "uTranslatorWorks.h"
@@ -33,6 +35,7 @@
 #include <QMessageBox>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -463,6 +466,7 @@ QString TZOLForm::HeadsetText() const
 
 void TZOLForm::StatusLineTick()
 {
+    ProgramRepeatedLog().Flush();
     std::array<QString, kStatusPanelCount> texts;
     {
         std::lock_guard lock(ServerInfoLock());
@@ -659,19 +663,75 @@ bool TZOLForm::ConnectServer(const QString& address)
     QCoreApplication::removePostedEvents(this, WM_TRANSPORT_CONNECTED);
     QCoreApplication::removePostedEvents(this, WM_TRANSPORT_DISCONNECTED);
     QString info;
-    return ::ConnectServer(this, address, info);
+    const bool up = ::ConnectServer(this, address, info);
+    // A library that cannot be loaded posts no notice of its own.
+    if (TNUV_TALVClient* client = ServerClient(); client && client->LastError() == TNUV_TALVClient::kLibraryMissing)
+        ReportLinkFailure(client);
+    return up;
 }
 
 void TZOLForm::ReconnectSameServer()
 {
-    if (TNUV_TALVClient* client = ServerClient())
+    if (TNUV_TALVClient* client = ServerClient()) {
         client->setConnected(true);
+        if (client->LastError() == TNUV_TALVClient::kLibraryMissing)
+            ReportLinkFailure(client);
+    }
 }
 
 QString TZOLForm::ConnectedServerName()
 {
     const TNUV_TALVClient* client = ServerClient();
-    return client ? client->ConnectedServerWS() : QString();
+    if (!client)
+        return {};
+    const QString host = client->ConnectedServerHost();
+    if (client->ConnectedServerLookedUp())
+        LookUpServerName(host);
+    return host;
+}
+
+void TZOLForm::LookUpServerName(const QString& host)
+{
+    // One lookup at a time: a server repeating its acceptance must not queue up resolver calls.
+    if (m_lookingUpServerName)
+        return;
+    m_lookingUpServerName = true;
+    QPointer<TZOLForm> self(this);
+    QThreadPool::globalInstance()->start([self, host] {
+        const QString name = ResolveServerName(host);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, host, name] {
+                if (self)
+                    self->ShowServerName(host, name);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TZOLForm::ShowServerName(const QString& host, const QString& name)
+{
+    m_lookingUpServerName = false;
+    if (name.isEmpty() || name == host)
+        return;
+    QString caption = windowTitle();
+    const QString shown = u'[' + host + u']';
+    const qsizetype at = caption.lastIndexOf(shown);
+    if (at >= 0)
+        setWindowTitle(caption.replace(at, shown.size(), u'[' + name + u']'));
+}
+
+void TZOLForm::ReportLinkFailure(uint64_t generation)
+{
+    // A late notice of a replaced component says nothing about the link in use.
+    TNUV_TALVClient* client = ServerClient();
+    if (!client || generation != client->Generation())
+        return;
+    const TLinkFailure failure = DescribeLinkFailure(*client);
+    // A server that stays away fails every reconnect: one line, then a count a minute.
+    LogRepeated(failure.LogText);
+    if (!failure.InfoText.isEmpty())
+        SetInfo(failure.InfoText, kLinkFailureInfoMs);
 }
 
 void TZOLForm::SetCaption(const QString& caption)
@@ -732,6 +792,11 @@ void TZOLForm::StartReconnectTimer()
         m_reconnectTimer.start();
 }
 
+void TZOLForm::Defer(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
 bool TZOLForm::event(QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -739,6 +804,8 @@ bool TZOLForm::event(QEvent* event)
         HandleTransportData();
         return true;
     }
+    if (type == WM_TRANSPORT_DISCONNECTED)
+        ReportLinkFailure(static_cast<TTransportEvent*>(event)->Generation());
     if (type == WM_TRANSPORT_CONNECTED || type == WM_TRANSPORT_DISCONNECTED) {
         // Only the link in use counts; ConnectServer silences the one it replaces.
         const auto* transport = static_cast<TTransportEvent*>(event);
@@ -752,7 +819,9 @@ bool TZOLForm::event(QEvent* event)
         return true;
     }
     if (type == WM_TRANSPORT_OVERFLOW) {
-        LogMessage(QStringLiteral("The server link's receive queue is full: a message was dropped"));
+        if (TNUV_TALVClient* client = ServerClient())
+            LogRepeated(QStringLiteral("The server link's receive queue was full: messages were dropped"), QString(),
+                        client->TakeDroppedCount());
         return true;
     }
     if (type == QEvent::Move || type == QEvent::WindowStateChange)

@@ -25,6 +25,7 @@ class THeaderLine;
 class THeadsetVolume;
 class TRecordingMenu;
 class TLogDlg;
+class TNUV_TALVClient;
 
 // The status line's link-state texts, copied from messages 1 to 4 while the units start, before
 // the language file is read: the status line always shows the built-in wording.
@@ -47,6 +48,8 @@ public:
     static constexpr int kNodeTickInterval = 1000;
     static constexpr int kBarHeight = 30;
     static constexpr int kExitConfirmSeconds = 10;
+    // A link failure stays in the info panel while the reconnect attempts go on failing.
+    static constexpr int kLinkFailureInfoMs = 2 * kReconnectInterval + kStatusInterval;
     static constexpr int kStatusPanelCount = 5;
     static constexpr int kStatusTextLimit = 255;
 
@@ -128,6 +131,7 @@ public:
     void StopControl() override;
     void StopAllRecordings() override;
     void StartReconnectTimer() override;
+    void Defer(std::function<void()> work) override;
 
 signals:
     // The window accepted a close: the program's message loop ends.
@@ -165,6 +169,11 @@ private:
     std::optional<TLoginAnswer> RunLoginDialog(TLogDlg& dialog);
     void PopupUnderSection(QMenu* menu, int section);
     QString HeadsetText() const;
+    // A failed attempt or a lost link of the server link in use: to the log and the info panel.
+    void ReportLinkFailure(uint64_t generation);
+    // The caption names the server by its host until the resolver, asked off this thread, answers.
+    void LookUpServerName(const QString& host);
+    void ShowServerName(const QString& host, const QString& name);
 
     TServerProtocol m_protocol;
     TZOLSettings m_settings;
@@ -191,6 +200,7 @@ private:
     bool m_loginCancelled = false;
     bool m_closeConfirmed = false;
     bool m_askingToClose = false;
+    bool m_lookingUpServerName = false;
     int m_statusHeight = kBarHeight;
     // The font the status panels' widths were last measured in.
     QFont m_panelFont;
