@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <sched.h>
 #include <unistd.h>
 #include <vector>
@@ -40,25 +40,35 @@ double Median(int runs, const std::function<void()>& fn)
     return t[t.size() / 2];
 }
 
-// A desktop: flat backgrounds, window frames, and rows of small text-like marks.
-std::vector<uint8_t> Desktop(int w, int h)
+// A desktop as a screen shows one: a wallpaper, a task bar, two windows with title bars and
+// lines of antialiased text, reduced to the screen servers' 3-3-2 palette.
+QImage Desktop(int w, int h)
 {
-    std::vector<uint8_t> p(size_t(w) * size_t(h), 0x13);
-    std::mt19937 rng(7);
-    for (int y = 60; y < h - 60; ++y)
-        for (int x = 100; x < w - 100; ++x)
-            p[size_t(y) * size_t(w) + size_t(x)] = 0xdb;
-    for (int line = 0; line < 40; ++line) {
-        const int y0 = 120 + line * 22;
-        for (int y = y0; y < y0 + 14 && y < h; ++y)
-            for (int x = 140; x < 140 + 900; ++x)
-                if (rng() % 3 == 0)
-                    p[size_t(y) * size_t(w) + size_t(x)] = 0x00;
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(0, 109, 170));
+    QPainter p(&image);
+    p.fillRect(QRect(0, h - 40, w, 40), QColor(36, 36, 36));
+    const QRect windows[] = {QRect(80, 60, 1100, 900), QRect(1000, 200, 820, 700)};
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(15);
+    p.setFont(font);
+    int n = 0;
+    for (const QRect& r : windows) {
+        p.fillRect(r, QColor(218, 218, 218));
+        p.fillRect(QRect(r.topLeft(), QSize(r.width(), 30)), QColor(0, 36, 109));
+        p.setPen(Qt::white);
+        p.drawText(r.left() + 10, r.top() + 21, QStringLiteral("Окно %1 — журнал вызовов").arg(++n));
+        p.setPen(Qt::black);
+        for (int y = r.top() + 55; y < r.bottom() - 10; y += 20)
+            p.drawText(r.left() + 12, y,
+                       QStringLiteral("%1  12:%2:07  вызов 8 (495) 123-45-%3  линия СЛМ %4  ответ оператора %5")
+                           .arg(y)
+                           .arg(y % 60, 2, 10, QChar(u'0'))
+                           .arg(y % 100, 2, 10, QChar(u'0'))
+                           .arg(y % 37)
+                           .arg(y % 101));
     }
-    for (int x = 0; x < w; ++x)
-        for (int y = h - 40; y < h; ++y)
-            p[size_t(y) * size_t(w) + size_t(x)] = 0x49;
-    return p;
+    return image;
 }
 
 void PinToOneCore()
@@ -86,13 +96,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
 
     const int w = 1920, h = 1080;
-    const std::vector<uint8_t> pixels = Desktop(w, h);
+    const QImage desktop = Desktop(w, h);
     talvscreen::Frame frame;
+    frame.kind = talvscreen::Frame::Kind::Xrgb32;
     frame.width = w;
     frame.height = h;
-    frame.pixels = pixels.data();
-    frame.stride = w;
-    frame.palette = talvscreen::Palette332();
+    frame.pixels = desktop.constBits();
+    frame.stride = desktop.bytesPerLine();
     const auto encoded = talvscreen::EncodeStrips(frame, talvscreen::StripFormat::Rle8);
     if (encoded.strips.empty()) {
         std::printf("encoding failed: %s\n", encoded.error.c_str());
@@ -113,9 +123,19 @@ int main(int argc, char** argv)
         const QImage image = ToQImage(std::move(*decoded.Picture));
         shown += image.width() > 0;
     });
+    {
+        screen::TStripAssembler a;
+        const double assemble = Median(200, [&] {
+            for (const auto& s : encoded.strips)
+                a.AddStrip(QByteArrayView(reinterpret_cast<const char*>(s.data()), qsizetype(s.size())));
+        });
+        const QByteArray file = a.Bitmap();
+        const double decodeOnly = Median(200, [&] { auto d = screen::DecodeBitmapFile(file); });
+        std::printf("  of which assembling %.0f us, decoding the file %.0f us\n", assemble, decodeOnly);
+    }
     std::vector<uint8_t> out(size_t(w) * size_t(h));
     const double copy = Median(200, [&] {
-        std::memcpy(out.data(), pixels.data(), out.size());
+        std::memcpy(out.data(), desktop.constBits(), out.size());
         asm volatile("" ::"r"(out.data()) : "memory");
     });
     std::printf(

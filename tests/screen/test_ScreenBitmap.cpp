@@ -573,3 +573,28 @@ TEST(Grey, EachFormatGreysBy_BluePlusGreenPlusRed_Over3)
         }
     }
 }
+
+TEST(Grey, WideRowsOf24BitPixelsFollowTheSameRule)
+{
+    // Long enough rows for any block-wise path, with a tail that is not a whole block.
+    screen::TScreenPicture p;
+    p.Width = 101;
+    p.Height = 3;
+    p.PixelFormat = screen::TScreenPicture::Format::Bgr888;
+    p.BytesPerLine = (3 * 101 + 3) / 4 * 4;
+    p.Bits = QByteArray(qsizetype(p.BytesPerLine * 3), 0);
+    uint32_t seed = 12345;
+    for (auto& b : p.Bits) {
+        seed = seed * 1103515245u + 12345u;
+        b = char(seed >> 23);
+    }
+    const QByteArray source = p.Bits;
+    screen::MakeGrey(p);
+    const QImage image = ToQImage(std::move(p));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 101; ++x) {
+            const auto* px = reinterpret_cast<const uint8_t*>(source.constData()) + y * ((3 * 101 + 3) / 4 * 4) + 3 * x;
+            const uint32_t v = (uint32_t(px[0]) + px[1] + px[2]) / 3;
+            ASSERT_EQ(image.pixel(x, y), 0xff000000u | (v << 16) | (v << 8) | v) << x << "," << y;
+        }
+}
