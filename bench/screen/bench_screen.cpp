@@ -42,7 +42,7 @@ double Median(int runs, const std::function<void()>& fn)
 
 // A desktop as a screen shows one: a wallpaper, a task bar, two windows with title bars and
 // lines of antialiased text, reduced to the screen servers' 3-3-2 palette.
-QImage Desktop(int w, int h)
+QImage Desktop(int w, int h, bool antialiased)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(QColor(0, 109, 170));
@@ -51,6 +51,8 @@ QImage Desktop(int w, int h)
     const QRect windows[] = {QRect(80, 60, 1100, 900), QRect(1000, 200, 820, 700)};
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(15);
+    if (!antialiased)
+        font.setStyleStrategy(QFont::NoAntialias);
     p.setFont(font);
     int n = 0;
     for (const QRect& r : windows) {
@@ -96,52 +98,46 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
 
     const int w = 1920, h = 1080;
-    const QImage desktop = Desktop(w, h);
-    talvscreen::Frame frame;
-    frame.kind = talvscreen::Frame::Kind::Xrgb32;
-    frame.width = w;
-    frame.height = h;
-    frame.pixels = desktop.constBits();
-    frame.stride = desktop.bytesPerLine();
-    const auto encoded = talvscreen::EncodeStrips(frame, talvscreen::StripFormat::Rle8);
-    if (encoded.strips.empty()) {
-        std::printf("encoding failed: %s\n", encoded.error.c_str());
-        return 1;
-    }
-    size_t compressed = 0;
-    for (const auto& s : encoded.strips)
-        compressed += s.size();
-
-    // ---- strips to a QImage
     int shown = 0;
-    const double decode = Median(200, [&] {
-        screen::TStripAssembler a;
+    for (const bool antialiased : {true, false}) {
+        const QImage desktop = Desktop(w, h, antialiased);
+        talvscreen::Frame frame;
+        frame.kind = talvscreen::Frame::Kind::Xrgb32;
+        frame.width = w;
+        frame.height = h;
+        frame.pixels = desktop.constBits();
+        frame.stride = desktop.bytesPerLine();
+        const auto encoded = talvscreen::EncodeStrips(frame, talvscreen::StripFormat::Rle8);
+        if (encoded.strips.empty()) {
+            std::printf("encoding failed: %s\n", encoded.error.c_str());
+            return 1;
+        }
+        size_t compressed = 0;
         for (const auto& s : encoded.strips)
-            a.AddStrip(QByteArrayView(reinterpret_cast<const char*>(s.data()), qsizetype(s.size())));
-        auto decoded = screen::DecodeBitmapFile(a.Bitmap());
-        screen::MakeGrey(*decoded.Picture);
-        const QImage image = ToQImage(std::move(*decoded.Picture));
-        shown += image.width() > 0;
-    });
-    {
-        screen::TStripAssembler a;
-        const double assemble = Median(200, [&] {
+            compressed += s.size();
+
+        // ---- strips to a QImage
+        const double decode = Median(200, [&] {
+            screen::TStripAssembler a;
             for (const auto& s : encoded.strips)
                 a.AddStrip(QByteArrayView(reinterpret_cast<const char*>(s.data()), qsizetype(s.size())));
+            // As the receiver does: the picture is drawn while the strips are checked.
+            std::optional<screen::TScreenPicture> picture = a.TakePicture();
+            screen::MakeGrey(*picture);
+            const QImage image = ToQImage(std::move(*picture));
+            shown += image.width() > 0;
         });
-        const QByteArray file = a.Bitmap();
-        const double decodeOnly = Median(200, [&] { auto d = screen::DecodeBitmapFile(file); });
-        std::printf("  of which assembling %.0f us, decoding the file %.0f us\n", assemble, decodeOnly);
+        std::vector<uint8_t> out(size_t(w) * size_t(h));
+        const double copy = Median(200, [&] {
+            std::memcpy(out.data(), desktop.constBits(), out.size());
+            asm volatile("" ::"r"(out.data()) : "memory");
+        });
+        std::printf(
+            "1920x1080 RLE8 %s, %zu bytes in 24 strips: strips to QImage %.0f us, memcpy of the %zu-byte frame %.0f "
+            "us: %.2fx memcpy (aim <= 3x)\n",
+            antialiased ? "with antialiased text" : "with plain text", compressed, decode, out.size(), copy,
+            decode / copy);
     }
-    std::vector<uint8_t> out(size_t(w) * size_t(h));
-    const double copy = Median(200, [&] {
-        std::memcpy(out.data(), desktop.constBits(), out.size());
-        asm volatile("" ::"r"(out.data()) : "memory");
-    });
-    std::printf(
-        "1920x1080 RLE8, %zu bytes in 24 strips: strips to QImage %.0f us, memcpy of the %zu-byte frame %.0f us: "
-        "%.2fx memcpy (aim <= 3x)\n",
-        compressed, decode, out.size(), copy, decode / copy);
 
     // ---- the grey step on a 24-bit picture
     screen::TScreenPicture colour;
@@ -172,6 +168,9 @@ int main(int argc, char** argv)
         "grey step, 1920x1080 at 24 bits: %.0f us, memcpy of the %zu-byte picture %.0f us: %.2fx memcpy (aim <= "
         "2x)\n",
         grey - detach, rgb.size(), copyRgb, (grey - detach) / copyRgb);
+
+    if (argc > 1 && QByteArray(argv[1]) == "--no-link")
+        return 0;
 
     // ---- end to end over loopback
     talvsim::SimConfig config = talvsim::SimConfig::demo();

@@ -212,13 +212,18 @@ TEST_P(Picture, EqualsQtsReadingOfTheAssembledFile)
     for (const auto& s : Image(GetParam().strip))
         last = Feed(a, s);
     ASSERT_EQ(last, Result::ImageComplete) << a.Error().toStdString();
-    screen::TDecodeResult decoded = screen::DecodeBitmapFile(a.Bitmap());
-    ASSERT_TRUE(decoded.Picture) << decoded.Error.toStdString();
-    const QImage mine = ToQImage(std::move(*decoded.Picture));
     const QImage reference = QtReference(a.Bitmap());
     ASSERT_FALSE(reference.isNull());
+    // Both ways to the picture: drawn while the strips came, and decoded from the whole file.
+    std::optional<screen::TScreenPicture> drawn = a.TakePicture();
+    ASSERT_TRUE(drawn);
     QString where;
-    EXPECT_TRUE(SamePixels(mine, reference, &where)) << where.toStdString();
+    EXPECT_TRUE(SamePixels(ToQImage(std::move(*drawn)), reference, &where)) << "drawn: " << where.toStdString();
+    EXPECT_FALSE(a.TakePicture()) << "taken once";
+    screen::TDecodeResult decoded = screen::DecodeBitmapFile(a.Bitmap());
+    ASSERT_TRUE(decoded.Picture) << decoded.Error.toStdString();
+    EXPECT_TRUE(SamePixels(ToQImage(std::move(*decoded.Picture)), reference, &where))
+        << "decoded: " << where.toStdString();
 }
 
 StripSpec Colours(int index, uint16_t bits, int width, int rows)
