@@ -41,10 +41,12 @@ struct ClientInfo {
 
 // Changes that later parts (screen servers, recordings written to an archive) follow.
 struct SimEvent {
-    enum class Kind { ClientRegistered, ClientLeft, OperatorArrived, OperatorLeft, RecordingChanged, ControlChanged, IntercomChanged };
+    enum class Kind { ClientRegistered, ClientLeft, OperatorArrived, OperatorLeft, RecordingChanged, ControlChanged, IntercomChanged, KeyEvent };
     Kind kind;
     int32_t workstation = 0;
-    int32_t value = 0; // recording on/off, controlling supervisor's workstation (0 stop), intercom peer
+    int32_t value = 0; // recording on/off, controlling supervisor's workstation (0 stop), intercom peer, key code
+    int32_t message = 0; // KeyEvent: the window message number
+    int32_t keyData = 0; // KeyEvent: the key data
 };
 
 // The server and the switch as a state machine without sockets or threads: the network side

@@ -44,6 +44,8 @@ struct SimServer::Impl {
     std::mutex hookMutex;
     std::function<void(const QString&)> logSink;
     std::function<void(const SimEvent&)> eventHook;
+    std::map<int, std::function<void(const SimEvent&)>> eventListeners;
+    int nextListener = 1;
 
     std::mutex waitMutex;
     std::condition_variable waitCv;
@@ -59,6 +61,8 @@ struct SimServer::Impl {
             std::lock_guard lock(hookMutex);
             if (eventHook)
                 eventHook(e);
+            for (const auto& [id, listener] : eventListeners)
+                listener(e);
         };
         hooks.activity = [this] { wake(); };
         core = std::make_unique<SimCore>(std::move(config), std::move(hooks));
@@ -298,6 +302,20 @@ void SimServer::setEventHook(std::function<void(const SimEvent&)> hook)
 {
     std::lock_guard lock(m_impl->hookMutex);
     m_impl->eventHook = std::move(hook);
+}
+
+int SimServer::addEventListener(std::function<void(const SimEvent&)> listener)
+{
+    std::lock_guard lock(m_impl->hookMutex);
+    const int id = m_impl->nextListener++;
+    m_impl->eventListeners[id] = std::move(listener);
+    return id;
+}
+
+void SimServer::removeEventListener(int id)
+{
+    std::lock_guard lock(m_impl->hookMutex);
+    m_impl->eventListeners.erase(id);
 }
 
 bool SimServer::inject(int client, const QByteArray& message)

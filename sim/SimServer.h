@@ -41,6 +41,10 @@ public:
     // Set these before start(); they run on the network thread.
     void setLogSink(std::function<void(const QString&)> sink);
     void setEventHook(std::function<void(const SimEvent&)> hook);
+    // Further listeners (the screen servers), any time; they too run on the network thread and
+    // must not call back into the server there. Returns an id for removeEventListener.
+    int addEventListener(std::function<void(const SimEvent&)> listener);
+    void removeEventListener(int id);
 
     // ---- control (client 0 = every registered client where it makes sense) ----
     bool inject(int client, const QByteArray& message);  // an application message in an envelope

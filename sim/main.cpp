@@ -1,5 +1,6 @@
 // talv-sim: the simulated central server and switch, alone on the command line.
 
+#include "SimScreen.h"
 #include "SimServer.h"
 
 #include "CommaText.h"
@@ -8,12 +9,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QGuiApplication>
 #include <QString>
 #include <QStringList>
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -35,6 +40,10 @@ Options:
                        (default: the folder Archive beside this program)
   --no-console         do not read commands from standard input
   --print-accounts     print the supervisor accounts with their passwords and exit
+  --no-screens         no screen servers for the operator workstations
+  --screen-format F    rle8 (default), raw8 or rgb24: the strips the screen servers send
+  --screen-size WxH    the operators' screen size (default 1280x720)
+  --screen-rate N      images per second (default 5)
   --help               this text
 
 Configuration file (UTF-8; one item per line, "kind: fields", fields separated by commas,
@@ -77,6 +86,10 @@ const char* const kConsoleHelp = R"(Commands (client 0 = every registered client
   serverinfo CLIENT [KIND]     send server information
   inject CLIENT HEX            send an application message, e.g. "inject 1 70 01" (link up)
   raw CLIENT HEX               send bytes exactly as given, without framing
+  screen                       the screen servers: workstations served, links, images sent
+  screen rle8|raw8|rgb24       the strips the screen servers send
+  screen size WxH | screen rate N   screen size, images per second
+  screen fault WS outoforder|truncated|oversized|drop   misbehave on WS's next image (0 all)
   quit                         stop the simulator
 )";
 
@@ -121,6 +134,71 @@ QString presenceText(PresenceCheck p)
     return {};
 }
 
+SimScreens* g_screens = nullptr;
+
+std::optional<talvscreen::StripFormat> screenFormat(const QString& name)
+{
+    if (name == u"rle8")
+        return talvscreen::StripFormat::Rle8;
+    if (name == u"raw8")
+        return talvscreen::StripFormat::Raw8;
+    if (name == u"rgb24")
+        return talvscreen::StripFormat::Rgb24;
+    return std::nullopt;
+}
+
+bool screenSize(const QString& text, ScreenOptions& o)
+{
+    const QStringList wh = text.split(u'x');
+    bool w = false, h = false;
+    if (wh.size() == 2) {
+        o.width = wh[0].toInt(&w);
+        o.height = wh[1].toInt(&h);
+    }
+    return w && h;
+}
+
+void screenCommand(const QStringList& args)
+{
+    if (!g_screens) {
+        say(QStringLiteral("screen servers are off (--no-screens)"));
+        return;
+    }
+    ScreenOptions o = g_screens->options();
+    std::string error;
+    if (args.isEmpty()) {
+        for (int32_t ws : g_screens->serving())
+            say(QStringLiteral("  workstation %1: %2 link(s), %3 images sent")
+                    .arg(ws)
+                    .arg(g_screens->links(ws))
+                    .arg(g_screens->imagesSent(ws)));
+        return;
+    }
+    if (const auto f = screenFormat(args[0]); f && args.size() == 1) {
+        o.format = *f;
+    } else if (args[0] == u"size" && args.size() == 2 && screenSize(args[1], o)) {
+    } else if (args[0] == u"rate" && args.size() == 2) {
+        o.imagesPerSecond = args[1].toInt();
+    } else if (args[0] == u"fault" && args.size() == 3) {
+        static const std::map<QString, ScreenFault> faults = {{QStringLiteral("outoforder"), ScreenFault::OutOfOrder},
+                                                              {QStringLiteral("truncated"), ScreenFault::Truncated},
+                                                              {QStringLiteral("oversized"), ScreenFault::Oversized},
+                                                              {QStringLiteral("drop"), ScreenFault::DropLink}};
+        const auto it = faults.find(args[2]);
+        if (it == faults.end()) {
+            say(QStringLiteral("? fault outoforder|truncated|oversized|drop"));
+            return;
+        }
+        g_screens->injectFault(args[1].toInt(), it->second);
+        return;
+    } else {
+        say(QStringLiteral("? screen [rle8|raw8|rgb24 | size WxH | rate N | fault WS KIND]"));
+        return;
+    }
+    if (!g_screens->setOptions(o, &error))
+        say(QStringLiteral("screen: %1").arg(QString::fromStdString(error)));
+}
+
 // Runs one console command; false for quit.
 bool command(SimServer& server, const QString& line)
 {
@@ -134,6 +212,8 @@ bool command(SimServer& server, const QString& line)
         return true;
     if (verb == u"help") {
         std::cout << kConsoleHelp;
+    } else if (verb == u"screen") {
+        screenCommand(args);
     } else if (verb == u"quit" || verb == u"exit") {
         return false;
     } else if (verb == u"clients") {
@@ -253,7 +333,8 @@ int main(int argc, char** argv)
 {
     QString listen = QStringLiteral("127.0.0.1:25000");
     QString configPath, logPath, archivePath;
-    bool console = true, printOnly = false;
+    bool console = true, printOnly = false, screens = true;
+    ScreenOptions screenOptions;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         auto value = [&](QString* target) {
@@ -275,6 +356,27 @@ int main(int argc, char** argv)
             console = false;
         else if (arg == u"--print-accounts")
             printOnly = true;
+        else if (arg == u"--no-screens")
+            screens = false;
+        else if (arg == u"--screen-format" || arg == u"--screen-size" || arg == u"--screen-rate") {
+            QString v;
+            value(&v);
+            bool ok = true;
+            if (arg == u"--screen-format") {
+                const auto f = screenFormat(v);
+                ok = f.has_value();
+                if (f)
+                    screenOptions.format = *f;
+            } else if (arg == u"--screen-size") {
+                ok = screenSize(v, screenOptions);
+            } else {
+                screenOptions.imagesPerSecond = v.toInt(&ok);
+            }
+            if (!ok) {
+                std::cerr << "talv-sim: bad value for " << arg.toStdString() << ": " << v.toStdString() << "\n";
+                return 2;
+            }
+        }
         else if (arg == u"--help" || arg == u"-h") {
             std::cout << kUsage;
             return 0;
@@ -351,6 +453,25 @@ int main(int argc, char** argv)
                                 : QString()));
         if (!archiveError.isEmpty())
             say(QStringLiteral("archive: %1").arg(archiveError));
+    }
+    // The screens are drawn with Qt's painter, which wants a GUI application object; it never
+    // shows a window.
+    std::unique_ptr<QGuiApplication> gui;
+    std::unique_ptr<SimScreens> screenServers;
+    if (screens) {
+        if (const std::string why = SimScreens::checkOptions(screenOptions); !why.empty()) {
+            std::cerr << "talv-sim: screen options: " << why << "\n";
+            return 2;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int guiArgc = 1;
+        static char guiName[] = "talv-sim";
+        static char* guiArgv[] = {guiName, nullptr};
+        gui = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
+        screenServers = std::make_unique<SimScreens>(server, screenOptions);
+        screenServers->setLogSink(writeLog);
+        screenServers->sync();
+        g_screens = screenServers.get();
     }
     printAccounts(config);
 

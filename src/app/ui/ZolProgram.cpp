@@ -49,6 +49,12 @@ bool TProgram::Start()
     m_main->AddChildWindow(m_lkAudio, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     m_control = new TmdichControl;
     m_main->AddChildWindow(m_control, Qt::FramelessWindowHint);
+    TZOLForm* main = m_main.get();
+    m_control->Attach(
+        main->ActiveRMTMenu(), [main] { return main->Settings().TCPScreenUse; },
+        [main] { return main->Settings().Greyscale; });
+    QObject::connect(main, &TZOLForm::stopControlRequested, m_control, &TmdichControl::StopControl);
+    QObject::connect(main, &TZOLForm::controlPictureClearRequested, m_control, &TmdichControl::ClearPicture);
     m_lkAudio->show();
     m_control->show();
 

@@ -666,7 +666,7 @@ bool TZOLForm::ConnectServer(const QString& address)
     const bool up = ::ConnectServer(this, address, info);
     // A library that cannot be loaded posts no notice of its own.
     if (TNUV_TALVClient* client = ServerClient(); client && client->LastError() == TNUV_TALVClient::kLibraryMissing)
-        ReportLinkFailure(client);
+        ReportLinkFailure(client->Generation());
     return up;
 }
 
@@ -675,7 +675,7 @@ void TZOLForm::ReconnectSameServer()
     if (TNUV_TALVClient* client = ServerClient()) {
         client->setConnected(true);
         if (client->LastError() == TNUV_TALVClient::kLibraryMissing)
-            ReportLinkFailure(client);
+            ReportLinkFailure(client->Generation());
     }
 }
 

@@ -1,0 +1,562 @@
+// Screen control end to end: the real windows against the simulator and its screen servers in
+// this process, offscreen. The control menu, outControl on the wire, the screen in the control
+// window against Qt's own reading of the same bitmap, the keys of the accompany mode.
+#include "ActiveRMTs.h"
+#include "BLK.h"
+#include "ControlMenu.h"
+#include "FontUtils.h"
+#include "IntBytes.h"
+#include "SimScreen.h"
+#include "SimServer.h"
+#include "Startup.h"
+#include "UiDriver.h"
+#include "Utilities.h"
+#include "ZolProgram.h"
+#include "fmCtrl.h"
+#include "fmMain.h"
+#include "uLog.h"
+#include "uProtocol.h"
+#include "uReceiveBmp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+// Loopback addresses of this process's simulated workstations: any 127.x.y.z is this machine,
+// and a second octet from 128 up never meets the demo's 127.0.1.N.
+QString OperatorAddress(int32_t ws)
+{
+    const pid_t pid = getpid();
+    return QStringLiteral("127.%1.%2.%3").arg(128 + ((pid >> 8) & 0x7f)).arg(pid & 0xff).arg(ws);
+}
+
+QByteArray Bytes32(int32_t v)
+{
+    return IntBytes(v);
+}
+
+QImage QtReading(const QByteArray& bitmap)
+{
+    QBuffer buffer;
+    buffer.setData(bitmap);
+    QImageReader reader(&buffer, "bmp");
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Greyed(QImage image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            const int v = (qBlue(c) + qGreen(c) + qRed(c)) / 3;
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    return image;
+}
+
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c)
+            n += (x.pixel(c, r) & 0xffffff) != (y.pixel(c, r) & 0xffffff);
+    return n;
+}
+
+class ScreenE2E : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetProgramFilePath(m_dir.filePath(QStringLiteral("zol")));
+        SetScreenSizeForTesting(QSize(1024, 768));
+        InitializeUnits();
+        TZOLForm::SetProcessEndHooks([] {}, [] {});
+    }
+    void TearDown() override
+    {
+        m_program.reset();
+        m_login.reset();
+        m_screens.reset();
+        m_sim.reset();
+        FreeUniLog();
+        FinalizeUnits();
+        TZOLForm::SetProcessEndHooks({}, {});
+        SetScreenSizeForTesting(std::nullopt);
+        SetProgramFilePath(QString());
+        ResetIdentity();
+    }
+
+    // The demo with this process's own workstation addresses and screen servers.
+    void StartSimulator(talvsim::SimConfig config, const QByteArray& iniExtra = {},
+                        talvsim::ScreenOptions screen = SmallScreens())
+    {
+        for (talvsim::SimOperator& op : config.operators)
+            op.address = OperatorAddress(op.workstation);
+        config.churnSeconds = 0;
+        config.presenceSeconds = 0;
+        m_sim = std::make_unique<talvsim::SimServer>(std::move(config));
+        const uint16_t port = m_sim->start();
+        ASSERT_NE(port, 0);
+        m_screens = std::make_unique<talvsim::SimScreens>(*m_sim, screen);
+        m_screens->sync();
+        QFile ini(m_dir.filePath(QStringLiteral("zol.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Server]\r\nName=127.0.0.1:" + QByteArray::number(port) + "\r\n[Common]\r\n" + iniExtra);
+    }
+    static talvsim::ScreenOptions SmallScreens()
+    {
+        talvsim::ScreenOptions o;
+        o.width = 320;
+        o.height = 240;
+        o.imagesPerSecond = 10;
+        return o;
+    }
+
+    void StartLoggedIn()
+    {
+        LoginReply r;
+        r.Identifier = QStringLiteral("25");
+        r.Password = QStringLiteral("25");
+        r.KeepServer = true;
+        m_login = std::make_unique<LoginAnswerer>(std::deque<LoginReply>{r});
+        m_program = std::make_unique<TProgram>(m_dir.path());
+        ASSERT_TRUE(m_program->Start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Main().Protocol().RegState() == rsRegistered; }, kWaitMs));
+        const auto client = m_sim->waitForClient(true, std::chrono::milliseconds(kWaitMs));
+        ASSERT_TRUE(client);
+        m_client = client->id;
+        // The list of workstations and the headset have arrived.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveRMTs().Count() > 0; }, kWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return BLK && BLK->HeadsetNode >= 0 && BLK->IsMine(BLK->HeadsetNode); }, kWaitMs));
+    }
+
+    TZOLForm& Main() { return *m_program->MainForm(); }
+    TmdichControl& Window() { return *m_program->ControlWindow(); }
+
+    // Opens the control menu from the header and returns what it holds.
+    QList<QList<QAction*>> OpenMenu()
+    {
+        Main().HeaderSectionClicked(1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Main().ActiveRMTMenu()->isVisible(); }, kWaitMs));
+        return Window().ControlMenu()->Columns();
+    }
+    void CloseMenu() { Main().ActiveRMTMenu()->close(); }
+
+    // Chooses "N (operator) name" in column 0 (control) or 1 (accompany).
+    void Choose(int32_t ws, int column)
+    {
+        const auto columns = OpenMenu();
+        ASSERT_EQ(columns.size(), 2);
+        QAction* item = nullptr;
+        for (QAction* a : columns[column])
+            if (a->text().startsWith(QString::number(ws) + u' '))
+                item = a;
+        ASSERT_TRUE(item) << ws;
+        CloseMenu();
+        item->trigger();
+    }
+
+    // The outControl and outKeyEvent messages the supervisor sent, in order.
+    QList<QByteArray> Sent(uint8_t code)
+    {
+        QList<QByteArray> list;
+        for (const auto& m : m_sim->received(m_client))
+            if (m.code == code)
+                list << m.bytes;
+        return list;
+    }
+    bool WaitSent(uint8_t code, qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return Sent(code).size() >= count; }, kWaitMs);
+    }
+    bool WaitImages(int more)
+    {
+        const int target = Window().ImagesShown() + more;
+        return QTest::qWaitFor([&] { return Window().ImagesShown() >= target; }, kWaitMs);
+    }
+    // Everything the program logged so far.
+    QString LogText()
+    {
+        QString text;
+        QDirIterator it(m_dir.filePath(QStringLiteral("Logs")), {QStringLiteral("*.log")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(f.readAll());
+        }
+        return text;
+    }
+    static QByteArray Control(int32_t ws, uint8_t mode) { return QByteArray(1, char(27)) + Bytes32(ws) + char(mode); }
+
+    QTemporaryDir m_dir;
+    TActiveRMTsScope m_activeRMTs;
+    DialogRecorder m_dialogs;
+    std::unique_ptr<talvsim::SimServer> m_sim;
+    std::unique_ptr<talvsim::SimScreens> m_screens;
+    std::unique_ptr<LoginAnswerer> m_login;
+    std::unique_ptr<TProgram> m_program;
+    int m_client = 0;
+};
+
+} // namespace
+
+TEST_F(ScreenE2E, MenuWithoutOperatorWorkstationsSaysSo)
+{
+    talvsim::SimConfig config = talvsim::SimConfig::demo();
+    std::erase_if(config.operators, [](const talvsim::SimOperator& op) { return !op.supervisor; });
+    StartSimulator(config);
+    StartLoggedIn();
+    const auto columns = OpenMenu();
+    ASSERT_EQ(columns.size(), 1);
+    ASSERT_EQ(columns[0].size(), 1);
+    EXPECT_EQ(columns[0][0]->text(), QStringLiteral("В системе нет активных РМТ"));
+    EXPECT_TRUE(columns[0][0]->font().bold());
+    EXPECT_FALSE(columns[0][0]->icon().isNull());
+    CloseMenu();
+}
+
+TEST_F(ScreenE2E, MenuHasBothColumnsAndTicksTheAccompaniedWorkstation)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    auto columns = OpenMenu();
+    ASSERT_EQ(columns.size(), 2);
+    const QStringList operators = {QStringLiteral("1 (101) Иванова Анна"), QStringLiteral("2 (102) Петрова Мария"),
+                                   QStringLiteral("3 (103) Сидорова Елена"), QStringLiteral("4 (104) Кузнецова Ольга")};
+    const QStringList titles = {QStringLiteral("Контроль"), QStringLiteral("Сопровождение")};
+    for (int c = 0; c < 2; ++c) {
+        const QList<QAction*>& col = columns[c];
+        ASSERT_EQ(col.size(), 1 + operators.size() + 2) << c;
+        EXPECT_EQ(col[0]->text(), titles[c]);
+        EXPECT_FALSE(col[0]->isEnabled());
+        EXPECT_TRUE(col[0]->font().bold());
+        for (int i = 0; i < operators.size(); ++i) {
+            EXPECT_EQ(col[1 + i]->text(), operators[i]);
+            EXPECT_TRUE(col[1 + i]->isEnabled());
+            EXPECT_FALSE(col[1 + i]->isChecked());
+            EXPECT_EQ(col[1 + i]->data().toInt(), c);
+        }
+        EXPECT_TRUE(col[col.size() - 2]->isSeparator());
+        EXPECT_EQ(col.last()->text(), QStringLiteral("Отключить"));
+        EXPECT_FALSE(col.last()->icon().isNull());
+    }
+    // The arrow keys walk the enabled items, the first column and then the second.
+    TMenuColumns* widget = Window().ControlMenu()->ColumnsWidget();
+    ASSERT_TRUE(widget);
+    QList<QAction*> walked;
+    for (int i = 0; i < 11; ++i) {
+        QTest::keyClick(widget, Qt::Key_Down);
+        walked << widget->Current();
+    }
+    const QList<QAction*> expected = {columns[0][1], columns[0][2], columns[0][3], columns[0][4],
+                                      columns[0][6], columns[1][1], columns[1][2], columns[1][3],
+                                      columns[1][4], columns[1][6], columns[0][1]};
+    EXPECT_EQ(walked, expected);
+    QTest::keyClick(widget, Qt::Key_Right);
+    EXPECT_EQ(widget->Current(), columns[1][1]);
+    EXPECT_GT(widget->ItemRect(columns[1][1]).left(), widget->ItemRect(columns[0][1]).right());
+    CloseMenu();
+
+    Choose(2, 1);
+    ASSERT_TRUE(WaitSent(27, 1));
+    EXPECT_EQ(Sent(27).value(0), Control(2, 1));
+    EXPECT_EQ(ControlledRMT(), 2);
+    columns = OpenMenu();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(columns[c][i]->isChecked(), c == 1 && i == 2) << c << "," << i;
+    CloseMenu();
+    EXPECT_EQ(Window().AccompanyText(), QStringLiteral("Сопровождение: клавиши передаются на РМТ 2"));
+}
+
+TEST_F(ScreenE2E, TheScreenIsShownGreyAsQtReadsTheSameBitmap)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(1, 0);
+    ASSERT_TRUE(WaitSent(27, 1));
+    EXPECT_EQ(Sent(27).value(0), Control(1, 0));
+    ASSERT_TRUE(WaitImages(2)) << Window().StateText().toStdString();
+    EXPECT_EQ(Window().ScreenReceiver()->ConnectionParams(),
+              QStringLiteral("\\\\%1\\ScreenCaptureServer").arg(OperatorAddress(1)));
+    const QImage shown = Window().RMTImage()->Picture();
+    const QImage reference = QtReading(Window().LastBitmap());
+    ASSERT_EQ(shown.size(), QSize(320, 240));
+    EXPECT_EQ(DifferingPixels(shown, Greyed(reference)), 0);
+    EXPECT_GT(DifferingPixels(reference, Greyed(reference)), 0) << "the desktop has colours";
+    EXPECT_TRUE(Window().StateText().contains(QStringLiteral("кадр/с"))) << Window().StateText().toStdString();
+    EXPECT_TRUE(Window().AccompanyText().isEmpty());
+    EXPECT_FALSE(Window().RMTImage()->Stretched());
+}
+
+TEST_F(ScreenE2E, InColourWhenGreyscaleIsOffOverTcpAndStretchedWhenLarger)
+{
+    talvsim::ScreenOptions big;
+    big.width = 1280;
+    big.height = 720;
+    StartSimulator(talvsim::SimConfig::demo(), "Greyscale=0\r\nTCPScreenUse=1\r\n", big);
+    StartLoggedIn();
+    Choose(3, 0);
+    ASSERT_TRUE(WaitImages(1)) << Window().StateText().toStdString();
+    // The list's address has no port: it is looked up, and the screen port is added.
+    EXPECT_EQ(Window().ScreenReceiver()->ConnectionParams(),
+              QStringLiteral("0.0.0.0:0,%1:25001").arg(OperatorAddress(3)));
+    const QImage shown = Window().RMTImage()->Picture();
+    EXPECT_EQ(DifferingPixels(shown, QtReading(Window().LastBitmap())), 0);
+    EXPECT_EQ(shown.size(), QSize(1280, 720));
+    // 1280 × 720 is wider and taller than the control window of a 1024 × 768 screen.
+    EXPECT_LT(Window().width(), 1280);
+    EXPECT_LT(Window().height(), 720);
+    EXPECT_TRUE(Window().RMTImage()->Stretched());
+    EXPECT_EQ(Window().RMTImage()->size(), Window().size());
+}
+
+TEST_F(ScreenE2E, SwitchingStopsTheOldWorkstationFirstAndRelinksAfterTwoSeconds)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(1, 0);
+    ASSERT_TRUE(WaitImages(1));
+    ASSERT_TRUE(Window().ScreenReceiver()->Active());
+    QElapsedTimer clock;
+    clock.start();
+    Choose(2, 1);
+    ASSERT_TRUE(WaitSent(27, 3));
+    EXPECT_EQ(Sent(27), (QList<QByteArray>{Control(1, 0), Control(-1, 0), Control(2, 1)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_screens->links(2) == 1; }, kWaitMs));
+    EXPECT_GE(clock.elapsed(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_screens->links(1) == 0; }, kWaitMs));
+    EXPECT_EQ(Window().ScreenReceiver()->ConnectionParams(),
+              QStringLiteral("\\\\%1\\ScreenCaptureServer").arg(OperatorAddress(2)));
+    ASSERT_TRUE(WaitImages(2));
+    EXPECT_EQ(ControlledRMT(), 2);
+}
+
+TEST_F(ScreenE2E, DisconnectSendsTheStopAndDropsTheScreenLink)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(1, 0);
+    ASSERT_TRUE(WaitImages(1));
+    const auto columns = OpenMenu();
+    CloseMenu();
+    columns[1].last()->trigger(); // "Отключить" of either column
+    ASSERT_TRUE(WaitSent(27, 2));
+    EXPECT_EQ(Sent(27).value(1), Control(-1, 0));
+    EXPECT_FALSE(Window().ScreenReceiver()->HasClient());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_screens->links(1) == 0; }, kWaitMs));
+}
+
+struct RefusalCase
+{
+    const char* name;
+    std::function<void()> breakIt;
+    const char* text;
+};
+
+class ScreenRefusal : public ScreenE2E, public testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(ScreenRefusal, ShowsItsMessageAndChangesNothing)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    GetParam().breakIt();
+    Choose(1, 0);
+    ASSERT_EQ(m_dialogs.Dialogs.size(), 1);
+    EXPECT_EQ(m_dialogs.Dialogs[0].Text, QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(m_dialogs.Dialogs[0].Kind, dkError);
+    EXPECT_EQ(m_dialogs.Dialogs[0].Seconds, 0);
+    QTest::qWait(200);
+    EXPECT_TRUE(Sent(27).isEmpty());
+    EXPECT_EQ(ControlledRMT(), -1);
+    EXPECT_FALSE(Window().ScreenReceiver()->HasClient());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ScreenRefusal,
+    testing::Values(RefusalCase{"switchLost", [] { BLK->BlkLost = true; }, "Ресурсы аппаратного сервера недоступны!!!"},
+                    RefusalCase{"noHeadset", [] { BLK->HeadsetNode = -1; },
+                                "Гарнитурный комплект не доступен для службы!!!"},
+                    RefusalCase{"headsetNotHeld", [] { BLK->Node(BLK->HeadsetNode).Owner = 99; },
+                                "Для службы не определен гарнитурный комплект!!!"},
+                    RefusalCase{"headsetTakeCause", [] { BLK->Node(BLK->HeadsetNode).TakeCause = 3; },
+                                "Для службы не определен гарнитурный комплект!!!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct KeyCase
+{
+    const char* name;
+    std::function<void(QWidget* window, QWidget* elsewhere)> press;
+    std::vector<std::array<uint32_t, 3>> sent; // message, key data, virtual key
+};
+
+class AccompanyKeys : public ScreenE2E, public testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(AccompanyKeys, ReachTheWorkstationAsWindowsKeyMessages)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(2, 1);
+    ASSERT_TRUE(WaitImages(1));
+    GetParam().press(&Window(), &Main());
+    const auto& want = GetParam().sent;
+    ASSERT_TRUE(WaitSent(32, qsizetype(want.size())));
+    const QList<QByteArray> sent = Sent(32);
+    ASSERT_EQ(sent.size(), qsizetype(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) {
+        QByteArray expected(1, char(32));
+        expected +=
+            Bytes32(2) + Bytes32(int32_t(want[i][0])) + Bytes32(int32_t(want[i][1])) + Bytes32(int32_t(want[i][2]));
+        EXPECT_EQ(sent[qsizetype(i)].toHex(' ').toStdString(), expected.toHex(' ').toStdString()) << i;
+    }
+    // The workstation's screen server got them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_screens->keys(2).size() == want.size(); }, kWaitMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AccompanyKeys,
+                         testing::Values(KeyCase{"aDownAndUp",
+                                                 [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_A); },
+                                                 {{0x100, 0x001E0001, 0x41}, {0x101, 0xC01E0001, 0x41}}},
+                                         KeyCase{"tabUpGoesAsKeyDown",
+                                                 [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Tab); },
+                                                 {{0x100, 0x000F0001, 0x09}, {0x100, 0xC00F0001, 0x09}}},
+                                         KeyCase{"leftArrowIsExtended",
+                                                 [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Left); },
+                                                 {{0x100, 0x014B0001, 0x25}, {0x101, 0xC14B0001, 0x25}}},
+                                         KeyCase{"altF4IsASystemKey",
+                                                 [](QWidget* w, QWidget*) {
+                                                     // The key events alone, without the Alt key's own press and
+                                                     // release.
+                                                     QKeyEvent down(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+                                                     QKeyEvent up(QEvent::KeyRelease, Qt::Key_F4, Qt::AltModifier);
+                                                     QApplication::sendEvent(w, &down);
+                                                     QApplication::sendEvent(w, &up);
+                                                 },
+                                                 {{0x104, 0x203E0001, 0x73}, {0x105, 0xE03E0001, 0x73}}},
+                                         KeyCase{"altAlone",
+                                                 [](QWidget* w, QWidget*) {
+                                                     QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+                                                     // Qt counts Alt as held in its own release, and so does the key
+                                                     // data.
+                                                     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+                                                     QApplication::sendEvent(w, &down);
+                                                     QApplication::sendEvent(w, &up);
+                                                 },
+                                                 {{0x104, 0x20380001, 0x12}, {0x105, 0xE0380001, 0x12}}},
+                                         KeyCase{"numericEnter",
+                                                 [](QWidget* w, QWidget*) {
+                                                     QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
+                                                 },
+                                                 {{0x100, 0x011C0001, 0x0D}, {0x101, 0xC11C0001, 0x0D}}},
+                                         KeyCase{"ctrlTabAnywhereInTheProgram",
+                                                 [](QWidget*, QWidget* elsewhere) {
+                                                     QTest::keyClick(elsewhere, Qt::Key_Tab, Qt::ControlModifier);
+                                                 },
+                                                 {{0x100, 0x000F0001, 0x09}, {0x101, 0xC00F0001, 0x09}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScreenE2E, KeysAreNotSentInPlainControl)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(2, 0);
+    ASSERT_TRUE(WaitImages(1));
+    QTest::keyClick(&Window(), Qt::Key_A);
+    QTest::keyClick(&Main(), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::qWait(300);
+    EXPECT_TRUE(Sent(32).isEmpty());
+    EXPECT_TRUE(Window().AccompanyText().isEmpty());
+}
+
+TEST_F(ScreenE2E, TheControlledWorkstationLeavingClearsThePictureAndLaterImagesAreIgnored)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(1, 0);
+    ASSERT_TRUE(WaitImages(2));
+    const QColor face = Window().palette().color(QPalette::Button);
+    ASSERT_TRUE(m_sim->setOperatorPresent(1, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlledRMT() == -1; }, kWaitMs));
+    const QImage blank = Window().RMTImage()->Picture();
+    EXPECT_EQ(blank.size(), Window().size());
+    EXPECT_EQ(blank.pixelColor(5, 5), face);
+    const int shown = Window().ImagesShown();
+    QTest::qWait(500);
+    EXPECT_EQ(Window().ImagesShown(), shown);
+}
+
+TEST_F(ScreenE2E, FaultyStripsCostOneImageAndADroppedLinkIsReportedUntilChosenAgain)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(1, 0);
+    ASSERT_TRUE(WaitImages(1));
+    for (talvsim::ScreenFault f :
+         {talvsim::ScreenFault::OutOfOrder, talvsim::ScreenFault::Truncated, talvsim::ScreenFault::Oversized}) {
+        m_screens->injectFault(1, f);
+        ASSERT_TRUE(WaitImages(2)) << int(f);
+    }
+    m_screens->injectFault(1, talvsim::ScreenFault::Truncated);
+    ASSERT_TRUE(WaitImages(2));
+    EXPECT_EQ(Window().ScreenReceiver()->InvalidStrips(), 2); // the truncated strips
+    // Logged once for the link, not once per strip.
+    EXPECT_EQ(LogText().count(QStringLiteral("strip refused")), 1) << LogText().toStdString();
+    m_screens->injectFault(1, talvsim::ScreenFault::DropLink);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window().ScreenReceiver()->State() == tScreenReceiver::LinkState::Lost; },
+                                kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().StateText().contains(QStringLiteral("потеряна")); }, kWaitMs))
+        << Window().StateText().toStdString();
+    // No link of its own accord; choosing the workstation again makes one.
+    QTest::qWait(300);
+    EXPECT_EQ(m_screens->links(1), 0);
+    Choose(1, 0);
+    EXPECT_TRUE(WaitImages(1));
+    EXPECT_EQ(m_screens->links(1), 1);
+}
+
+TEST_F(ScreenE2E, ClosingTheControlWindowEndsControlAndHidesIt)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(1, 0);
+    ASSERT_TRUE(WaitImages(1));
+    ASSERT_TRUE(Window().isVisible());
+    Window().close();
+    EXPECT_EQ(ControlledRMT(), -1);
+    EXPECT_FALSE(Window().isVisible());
+    // Images still on their way are not shown any more.
+    const int shown = Window().ImagesShown();
+    QTest::qWait(400);
+    EXPECT_EQ(Window().ImagesShown(), shown);
+    // Choosing a workstation again brings the window back.
+    Choose(2, 0);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(WaitImages(1));
+}
