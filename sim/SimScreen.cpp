@@ -73,6 +73,7 @@ struct SimScreens::Impl
         std::deque<ScreenKey> keys;
         std::vector<ScreenFault> faults;
         int32_t controllingSupervisor = 0;
+        std::vector<int32_t> busyLines; // switch nodes this workstation holds
     };
 
     SimServer& server;
@@ -184,6 +185,12 @@ struct SimScreens::Impl
             return;
         // Asks the server's thread; that thread never waits for this one.
         const std::vector<SimOperator> ops = server.operators();
+        std::map<int32_t, std::vector<int32_t>> busy;
+        server.withCore([&](SimCore& core) {
+            for (const SimNodeConfig& node : core.config().nodes)
+                if (const int32_t owner = core.nodeOwner(node.number); owner > 0)
+                    busy[owner].push_back(node.number);
+        });
         std::map<int32_t, const SimOperator*> wanted;
         for (const SimOperator& op : ops)
             if (op.present && !op.supervisor)
@@ -213,6 +220,7 @@ struct SimScreens::Impl
             s.operatorNumber = op->operatorNumber;
             s.intercomPeer = op->intercomPeer;
             s.controlledBy = op->controlledBy;
+            s.busyLines = busy[ws];
         }
     }
 
@@ -340,7 +348,12 @@ struct SimScreens::Impl
         text(90, 140, 40, Qt::black, s.name, true);
         text(90, 190, 26, Qt::black, QStringLiteral("Оператор %1").arg(s.operatorNumber));
         QString call = QStringLiteral("Линии свободны");
-        if (s.intercomPeer > 0)
+        if (!s.busyLines.empty()) {
+            QStringList lines;
+            for (int32_t n : s.busyLines)
+                lines << QString::number(n);
+            call = QStringLiteral("Разговор: линии %1").arg(lines.join(QStringLiteral(", ")));
+        } else if (s.intercomPeer > 0)
             call = QStringLiteral("Переговоры с РМТ %1").arg(s.intercomPeer);
         else if (s.intercomPeer < 0)
             call = QStringLiteral("Вызов РМТ %1").arg(-s.intercomPeer);

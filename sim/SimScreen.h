@@ -40,8 +40,8 @@ struct ScreenKey
 
 // The operator workstations' screen servers: each present operator workstation of the simulator
 // listens on its own address and the screen port, and streams a desktop drawn here (the
-// operator's name, a clock, the intercom and control state, the last keys received through
-// outKeyEvent) as 24 strips per image. Runs on a thread of its own; the drawing needs a
+// operator's name, a clock, the switch lines it holds, the intercom and control state, the last
+// keys received through outKeyEvent) as 24 strips per image. Runs on a thread of its own; the drawing needs a
 // QGuiApplication in the process. Every public member may be called from any thread but the
 // server's network thread.
 class SimScreens

@@ -6,19 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
 
-void Decode(QByteArrayView file)
+std::optional<screen::TScreenPicture> Decode(QByteArrayView file)
 {
     screen::TDecodeResult decoded = screen::DecodeBitmapFile(file);
     if (!decoded.Picture)
-        return;
+        return std::nullopt;
     screen::TScreenPicture& p = *decoded.Picture;
     if (p.Bits.size() != qsizetype(p.BytesPerLine * p.Height))
         __builtin_trap();
-    screen::MakeGrey(p);
+    return decoded.Picture;
 }
 
 } // namespace
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!strips) {
         // An exact-size copy, so a read past the end is caught.
         std::vector<char> file(data, data + size);
-        Decode(QByteArrayView(file.data(), qsizetype(file.size())));
+        if (auto p = Decode(QByteArrayView(file.data(), qsizetype(file.size()))))
+            screen::MakeGrey(*p);
         return 0;
     }
     screen::TStripAssembler assembler;
@@ -44,8 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += 2 + length;
         if (assembler.AddStrip(QByteArrayView(strip.data(), qsizetype(strip.size()))) ==
             screen::TStripAssembler::Result::ImageComplete) {
+            // The picture drawn strip by strip must be the one the whole file decodes to.
             const QByteArray bitmap = assembler.Bitmap();
-            Decode(bitmap);
+            std::optional<screen::TScreenPicture> drawn = assembler.TakePicture();
+            std::optional<screen::TScreenPicture> decoded = Decode(bitmap);
+            if (!drawn || !decoded || drawn->Bits != decoded->Bits || drawn->ColorTable != decoded->ColorTable)
+                __builtin_trap();
+            screen::MakeGrey(*drawn);
         }
     }
     return 0;

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
@@ -194,6 +195,19 @@ protected:
     {
         const int target = Window().ImagesShown() + more;
         return QTest::qWaitFor([&] { return Window().ImagesShown() >= target; }, kWaitMs);
+    }
+    // Everything the program logged so far.
+    QString LogText()
+    {
+        QString text;
+        QDirIterator it(m_dir.filePath(QStringLiteral("Logs")), {QStringLiteral("*.log")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(f.readAll());
+        }
+        return text;
     }
     static QByteArray Control(int32_t ws, uint8_t mode) { return QByteArray(1, char(27)) + Bytes32(ws) + char(mode); }
 
@@ -509,7 +523,11 @@ TEST_F(ScreenE2E, FaultyStripsCostOneImageAndADroppedLinkIsReportedUntilChosenAg
         m_screens->injectFault(1, f);
         ASSERT_TRUE(WaitImages(2)) << int(f);
     }
-    EXPECT_GE(Window().ScreenReceiver()->InvalidStrips(), 1); // the truncated strip
+    m_screens->injectFault(1, talvsim::ScreenFault::Truncated);
+    ASSERT_TRUE(WaitImages(2));
+    EXPECT_EQ(Window().ScreenReceiver()->InvalidStrips(), 2); // the truncated strips
+    // Logged once for the link, not once per strip.
+    EXPECT_EQ(LogText().count(QStringLiteral("strip refused")), 1) << LogText().toStdString();
     m_screens->injectFault(1, talvsim::ScreenFault::DropLink);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window().ScreenReceiver()->State() == tScreenReceiver::LinkState::Lost; },
                                 kWaitMs));
@@ -521,4 +539,24 @@ TEST_F(ScreenE2E, FaultyStripsCostOneImageAndADroppedLinkIsReportedUntilChosenAg
     Choose(1, 0);
     EXPECT_TRUE(WaitImages(1));
     EXPECT_EQ(m_screens->links(1), 1);
+}
+
+TEST_F(ScreenE2E, ClosingTheControlWindowEndsControlAndHidesIt)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(1, 0);
+    ASSERT_TRUE(WaitImages(1));
+    ASSERT_TRUE(Window().isVisible());
+    Window().close();
+    EXPECT_EQ(ControlledRMT(), -1);
+    EXPECT_FALSE(Window().isVisible());
+    // Images still on their way are not shown any more.
+    const int shown = Window().ImagesShown();
+    QTest::qWait(400);
+    EXPECT_EQ(Window().ImagesShown(), shown);
+    // Choosing a workstation again brings the window back.
+    Choose(2, 0);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(WaitImages(1));
 }
