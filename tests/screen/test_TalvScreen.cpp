@@ -14,10 +14,14 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <mutex>
+#include <netinet/in.h>
 #include <random>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace talvscreen;
 using namespace std::chrono_literals;
@@ -630,6 +634,30 @@ TEST(ScreenService, DropsAViewerThatSendsData)
     v.socket.waitForBytesWritten(1000);
     EXPECT_TRUE(WaitFor([&] { return f.service->Viewers() == 0; }));
     EXPECT_TRUE(f.Logged("it sent data"));
+}
+
+TEST(ScreenService, DropsAViewerThatTakesNoData)
+{
+    tServerOptions o = LoopbackOptions();
+    o.stallTimeout = 1000ms;
+    // Noise that just fits whole: over a megabyte an image, so that the socket buffers fill soon.
+    ServiceFixture f(o, Noise(1920, 600, 5));
+    ASSERT_TRUE(f.listening);
+    f.screen->changing = true;
+    // A viewer that connects and never reads, with a small receive buffer.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(f.service->Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    EXPECT_TRUE(WaitFor([&] { return f.service->Viewers() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return f.Logged("it took no image data for 1.00 s"); }, 30000));
+    EXPECT_EQ(f.service->Viewers(), 0);
+    ::close(fd);
 }
 
 TEST(ScreenService, WithoutAScreenItWaitsAndRetriesWithoutSpinning)
