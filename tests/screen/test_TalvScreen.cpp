@@ -294,7 +294,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EncodingLadder,
                                          LadderCase{"noise4096x2160", Noise(4096, 2160, 2), 0, 0},
                                          LadderCase{"worstRuns1920x1200", WorstRuns(1920, 1200), 0, 0},
                                          LadderCase{"noiseTall640x8000", Noise(640, 8000, 3), 0, 0},
-                                         LadderCase{"tiny3x2", Desktop(3, 2), 1, 256}),
+                                         LadderCase{"tiny3x2", Desktop(3, 2), 1, 256},
+                                         // Three monitors side by side: wider than a bitmap may be.
+                                         LadderCase{"wide11520x1080", Desktop(11520, 1080), 2, 256}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncodingLadder, PaletteColoursArriveExactlyAtFullSize)
@@ -335,7 +337,7 @@ TEST(EncodingLadder, RefusesAMalformedPicture)
     std::vector<uint32_t> px(16);
     const auto* p = reinterpret_cast<const uint8_t*>(px.data());
     for (const tPicture& bad : {tPicture{nullptr, 16, 4, 4}, tPicture{p, 16, 0, 4}, tPicture{p, 12, 4, 4},
-                                tPicture{p, 16, 4, -1}, tPicture{p, 40000, 10000, 1}}) {
+                                tPicture{p, 16, 4, -1}, tPicture{p, 160000, 40000, 1}}) {
         const auto image = encoder.Encode(bad, 0, false);
         EXPECT_TRUE(image.strips.empty());
         EXPECT_FALSE(image.error.empty());
