@@ -145,27 +145,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ColourReducer, PaletteColoursMapToThemselvesAndOthersToTheNearestLevel)
 {
-    const tColourReducer reducer(3, 3, 2);
-    // Levels: red and green 0, 36, 72, 109, 145, 182, 218, 255; blue 0, 85, 170, 255.
+    const tColourReducer reducer(6, 7, 6);
+    // Levels: red and blue 0, 51, 102, 153, 204, 255; green 0, 42, 85, 127, 170, 212, 255.
+    // Index = (red level × 7 + green level) × 6 + blue level.
     const struct
     {
         uint32_t rgb;
         uint8_t index;
         uint32_t shown;
     } cases[] = {
-        {0x000000, 0x00, 0x000000},   {0xffffff, 0xff, 0xffffff}, {0xff0000, 0xe0, 0xff0000},
-        {0x00ff00, 0x1c, 0x00ff00},   {0x0000ff, 0x03, 0x0000ff}, {0x246daa, 0x2e, 0x246daa},
-        {0xb6da55, 0xb9, 0xb6da55},   {0x123456, 0x05, 0x002455}, // 0x12 → 0, 0x34 → 36, 0x56 → 85
-        {0xff808080, 0x92, 0x9191aa},                             // the top byte is not a colour
+        {0x000000, 0, 0x000000},     {0xffffff, 251, 0xffffff}, {0xff0000, 210, 0xff0000},
+        {0x00ff00, 36, 0x00ff00},    {0x0000ff, 5, 0x0000ff},   {0x3355cc, 58, 0x3355cc},
+        {0xccd433, 199, 0xccd433},   {0x123456, 8, 0x002a66}, // 0x12 → 0, 0x34 → 42, 0x56 → 102
+        {0xdadada, 202, 0xccd4cc},                            // a light grey stays nearly grey
+        {0xff808080, 147, 0x997f99},                          // the top byte is not a colour
     };
     for (const auto& c : cases) {
         EXPECT_EQ(reducer.Index(c.rgb), c.index) << std::hex << c.rgb;
         EXPECT_EQ(reducer.Palette()[reducer.Index(c.rgb)], c.shown) << std::hex << c.rgb;
     }
-    EXPECT_EQ(reducer.Palette().size(), 256u);
-    EXPECT_EQ(tColourReducer(2, 2, 2).Palette().size(), 64u);
-    EXPECT_EQ(tColourReducer(2, 2, 2).Palette()[0x3f], 0xffffffu);
-    EXPECT_EQ(tColourReducer(2, 2, 2).Palette()[0x15], 0x555555u);
+    EXPECT_EQ(reducer.Palette().size(), 252u);
+    const tColourReducer fewer(4, 4, 4);
+    EXPECT_EQ(fewer.Palette().size(), 64u);
+    EXPECT_EQ(fewer.Palette()[63], 0xffffffu);
+    EXPECT_EQ(fewer.Palette()[21], 0x555555u);
+    EXPECT_EQ(fewer.Index(0xaaaaaa), 42);
 }
 
 TEST(ColourReducer, HalfSizeAveragesEachBlockAndKeepsTheOddEdge)
@@ -214,10 +218,10 @@ struct Screen
 // A desktop: a blue background, a white window with black text-like specks, a title bar.
 Screen Desktop(int w, int h)
 {
-    Screen s{w, h, std::vector<uint32_t>(size_t(w) * size_t(h), 0x246daa)};
+    Screen s{w, h, std::vector<uint32_t>(size_t(w) * size_t(h), 0x3355cc)};
     for (int y = h / 4; y < h * 3 / 4; ++y)
         for (int x = w / 4; x < w * 3 / 4; ++x)
-            s.pixels[size_t(y * w + x)] = y < h / 4 + 24 ? 0x000055 : ((x * 7 + y * 3) % 23 == 0 ? 0 : 0xffffff);
+            s.pixels[size_t(y * w + x)] = y < h / 4 + 24 ? 0x000033 : ((x * 7 + y * 3) % 23 == 0 ? 0 : 0xffffff);
     return s;
 }
 
@@ -248,7 +252,7 @@ struct LadderCase
 {
     const char* name;
     Screen screen;
-    int expectScale;      // 0: any reduction (more than the whole screen at 256 colours)
+    int expectScale;      // 0: any reduction (not the whole screen with all colours)
     size_t expectColours; // 0: any
 };
 
@@ -273,7 +277,8 @@ TEST_P(EncodingLadder, EveryStripFitsAndDecodes)
     if (c.expectScale) {
         EXPECT_EQ(image.scale, c.expectScale);
     } else {
-        EXPECT_TRUE(image.scale > 1 || image.colours < 256) << "a picture this busy cannot fit whole";
+        EXPECT_TRUE(image.reduced) << "a picture this busy cannot fit whole";
+        EXPECT_TRUE(image.scale > 1 || image.colours == 64);
     }
     if (c.expectColours) {
         EXPECT_EQ(image.colours, c.expectColours);
@@ -289,14 +294,14 @@ TEST_P(EncodingLadder, EveryStripFitsAndDecodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EncodingLadder,
-                         testing::Values(LadderCase{"desktop1920x1080", Desktop(1920, 1080), 1, 256},
+                         testing::Values(LadderCase{"desktop1920x1080", Desktop(1920, 1080), 1, 252},
                                          LadderCase{"noise1920x1080", Noise(1920, 1080, 1), 0, 0},
                                          LadderCase{"noise4096x2160", Noise(4096, 2160, 2), 0, 0},
                                          LadderCase{"worstRuns1920x1200", WorstRuns(1920, 1200), 0, 0},
                                          LadderCase{"noiseTall640x8000", Noise(640, 8000, 3), 0, 0},
-                                         LadderCase{"tiny3x2", Desktop(3, 2), 1, 256},
+                                         LadderCase{"tiny3x2", Desktop(3, 2), 1, 252},
                                          // Three monitors side by side: wider than a bitmap may be.
-                                         LadderCase{"wide11520x1080", Desktop(11520, 1080), 2, 256}),
+                                         LadderCase{"wide11520x1080", Desktop(11520, 1080), 2, 252}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncodingLadder, PaletteColoursArriveExactlyAtFullSize)
@@ -310,7 +315,7 @@ TEST(EncodingLadder, PaletteColoursArriveExactlyAtFullSize)
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x)
             ASSERT_EQ(PixelAt(*decoded, x, y), s.pixels[size_t(y * 800 + x)]) << x << "," << y;
-    EXPECT_EQ(PixelAt(*decoded, 10, 10), 0x246daau);
+    EXPECT_EQ(PixelAt(*decoded, 10, 10), 0x3355ccu);
 }
 
 TEST(EncodingLadder, AnUnchangedScreenIsNotEncodedAgainUnlessAsked)
@@ -536,8 +541,8 @@ TEST(ScreenService, ANewViewerGetsTheScreenAtOnce)
     ASSERT_EQ(v.images, 1);
     ASSERT_TRUE(v.first);
     EXPECT_EQ(v.first->Width, 64);
-    EXPECT_EQ(PixelAt(*v.first, 0, 0), 0x246daau);
-    EXPECT_EQ(PixelAt(*v.first, 20, 13), 0x000055u);
+    EXPECT_EQ(PixelAt(*v.first, 0, 0), 0x3355ccu);
+    EXPECT_EQ(PixelAt(*v.first, 20, 13), 0x000033u);
     EXPECT_TRUE(f.Logged("viewer 127.0.0.1:"));
     EXPECT_TRUE(f.Logged("connected (1 of at most 4)"));
     // A second viewer joining later gets the latest image at once too.
