@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AllowList, RefusesMalformedLists)
 {
     for (const char* text : {"", "10.0.0.0/33", "10.0.0.0/", "10.0.0.0/x", "10.0.0.1/24", "10.0.0.0/8,", "host.example",
-                             "10.0.0.0/8,,10.1.0.0/16", "fd00::/129", "fd00::1/16", "10.0.0.0/-1"}) {
+                             "10.0.0.0/8,,10.1.0.0/16", "fd00::/129", "fd00::1/16", "10.0.0.0/-1", "fe80::1%1"}) {
         std::string error;
         EXPECT_FALSE(tAllowList::Parse(text, &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
