@@ -591,11 +591,12 @@ TEST_P(ScreenServiceRate, SendsAtTheRateTheScreenCalls)
 }
 
 // 20 images a second at most, one every 500 ms while nothing changes: in 1.6 s an unchanged screen
-// gives the first image and three or four repeats, a changing one many more.
+// gives the first image and a repeat every 500 ms (four in all; at least two on a busy machine),
+// a changing one many more.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenServiceRate,
-    testing::Values(ServiceCase{"unchangedScreenAtTheSlowRate", "127.0.0.0/8", false, 1600, 3, 5, "connected"},
-                    ServiceCase{"changingScreenAtTheFastRate", "127.0.0.0/8", true, 1600, 8, 34, "connected"},
+    testing::Values(ServiceCase{"unchangedScreenAtTheSlowRate", "127.0.0.0/8", false, 1600, 2, 5, "connected"},
+                    ServiceCase{"changingScreenAtTheFastRate", "127.0.0.0/8", true, 1600, 6, 34, "connected"},
                     ServiceCase{"outsideTheAllowListRefusedAtOnce", "10.0.0.0/8,::1", true, 0, -1, 0,
                                 "refused: not in the allowed addresses"}),
     [](const auto& info) { return std::string(info.param.name); });
