@@ -1,0 +1,233 @@
+// The workstation screen server's cost per image: capture of a 1920 × 1080 X screen (shared
+// memory), colour reduction and RLE8 strips, on one core, against memcpy of the captured frame in
+// the same run. The goal is at least 10 images a second. Also the reduction and encoding alone of
+// a desktop and of a screen of noise (the busiest picture, sent reduced).
+#include "ScreenEncoder.h"
+#include "X11Capture.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <random>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+double MedianMs(int runs, const std::function<void()>& fn)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        fn();
+        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void PinToOneCore()
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            std::printf("pinned to cpu %d\n", cpu);
+            return;
+        }
+}
+
+// A desktop as an operator's screen shows one: wallpaper, task bar, windows with title bars and
+// lines of antialiased text.
+QImage Desktop()
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(QColor(0, 109, 170));
+    QPainter p(&image);
+    p.fillRect(QRect(0, kHeight - 40, kWidth, 40), QColor(36, 36, 36));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(15);
+    p.setFont(font);
+    int n = 0;
+    for (const QRect& r : {QRect(80, 60, 1100, 900), QRect(1000, 200, 820, 700)}) {
+        p.fillRect(r, QColor(218, 218, 218));
+        p.fillRect(QRect(r.topLeft(), QSize(r.width(), 30)), QColor(0, 36, 109));
+        p.setPen(Qt::white);
+        p.drawText(r.left() + 10, r.top() + 21, QStringLiteral("Окно %1 — журнал вызовов").arg(++n));
+        p.setPen(Qt::black);
+        for (int y = r.top() + 55; y < r.bottom() - 10; y += 20)
+            p.drawText(r.left() + 12, y,
+                       QStringLiteral("%1  12:%2:07  вызов 8 (495) 123-45-%3  линия %4  ответ оператора %5")
+                           .arg(y)
+                           .arg(y % 60, 2, 10, QChar(u'0'))
+                           .arg(y % 100, 2, 10, QChar(u'0'))
+                           .arg(y % 37)
+                           .arg(y % 101));
+    }
+    return image;
+}
+
+pid_t StartXvfb(std::string& display)
+{
+    const QString path = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (path.isEmpty())
+        return -1;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 2);
+        const QByteArray exe = path.toLocal8Bit();
+        execl(exe.constData(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+              "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 20000) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    display = ":" + number;
+    return number.empty() ? -1 : pid;
+}
+
+// Puts the picture on the root window in bands small enough for one request each.
+bool PutOnRoot(const std::string& display, const QImage& image)
+{
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, screen->root, 0, nullptr);
+    constexpr int kBand = 32;
+    for (int y = 0; y < kHeight; y += kBand) {
+        const int rows = std::min(kBand, kHeight - y);
+        xcb_generic_error_t* e =
+            xcb_request_check(c, xcb_put_image_checked(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, gc, kWidth,
+                                                       uint16_t(rows), 0, int16_t(y), 0, screen->root_depth,
+                                                       uint32_t(rows * image.bytesPerLine()), image.constScanLine(y)));
+        if (e) {
+            std::printf("PutImage refused: error %d\n", e->error_code);
+            free(e);
+            xcb_disconnect(c);
+            return false;
+        }
+    }
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const bool ok = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    PinToOneCore();
+    const QImage desktop = Desktop();
+    talvscreen::tScreenEncoder encoder;
+    uint32_t frame = 0;
+
+    std::string display;
+    const pid_t xvfb = StartXvfb(display);
+    if (xvfb > 0 && PutOnRoot(display, desktop)) {
+        talvscreen::tX11Capture capture(display);
+        talvscreen::tPicture picture;
+        std::string error;
+        if (!capture.Grab(picture, error)) {
+            std::printf("capture failed: %s\n", error.c_str());
+        } else {
+            // The screen must be the desktop put there, not an empty root.
+            int differing = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    uint32_t v;
+                    std::memcpy(&v, picture.pixels + y * picture.stride + 4 * x, 4);
+                    differing += (v & 0xffffff) != (desktop.pixel(x, y) & 0xffffff);
+                }
+            if (differing)
+                std::printf("warning: %d pixels of the X screen differ from the desktop drawn\n", differing);
+            std::vector<uint8_t> copy(size_t(picture.stride) * size_t(picture.height));
+            const double copyMs = MedianMs(30, [&] { std::memcpy(copy.data(), picture.pixels, copy.size()); });
+            const double captureMs = MedianMs(30, [&] { capture.Grab(picture, error); });
+            talvscreen::tEncodedImage last;
+            const double totalMs = MedianMs(30, [&] {
+                capture.Grab(picture, error);
+                last = encoder.Encode(picture, frame++, false);
+            });
+            size_t bytes = 0;
+            for (const auto& s : last.strips)
+                bytes += s.size();
+            std::printf("capture (%s) + reduction + RLE8 of a %dx%d X screen: %.2f ms = %.1f images per second "
+                        "(goal: 10); capture alone %.2f ms; memcpy of the captured frame %.2f ms; ratio to memcpy "
+                        "%.1f; image %dx%d, %zu colours, %zu bytes\n",
+                        capture.UsesSharedMemory() ? "shared memory" : "plain requests", kWidth, kHeight, totalMs,
+                        1000.0 / totalMs, captureMs, copyMs, totalMs / copyMs, last.width, last.height, last.colours,
+                        bytes);
+        }
+    } else {
+        std::printf("no Xvfb: capture not measured\n");
+    }
+    if (xvfb > 0) {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+
+    // Reduction and encoding alone: the desktop, and noise, which no full-size image can carry.
+    const talvscreen::tPicture desk{desktop.constBits(), desktop.bytesPerLine(), kWidth, kHeight};
+    std::vector<uint32_t> noise(size_t(kWidth) * kHeight);
+    std::mt19937 gen(1);
+    for (auto& p : noise)
+        p = gen() & 0xffffff;
+    const talvscreen::tPicture noisy{reinterpret_cast<const uint8_t*>(noise.data()), kWidth * 4, kWidth, kHeight};
+    std::vector<uint8_t> copy(size_t(kWidth) * kHeight * 4);
+    const double copyMs = MedianMs(30, [&] { std::memcpy(copy.data(), noise.data(), copy.size()); });
+    for (const auto& [name, picture] : {std::pair{"desktop", desk}, std::pair{"noise", noisy}}) {
+        talvscreen::tEncodedImage last;
+        const double ms = MedianMs(15, [&] { last = encoder.Encode(picture, frame++, false); });
+        size_t bytes = 0;
+        for (const auto& s : last.strips)
+            bytes += s.size();
+        std::printf("reduction + RLE8 of a %dx%d %s: %.2f ms = %.1f images per second, %.1f × memcpy; sent as "
+                    "%dx%d with %zu colours, %zu bytes\n",
+                    kWidth, kHeight, name, ms, 1000.0 / ms, ms / copyMs, last.width, last.height, last.colours, bytes);
+    }
+    return 0;
+}
