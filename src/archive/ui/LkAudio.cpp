@@ -349,6 +349,9 @@ void TfmLkAudio::BuildControls()
     vtFiles->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView* header = vtFiles->horizontalHeader();
     header->setFixedHeight(20);
+    // The built-in widths were drawn for the design's small caption font; in the grid's
+    // Courier New the longer headers ("Размер файла, Кб") would be cut off.
+    header->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     header->setHighlightSections(false);
