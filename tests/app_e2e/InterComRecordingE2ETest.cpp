@@ -5,6 +5,7 @@
 #include "E2EFixture.h"
 
 #include "ActiveRMTs.h"
+#include "BLK.h"
 #include "HeaderLine.h"
 #include "InterCom.h"
 #include "RecordingMenu.h"
@@ -205,7 +206,10 @@ TEST_F(InterComRecordingE2E, WithNobodyElseTheListHasOneEmptyRowAndCommandsSendN
     EXPECT_EQ(InterCom().CallItem()->text(), QStringLiteral("Вызвать"));
     EXPECT_TRUE(InterCom().OffItem()->isEnabled());
 
-    // Only the headset's own end goes out: no call, and no intercom end of the menu's own.
+    // Only the headset's own end goes out: no call, and no intercom end of the menu's own. The
+    // headset ends only once it is held.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return BLK && BLK->HeadsetNode >= 0 && BLK->IsMine(BLK->HeadsetNode); }, kWaitMs));
     const int ends = int(SentHex(28).count(QStringLiteral("1c 03 00")));
     InterCom().CallItem()->trigger();
     InterCom().OffItem()->trigger();
