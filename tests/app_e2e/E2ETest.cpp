@@ -1,14 +1,14 @@
 // The real windows against the simulated server in this process, offscreen: log-in, refusals,
 // version checks, a lost link, the header's menus, the exit; and the real program entry as a
 // subprocess for the paths that end the process.
+#include "E2EFixture.h"
+
 #include "ActiveRMTs.h"
 #include "BLK.h"
-#include "InterCom.h"
-#include "FontUtils.h"
 #include "HeaderLine.h"
 #include "IntBytes.h"
+#include "InterCom.h"
 #include "SimServer.h"
-#include "Startup.h"
 #include "UiDriver.h"
 #include "Utilities.h"
 #include "Version.h"
@@ -16,12 +16,10 @@
 #include "fmMain.h"
 #include "uClientTransport.h"
 #include "uExchange.h"
-#include "uLog.h"
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -34,47 +32,10 @@
 #include <chrono>
 #include <memory>
 
-
-
 namespace {
 
 // Bounds for waits on a sanitizer build; the expected times are far shorter.
 constexpr int kWaitMs = 10000;
-
-QString Address(uint16_t port)
-{
-    return QStringLiteral("127.0.0.1:%1").arg(port);
-}
-
-void WriteFile(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The simulator's own waits block the calling thread, which here is also the program's: these
-// keep the program's events flowing while they wait.
-std::optional<talvsim::ReceivedMessage> WaitMessage(talvsim::SimServer& sim, int client, uint8_t code, size_t skip = 0)
-{
-    std::optional<talvsim::ReceivedMessage> found;
-    (void)QTest::qWaitFor(
-        [&] {
-            const auto messages = sim.received(client);
-            for (size_t i = skip; i < messages.size() && !found; ++i)
-                if (messages[i].code == code)
-                    found = messages[i];
-            return found.has_value();
-        },
-        kWaitMs);
-    return found;
-}
 
 bool WaitRegisteredAt(talvsim::SimServer& sim)
 {
@@ -88,81 +49,23 @@ bool WaitRegisteredAt(talvsim::SimServer& sim)
         kWaitMs);
 }
 
-class E2E : public testing::Test
+class E2E : public SimFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetProgramFilePath(m_dir.filePath(QStringLiteral("zol")));
-        SetScreenSizeForTesting(QSize(1024, 768));
-        InitializeUnits();
-        TZOLForm::SetProcessEndHooks([this] { ++m_endedNow; }, [this] { ++m_quits; });
-    }
-    void TearDown() override
-    {
-        m_program.reset();
-        m_login.reset();
-        FreeUniLog();
-        FinalizeUnits();
-        TZOLForm::SetProcessEndHooks({}, {});
-        SetScreenSizeForTesting(std::nullopt);
-        SetProgramFilePath(QString());
-        ResetIdentity();
-    }
+    E2E() : SimFixture(kWaitMs) {}
 
-    // Starts the simulator (when not started yet) and points zol.ini at it.
+    // Starts the simulator; zol.ini names it and, when given, the reserve server.
     void StartSimulator(talvsim::SimConfig config = talvsim::SimConfig::demo(), const QString& reserve = {})
     {
-        m_sim = std::make_unique<talvsim::SimServer>(std::move(config));
-        m_port = m_sim->start();
-        ASSERT_NE(m_port, 0);
-        QByteArray ini = "[Server]\r\nName=" + Address(m_port).toUtf8() + "\r\n";
-        if (!reserve.isEmpty())
-            ini += "ReservServerWS=" + reserve.toUtf8() + "\r\n";
-        WriteFile(m_dir.filePath(QStringLiteral("zol.ini")), ini);
+        SimFixture::StartSimulator(std::move(config),
+                                   reserve.isEmpty() ? QByteArray() : "ReservServerWS=" + reserve.toUtf8() + "\r\n");
     }
 
-    // Runs the program's start with the login replies given; the server offered is kept.
-    bool StartProgram(std::deque<LoginReply> replies)
-    {
-        m_login = std::make_unique<LoginAnswerer>(std::move(replies));
-        m_program = std::make_unique<TProgram>(m_dir.path());
-        return m_program->Start();
-    }
     bool StartLoggedIn() { return StartProgram({Demo25()}); }
-    static LoginReply Demo25()
-    {
-        LoginReply r;
-        r.Identifier = QStringLiteral("25");
-        r.Password = QStringLiteral("25");
-        r.KeepServer = true;
-        return r;
-    }
-
-    TZOLForm& Main() { return *m_program->MainForm(); }
-    bool WaitRegistered()
-    {
-        return QTest::qWaitFor([&] { return Main().Protocol().RegState() == rsRegistered; }, kWaitMs);
-    }
     bool WaitStatus(int panel, const QString& text)
     {
         return QTest::qWaitFor([&] { return Main().StatusPanelText(panel) == text; }, kWaitMs);
     }
-    std::optional<talvsim::ClientInfo> RegisteredClient(const std::vector<int>& except = {})
-    {
-        return m_sim->waitForClient(true, std::chrono::milliseconds(kWaitMs), except);
-    }
-
-    QTemporaryDir m_dir;
-    TActiveRMTsScope m_activeRMTs;
-    DialogRecorder m_dialogs;
-    std::unique_ptr<talvsim::SimServer> m_sim;
-    uint16_t m_port = 0;
-    std::unique_ptr<LoginAnswerer> m_login;
-    std::unique_ptr<TProgram> m_program;
-    int m_endedNow = 0;
-    int m_quits = 0;
 };
 
 TEST_F(E2E, ALoginIsRegisteredAndShownInTheStatusAndCaption)
@@ -176,7 +79,7 @@ TEST_F(E2E, ALoginIsRegisteredAndShownInTheStatusAndCaption)
     const auto client = RegisteredClient();
     ASSERT_TRUE(client);
     EXPECT_EQ(client->login, QStringLiteral("25"));
-    EXPECT_TRUE(WaitMessage(*m_sim, client->id, 3)) << "no start-up message";
+    EXPECT_TRUE(WaitMessage(client->id, 3)) << "no start-up message";
 
     // The server's name comes from the resolver off the window's thread, so it may follow later.
     const QString caption =
@@ -247,9 +150,10 @@ TEST_F(E2E, RefusalThirteenAsksAndRetriesInTheShortForm)
     EXPECT_EQ(m_login->Answered(), 1);
     const auto client = RegisteredClient();
     ASSERT_TRUE(client);
-    const auto shortForm = WaitMessage(*m_sim, client->id, 1, 1);
+    const auto shortForm = WaitMessage(client->id, 1, 1);
     ASSERT_TRUE(shortForm);
-    EXPECT_EQ(shortForm->bytes, QByteArray("\x01" "CWSService,25,-1,25"));
+    EXPECT_EQ(shortForm->bytes, QByteArray("\x01"
+                                           "CWSService,25,-1,25"));
 }
 
 TEST_F(E2E, CancellingTheRepeatedLoginEndsTheProcess)
@@ -375,11 +279,11 @@ TEST_F(E2E, SwitchLinkLossIsReportedOnceAndPresenceIsAnswered)
 
     const size_t before = m_sim->received(client->id).size();
     ASSERT_TRUE(m_sim->sendPresenceQuery(client->id));
-    const auto reply = WaitMessage(*m_sim, client->id, 113, before);
+    const auto reply = WaitMessage(client->id, 113, before);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->bytes, QByteArray(1, 'q') + char(uint8_t(client->workstation)) + IntBytes(25));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_sim->client(client->id)->presence == talvsim::PresenceCheck::Ok; },
-                                kWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return m_sim->client(client->id)->presence == talvsim::PresenceCheck::Ok; }, kWaitMs));
 }
 
 TEST_F(E2E, HeaderClicksOpenTheFunctionsMenuOnlyWhenRegistered)
@@ -429,7 +333,7 @@ TEST_F(E2E, ExitAsksAndLogsOffOnlyOnOK)
     m_dialogs.SetAnswer([](const DialogRecorder::Shown&) { return int(mrOk); });
     Main().close();
     EXPECT_EQ(closed, 1);
-    const auto logOff = WaitMessage(*m_sim, client->id, 1, before);
+    const auto logOff = WaitMessage(client->id, 1, before);
     ASSERT_TRUE(logOff);
     EXPECT_TRUE(logOff->bytes.startsWith("\x01ServiceType=CWSService,NewOper=-1,OldOper=25,ServiceVer="));
     EXPECT_FALSE(logOff->bytes.contains("Password"));
@@ -440,7 +344,8 @@ TEST_F(E2E, VersionBoxNamesBothVersionsWhileConnected)
     StartSimulator();
     ASSERT_TRUE(StartLoggedIn());
     ASSERT_TRUE(WaitRegistered());
-    EXPECT_EQ(Main().VersionBoxText(), QStringLiteral("Версия ЗИРК ДВЭ ТАЛВ: %1\r\nВерсия сервера: 3.18.0").arg(VersionText()));
+    EXPECT_EQ(Main().VersionBoxText(),
+              QStringLiteral("Версия ЗИРК ДВЭ ТАЛВ: %1\r\nВерсия сервера: 3.18.0").arg(VersionText()));
     QString title;
     QTimer::singleShot(0, [&] {
         (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, kWaitMs);
@@ -531,7 +436,7 @@ TEST_F(ProcessEnd, AnotherServerVersionAtRegistrationEndsWithCodeZero)
     talvsim::SimServer sim(config);
     const uint16_t port = sim.start();
     ASSERT_NE(port, 0);
-    WriteFile(Ini(), "[Server]\r\nName=" + Address(port).toUtf8() + "\r\n");
+    WriteFile(Ini(), ServerSection(Address(port)));
     Run({QStringLiteral("login"), QStringLiteral("25"), QStringLiteral("25")});
     EXPECT_TRUE(m_output.contains(QStringLiteral("DIALOG:Найден сервер версии \"3.20.1\""))) << m_output.toStdString();
 }
@@ -541,7 +446,7 @@ TEST_F(ProcessEnd, ConfirmedExitLogsOffAndEndsWithCodeZero)
     talvsim::SimServer sim;
     const uint16_t port = sim.start();
     ASSERT_NE(port, 0);
-    WriteFile(Ini(), "[Server]\r\nName=" + Address(port).toUtf8() + "\r\n");
+    WriteFile(Ini(), ServerSection(Address(port)));
     Run({QStringLiteral("login-exit"), QStringLiteral("26"), QStringLiteral("26")});
     EXPECT_TRUE(m_output.contains(QStringLiteral("DIALOG:Завершить работу программы?"))) << m_output.toStdString();
     // The program has gone: its link is among the simulator's departed clients, numbered from 1.

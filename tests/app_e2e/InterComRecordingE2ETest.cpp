@@ -2,29 +2,26 @@
 // program against the simulated server in this process, offscreen: calling an operator, being
 // called and answering, ending; recording a workstation, recording it again when it comes back,
 // forgetting everything when the server link is lost; the recordings landing in the archive.
+#include "E2EFixture.h"
+
 #include "ActiveRMTs.h"
-#include "FontUtils.h"
+#include "BLK.h"
 #include "HeaderLine.h"
 #include "InterCom.h"
 #include "RecordingMenu.h"
 #include "SimServer.h"
-#include "Startup.h"
 #include "UiDriver.h"
-#include "Utilities.h"
 #include "ZolProgram.h"
 #include "fmMain.h"
-#include "uLog.h"
 #include "uProtocol.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QScreen>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -34,33 +31,10 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-QString Hex(const QByteArray& b)
-{
-    return QString::fromLatin1(b.toHex(' '));
-}
-
-class InterComRecordingE2E : public testing::Test
+class InterComRecordingE2E : public SimFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetProgramFilePath(m_dir.filePath(QStringLiteral("zol")));
-        SetScreenSizeForTesting(QSize(1024, 768));
-        InitializeUnits();
-        TZOLForm::SetProcessEndHooks([] {}, [] {});
-    }
-    void TearDown() override
-    {
-        m_program.reset();
-        m_login.reset();
-        FreeUniLog();
-        FinalizeUnits();
-        TZOLForm::SetProcessEndHooks({}, {});
-        SetScreenSizeForTesting(std::nullopt);
-        SetProgramFilePath(QString());
-        ResetIdentity();
-    }
+    InterComRecordingE2E() : SimFixture(kWaitMs) {}
 
     QString ArchiveDir() const { return m_dir.filePath(QStringLiteral("Archive")); }
 
@@ -75,44 +49,26 @@ protected:
         config.archiveDir = ArchiveDir();
         config.conversationMinSeconds = 1;
         config.conversationMaxSeconds = 1;
-        m_sim = std::make_unique<talvsim::SimServer>(config);
-        const uint16_t port = m_sim->start();
-        ASSERT_NE(port, 0);
-        QFile ini(m_dir.filePath(QStringLiteral("zol.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Server]\r\nName=127.0.0.1:" + QByteArray::number(port) + "\r\n");
-        ini.close();
-        LoginReply reply;
-        reply.Identifier = QStringLiteral("25");
-        reply.Password = QStringLiteral("25");
-        reply.KeepServer = true;
-        m_login = std::make_unique<LoginAnswerer>(std::deque<LoginReply>{reply});
-        m_program = std::make_unique<TProgram>(m_dir.path());
-        ASSERT_TRUE(m_program->Start());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Main().Protocol().RegState() == rsRegistered; }, kWaitMs));
-        const auto client = m_sim->waitForClient(true, std::chrono::milliseconds(kWaitMs));
-        ASSERT_TRUE(client);
-        m_client = client->id;
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(std::move(config)));
+        ASSERT_NO_FATAL_FAILURE(LogIn());
         // The first active list has arrived once this workstation's own record is in it.
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return ActiveRMTs().FindByNumber(OwnWorkstationId()).has_value(); }, kWaitMs));
     }
 
-    TZOLForm& Main() { return *m_program->MainForm(); }
     TInterComForm& InterCom() { return *m_program->InterComWindow(); }
 
-    // Every message of a code the program sent, after the first `skip` of them.
-    QStringList Sent(uint8_t code)
+    // Every message of a code the program sent, in hex.
+    QStringList SentHex(uint8_t code)
     {
         QStringList out;
-        for (const talvsim::ReceivedMessage& m : m_sim->received(m_client))
-            if (m.code == code)
-                out << Hex(m.bytes);
+        for (const QByteArray& bytes : Sent(code))
+            out << Hex(bytes);
         return out;
     }
-    bool WaitSent(uint8_t code, const QString& hex, int count = 1)
+    bool WaitSentHex(uint8_t code, const QString& hex, int count = 1)
     {
-        return QTest::qWaitFor([&] { return Sent(code).count(hex) >= count; }, kWaitMs);
+        return QTest::qWaitFor([&] { return SentHex(code).count(hex) >= count; }, kWaitMs);
     }
 
     int RowOf(int32_t workstation)
@@ -176,14 +132,6 @@ protected:
                 return a;
         return nullptr;
     }
-
-    QTemporaryDir m_dir;
-    TActiveRMTsScope m_activeRMTs;
-    DialogRecorder m_dialogs;
-    std::unique_ptr<talvsim::SimServer> m_sim;
-    std::unique_ptr<LoginAnswerer> m_login;
-    std::unique_ptr<TProgram> m_program;
-    int m_client = 0;
 };
 
 // Pixels of the section's inside (its bevelled edges left out) in one colour, and the count of
@@ -212,7 +160,7 @@ TEST_F(InterComRecordingE2E, CallingAnOperatorShowsTheTelephoneAndThePartnerOnBl
 {
     StartLoggedIn();
     Main().OpenInterCom();
-    EXPECT_TRUE(WaitSent(41, QStringLiteral("29")));
+    EXPECT_TRUE(WaitSentHex(41, QStringLiteral("29")));
     ASSERT_TRUE(InterCom().isVisible());
     // Operators with intercom and the other supervisor; not the one without intercom, nor the
     // absent one, nor this workstation.
@@ -225,7 +173,7 @@ TEST_F(InterComRecordingE2E, CallingAnOperatorShowsTheTelephoneAndThePartnerOnBl
     Select(1);
     EXPECT_EQ(InterCom().CallItem()->text(), QStringLiteral("Вызвать"));
     InterCom().CallItem()->trigger();
-    EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 01 01")));
+    EXPECT_TRUE(WaitSentHex(28, QStringLiteral("1c 01 01")));
     ASSERT_TRUE(WaitSymbol(1, QStringLiteral(")")));
 
     // The two sides of the connection are reported one after the other.
@@ -235,9 +183,9 @@ TEST_F(InterComRecordingE2E, CallingAnOperatorShowsTheTelephoneAndThePartnerOnBl
     EXPECT_GT(blue.Light, 10) << "white text";
 
     // The headset's connection is ended first, then the intercom: two ends.
-    const int ends = int(Sent(28).count(QStringLiteral("1c 03 00")));
+    const int ends = int(SentHex(28).count(QStringLiteral("1c 03 00")));
     InterCom().OffItem()->trigger();
-    EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 03 00"), ends + 2));
+    EXPECT_TRUE(WaitSentHex(28, QStringLiteral("1c 03 00"), ends + 2));
     EXPECT_TRUE(WaitSymbol(1, QString()));
     EXPECT_TRUE(WaitHeader(QStringLiteral("Связь")));
 }
@@ -258,13 +206,16 @@ TEST_F(InterComRecordingE2E, WithNobodyElseTheListHasOneEmptyRowAndCommandsSendN
     EXPECT_EQ(InterCom().CallItem()->text(), QStringLiteral("Вызвать"));
     EXPECT_TRUE(InterCom().OffItem()->isEnabled());
 
-    // Only the headset's own end goes out: no call, and no intercom end of the menu's own.
-    const int ends = int(Sent(28).count(QStringLiteral("1c 03 00")));
+    // Only the headset's own end goes out: no call, and no intercom end of the menu's own. The
+    // headset ends only once it is held.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return BLK && BLK->HeadsetNode >= 0 && BLK->IsMine(BLK->HeadsetNode); }, kWaitMs));
+    const int ends = int(SentHex(28).count(QStringLiteral("1c 03 00")));
     InterCom().CallItem()->trigger();
     InterCom().OffItem()->trigger();
-    EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 03 00"), ends + 2));
+    EXPECT_TRUE(WaitSentHex(28, QStringLiteral("1c 03 00"), ends + 2));
     QTest::qWait(200);
-    EXPECT_EQ(Sent(28).size(), ends + 2) << Sent(28).join(u'|').toStdString();
+    EXPECT_EQ(SentHex(28).size(), ends + 2) << SentHex(28).join(u'|').toStdString();
 
     // The recording menu has nothing but its notice.
     QMenu* menu = OpenRecordingMenu();
@@ -307,18 +258,18 @@ TEST_F(InterComRecordingE2E, AnOperatorsCallBlinksTheHeaderAndIsAnsweredAfterAPa
     answering.start();
     InterCom().CallItem()->trigger();
     EXPECT_GE(answering.elapsed(), 100);
-    EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 02 02")));
+    EXPECT_TRUE(WaitSentHex(28, QStringLiteral("1c 02 02")));
     // The headset's connection was ended before the answer.
-    const QStringList sent = Sent(28);
+    const QStringList sent = SentHex(28);
     ASSERT_GE(sent.size(), 2);
     EXPECT_EQ(sent.mid(sent.size() - 2), QStringList({"1c 03 00", "1c 02 02"}));
     ASSERT_TRUE(WaitSymbol(2, QStringLiteral(")")));
     EXPECT_TRUE(WaitHeader(QStringLiteral("Связь (2)")));
     EXPECT_EQ(Main().HeaderLine()->SectionInfo(0).Background, QColor(Qt::blue));
 
-    const int ends = int(Sent(28).count(QStringLiteral("1c 03 00")));
+    const int ends = int(SentHex(28).count(QStringLiteral("1c 03 00")));
     InterCom().OffItem()->trigger();
-    EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 03 00"), ends + 2));
+    EXPECT_TRUE(WaitSentHex(28, QStringLiteral("1c 03 00"), ends + 2));
     EXPECT_TRUE(WaitSymbol(2, QString()));
 }
 
@@ -345,17 +296,17 @@ TEST_F(InterComRecordingE2E, KeysMouseAndLeavingTheWindow)
     InterCom().activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &InterCom(); }, kWaitMs));
     QTest::keyClick(InterCom().Grid(), Qt::Key_PageUp);
-    EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 01 04")));
+    EXPECT_TRUE(WaitSentHex(28, QStringLiteral("1c 01 04")));
     ASSERT_TRUE(WaitSymbol(4, QStringLiteral("%")));
-    const qsizetype ends = Sent(28).count(QStringLiteral("1c 03 00"));
+    const qsizetype ends = SentHex(28).count(QStringLiteral("1c 03 00"));
     // Leaving the window for the main window takes the ringing call back.
     Main().activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &Main(); }, kWaitMs));
-    EXPECT_TRUE(WaitSent(28, QStringLiteral("1c 03 00"), int(ends) + 1));
+    EXPECT_TRUE(WaitSentHex(28, QStringLiteral("1c 03 00"), int(ends) + 1));
     EXPECT_TRUE(WaitSymbol(4, QString()));
     InterCom().Deactivated();
     QTest::qWait(200);
-    EXPECT_EQ(Sent(28).count(QStringLiteral("1c 03 00")), ends + 1) << "nothing to take back now";
+    EXPECT_EQ(SentHex(28).count(QStringLiteral("1c 03 00")), ends + 1) << "nothing to take back now";
 
     QTest::keyClick(InterCom().Grid(), Qt::Key_Escape);
     EXPECT_FALSE(InterCom().isVisible());
@@ -377,7 +328,7 @@ TEST_F(InterComRecordingE2E, RecordingIsAskedForFollowedAndAskedForAgainWhenTheW
     EXPECT_FALSE(item->isChecked());
     item->trigger();
     menu->close();
-    EXPECT_TRUE(WaitSent(29, QStringLiteral("1d 0c 00 00 00")));
+    EXPECT_TRUE(WaitSentHex(29, QStringLiteral("1d 0c 00 00 00")));
     EXPECT_EQ(Main().Recording()->Control().State(12), QStringLiteral("ON"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveRMTs().FindByNumber(12)->Recording != 0; }, kWaitMs));
     menu = OpenRecordingMenu();
@@ -404,7 +355,7 @@ TEST_F(InterComRecordingE2E, RecordingIsAskedForFollowedAndAskedForAgainWhenTheW
     ASSERT_TRUE(m_sim->setOperatorPresent(12, true));
     QElapsedTimer back;
     back.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Sent(29).count(QStringLiteral("1d 0c 00 00 00")) == 2; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SentHex(29).count(QStringLiteral("1d 0c 00 00 00")) == 2; }, kWaitMs));
     EXPECT_LE(back.elapsed(), 2500);
     EXPECT_EQ(Main().Recording()->Control().State(12), QStringLiteral("ON"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ActiveRMTs().FindByNumber(12)->Recording != 0; }, kWaitMs));
@@ -413,7 +364,7 @@ TEST_F(InterComRecordingE2E, RecordingIsAskedForFollowedAndAskedForAgainWhenTheW
     menu = OpenRecordingMenu();
     ItemStartingWith(menu, QStringLiteral("12 (112)"))->trigger();
     menu->close();
-    EXPECT_TRUE(WaitSent(29, QStringLiteral("1d f4 ff ff ff")));
+    EXPECT_TRUE(WaitSentHex(29, QStringLiteral("1d f4 ff ff ff")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ActiveRMTs().FindByNumber(12)->Recording == 0; }, kWaitMs));
 }
 
@@ -423,7 +374,7 @@ TEST_F(InterComRecordingE2E, LosingTheServerLinkForgetsWhatWasRecorded)
     QMenu* menu = OpenRecordingMenu();
     ItemStartingWith(menu, QStringLiteral("1 (101)"))->trigger();
     menu->close();
-    EXPECT_TRUE(WaitSent(29, QStringLiteral("1d 01 00 00 00")));
+    EXPECT_TRUE(WaitSentHex(29, QStringLiteral("1d 01 00 00 00")));
     ASSERT_FALSE(Main().RecordingStates().isEmpty());
 
     const int first = m_client;
@@ -439,7 +390,7 @@ TEST_F(InterComRecordingE2E, LosingTheServerLinkForgetsWhatWasRecorded)
     Main().Recording()->ReRecordTick();
     Main().Recording()->ReRecordTick();
     QTest::qWait(200);
-    EXPECT_TRUE(Sent(29).isEmpty()) << Sent(29).join(u'|').toStdString();
+    EXPECT_TRUE(SentHex(29).isEmpty()) << SentHex(29).join(u'|').toStdString();
 }
 
 } // namespace

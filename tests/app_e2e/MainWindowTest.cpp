@@ -1,27 +1,23 @@
 // The main window as the window manager and the supervisor meet it: a fixed frame that always
 // covers the screen, menu items of the image list's height, the program's icon, status panels as
 // wide as their texts, and notices of a replaced server link kept apart from the current one's.
+#include "E2EFixture.h"
+
 #include "ActiveRMTs.h"
-#include "FontUtils.h"
 #include "InterCom.h"
 #include "SimServer.h"
-#include "Startup.h"
 #include "UiDriver.h"
-#include "Utilities.h"
 #include "ZolProgram.h"
 #include "fmMain.h"
 #include "uClientTransport.h"
 #include "uExchange.h"
-#include "uLog.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -33,63 +29,28 @@ namespace {
 constexpr int kWaitMs = 10000;
 const QSize kScreen(1280, 1024);
 
-class MainWindow : public testing::Test
+class MainWindow : public SimFixture
 {
 protected:
+    MainWindow() : SimFixture(kWaitMs, kScreen) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        SetProgramFilePath(m_dir.filePath(QStringLiteral("zol")));
-        SetScreenSizeForTesting(kScreen);
-        InitializeUnits();
-        TZOLForm::SetProcessEndHooks([] {}, [] {});
-
-        m_sim = std::make_unique<talvsim::SimServer>(talvsim::SimConfig::demo());
-        const uint16_t port = m_sim->start();
-        ASSERT_NE(port, 0);
-        QFile ini(m_dir.filePath(QStringLiteral("zol.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Server]\r\nName=127.0.0.1:" + QByteArray::number(port) + "\r\n");
-        ini.close();
-
-        LoginReply reply;
-        reply.Identifier = QStringLiteral("25");
-        reply.Password = QStringLiteral("25");
-        reply.KeepServer = true;
-        m_login = std::make_unique<LoginAnswerer>(std::deque<LoginReply>{reply});
-        m_program = std::make_unique<TProgram>(m_dir.path());
-        ASSERT_TRUE(m_program->Start());
+        ASSERT_NO_FATAL_FAILURE(SimFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(StartSimulator());
+        ASSERT_TRUE(StartProgram());
     }
     void TearDown() override
     {
-        m_program.reset();
-        m_login.reset();
-        FreeUniLog();
-        FinalizeUnits();
-        TZOLForm::SetProcessEndHooks({}, {});
-        SetScreenSizeForTesting(std::nullopt);
-        SetProgramFilePath(QString());
-        ResetIdentity();
+        SimFixture::TearDown();
         QApplication::setWindowIcon(QIcon());
     }
 
-    TZOLForm& Main() { return *m_program->MainForm(); }
-    bool WaitRegistered()
-    {
-        return QTest::qWaitFor([&] { return Main().Protocol().RegState() == rsRegistered; }, kWaitMs);
-    }
     bool CoversTheScreen()
     {
         return Main().frameGeometry().contains(QRect(QPoint(0, 0), kScreen)) &&
                !(Main().windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
     }
-
-    QTemporaryDir m_dir;
-    TActiveRMTsScope m_activeRMTs;
-    DialogRecorder m_dialogs;
-    std::unique_ptr<talvsim::SimServer> m_sim;
-    std::unique_ptr<LoginAnswerer> m_login;
-    std::unique_ptr<TProgram> m_program;
 };
 
 // ---- the frame

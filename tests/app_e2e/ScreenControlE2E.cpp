@@ -1,33 +1,28 @@
 // Screen control end to end: the real windows against the simulator and its screen servers in
 // this process, offscreen. The control menu, outControl on the wire, the screen in the control
 // window against Qt's own reading of the same bitmap, the keys of the accompany mode.
+#include "E2EFixture.h"
+
 #include "ActiveRMTs.h"
 #include "BLK.h"
 #include "ControlMenu.h"
-#include "FontUtils.h"
 #include "IntBytes.h"
 #include "SimScreen.h"
 #include "SimServer.h"
-#include "Startup.h"
 #include "UiDriver.h"
-#include "Utilities.h"
 #include "ZolProgram.h"
 #include "fmCtrl.h"
 #include "fmMain.h"
-#include "uLog.h"
 #include "uProtocol.h"
 #include "uReceiveBmp.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -82,29 +77,16 @@ int DifferingPixels(const QImage& a, const QImage& b)
     return n;
 }
 
-class ScreenE2E : public testing::Test
+class ScreenE2E : public SimFixture
 {
 protected:
-    void SetUp() override
+    ScreenE2E() : SimFixture(kWaitMs) {}
+
+    // The screen servers go before the simulator they serve.
+    void StopServers() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        SetProgramFilePath(m_dir.filePath(QStringLiteral("zol")));
-        SetScreenSizeForTesting(QSize(1024, 768));
-        InitializeUnits();
-        TZOLForm::SetProcessEndHooks([] {}, [] {});
-    }
-    void TearDown() override
-    {
-        m_program.reset();
-        m_login.reset();
         m_screens.reset();
         m_sim.reset();
-        FreeUniLog();
-        FinalizeUnits();
-        TZOLForm::SetProcessEndHooks({}, {});
-        SetScreenSizeForTesting(std::nullopt);
-        SetProgramFilePath(QString());
-        ResetIdentity();
     }
 
     // The demo with this process's own workstation addresses and screen servers.
@@ -115,14 +97,9 @@ protected:
             op.address = OperatorAddress(op.workstation);
         config.churnSeconds = 0;
         config.presenceSeconds = 0;
-        m_sim = std::make_unique<talvsim::SimServer>(std::move(config));
-        const uint16_t port = m_sim->start();
-        ASSERT_NE(port, 0);
+        ASSERT_NO_FATAL_FAILURE(SimFixture::StartSimulator(std::move(config), "[Common]\r\n" + iniExtra));
         m_screens = std::make_unique<talvsim::SimScreens>(*m_sim, screen);
         m_screens->sync();
-        QFile ini(m_dir.filePath(QStringLiteral("zol.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Server]\r\nName=127.0.0.1:" + QByteArray::number(port) + "\r\n[Common]\r\n" + iniExtra);
     }
     static talvsim::ScreenOptions SmallScreens()
     {
@@ -135,24 +112,13 @@ protected:
 
     void StartLoggedIn()
     {
-        LoginReply r;
-        r.Identifier = QStringLiteral("25");
-        r.Password = QStringLiteral("25");
-        r.KeepServer = true;
-        m_login = std::make_unique<LoginAnswerer>(std::deque<LoginReply>{r});
-        m_program = std::make_unique<TProgram>(m_dir.path());
-        ASSERT_TRUE(m_program->Start());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Main().Protocol().RegState() == rsRegistered; }, kWaitMs));
-        const auto client = m_sim->waitForClient(true, std::chrono::milliseconds(kWaitMs));
-        ASSERT_TRUE(client);
-        m_client = client->id;
+        ASSERT_NO_FATAL_FAILURE(LogIn());
         // The list of workstations and the headset have arrived.
         ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveRMTs().Count() > 0; }, kWaitMs));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return BLK && BLK->HeadsetNode >= 0 && BLK->IsMine(BLK->HeadsetNode); }, kWaitMs));
     }
 
-    TZOLForm& Main() { return *m_program->MainForm(); }
     TmdichControl& Window() { return *m_program->ControlWindow(); }
 
     // Opens the control menu from the header and returns what it holds.
@@ -178,47 +144,14 @@ protected:
         item->trigger();
     }
 
-    // The outControl and outKeyEvent messages the supervisor sent, in order.
-    QList<QByteArray> Sent(uint8_t code)
-    {
-        QList<QByteArray> list;
-        for (const auto& m : m_sim->received(m_client))
-            if (m.code == code)
-                list << m.bytes;
-        return list;
-    }
-    bool WaitSent(uint8_t code, qsizetype count)
-    {
-        return QTest::qWaitFor([&] { return Sent(code).size() >= count; }, kWaitMs);
-    }
     bool WaitImages(int more)
     {
         const int target = Window().ImagesShown() + more;
         return QTest::qWaitFor([&] { return Window().ImagesShown() >= target; }, kWaitMs);
     }
-    // Everything the program logged so far.
-    QString LogText()
-    {
-        QString text;
-        QDirIterator it(m_dir.filePath(QStringLiteral("Logs")), {QStringLiteral("*.log")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(f.readAll());
-        }
-        return text;
-    }
     static QByteArray Control(int32_t ws, uint8_t mode) { return QByteArray(1, char(27)) + Bytes32(ws) + char(mode); }
 
-    QTemporaryDir m_dir;
-    TActiveRMTsScope m_activeRMTs;
-    DialogRecorder m_dialogs;
-    std::unique_ptr<talvsim::SimServer> m_sim;
     std::unique_ptr<talvsim::SimScreens> m_screens;
-    std::unique_ptr<LoginAnswerer> m_login;
-    std::unique_ptr<TProgram> m_program;
-    int m_client = 0;
 };
 
 } // namespace
@@ -527,7 +460,8 @@ TEST_F(ScreenE2E, FaultyStripsCostOneImageAndADroppedLinkIsReportedUntilChosenAg
     ASSERT_TRUE(WaitImages(2));
     EXPECT_EQ(Window().ScreenReceiver()->InvalidStrips(), 2); // the truncated strips
     // Logged once for the link, not once per strip.
-    EXPECT_EQ(LogText().count(QStringLiteral("strip refused")), 1) << LogText().toStdString();
+    const QByteArray logged = LogText({QStringLiteral("*.log")});
+    EXPECT_EQ(logged.count("strip refused"), 1) << logged.toStdString();
     m_screens->injectFault(1, talvsim::ScreenFault::DropLink);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window().ScreenReceiver()->State() == tScreenReceiver::LinkState::Lost; },
                                 kWaitMs));

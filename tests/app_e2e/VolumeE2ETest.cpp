@@ -2,25 +2,21 @@
 // headset's gain reports, a moved slider sends the switch its gain codes, reports within a
 // second of the move do not pull the slider back, and the mixer command opens the adapter's window
 // only when the adapter is chosen.
+#include "E2EFixture.h"
+
 #include "ActiveRMTs.h"
 #include "BLK.h"
-#include "FontUtils.h"
 #include "HeadsetVolume.h"
 #include "SimServer.h"
-#include "Startup.h"
 #include "UiDriver.h"
-#include "Utilities.h"
 #include "ZolProgram.h"
 #include "fmMain.h"
 #include "ouVolLev.h"
-#include "uLog.h"
 #include "uProtocol.h"
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,19 +35,6 @@ namespace {
 constexpr int kWaitMs = 10000;
 constexpr int32_t kHeadset = 200; // account 25's headset in the demo
 
-void WriteFile(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The gain commands the simulator received from one client: hardware command 8, command 11.
 std::vector<QByteArray> GainCommands(talvsim::SimServer& sim, int client)
 {
@@ -62,53 +45,18 @@ std::vector<QByteArray> GainCommands(talvsim::SimServer& sim, int client)
     return found;
 }
 
-class VolumeE2E : public testing::Test
+class VolumeE2E : public SimFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetProgramFilePath(m_dir.filePath(QStringLiteral("zol")));
-        SetScreenSizeForTesting(QSize(1024, 768));
-        InitializeUnits();
-        TZOLForm::SetProcessEndHooks([] {}, [] {});
-        m_sim = std::make_unique<talvsim::SimServer>(talvsim::SimConfig::demo());
-        m_port = m_sim->start();
-        ASSERT_NE(m_port, 0);
-    }
-    void TearDown() override
-    {
-        m_program.reset();
-        m_login.reset();
-        FreeUniLog();
-        FinalizeUnits();
-        TZOLForm::SetProcessEndHooks({}, {});
-        SetScreenSizeForTesting(std::nullopt);
-        SetProgramFilePath(QString());
-        ResetIdentity();
-    }
-
-    QString IniPath() const { return m_dir.filePath(QStringLiteral("zol.ini")); }
+    VolumeE2E() : SimFixture(kWaitMs) {}
 
     // Logs in as 25 with the given [Common] lines in zol.ini and waits until the headset is
     // held and its first gain report has reached the sliders.
     void StartLoggedIn(const QByteArray& common = {})
     {
-        QByteArray ini = "[Server]\r\nName=127.0.0.1:" + QByteArray::number(m_port) + "\r\n";
-        if (!common.isEmpty())
-            ini += "[Common]\r\n" + common + "\r\n";
-        WriteFile(IniPath(), ini);
-        LoginReply demo;
-        demo.Identifier = QStringLiteral("25");
-        demo.Password = QStringLiteral("25");
-        demo.KeepServer = true;
-        m_login = std::make_unique<LoginAnswerer>(std::deque<LoginReply>{demo});
-        m_program = std::make_unique<TProgram>(m_dir.path());
-        ASSERT_TRUE(m_program->Start());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Main().Protocol().RegState() == rsRegistered; }, kWaitMs));
-        const auto client = m_sim->waitForClient(true, std::chrono::milliseconds(kWaitMs));
-        ASSERT_TRUE(client);
-        m_client = client->id;
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(talvsim::SimConfig::demo(),
+                                               common.isEmpty() ? QByteArray() : "[Common]\r\n" + common + "\r\n"));
+        ASSERT_NO_FATAL_FAILURE(LogIn());
         ASSERT_TRUE(Main().HeadsetVolume());
         m_window = VolumeControlWindow(Main().HeadsetVolume()->VolumeDevice());
         ASSERT_TRUE(m_window);
@@ -118,19 +66,10 @@ protected:
         EXPECT_EQ(Phone(), 3);
     }
 
-    TZOLForm& Main() { return *m_program->MainForm(); }
     QAction* Item(const char* name) { return Main().findChild<QAction*>(QLatin1String(name)); }
     int Mic() const { return m_window->VolumeSliderPosition(0); }
     int Phone() const { return m_window->VolumeSliderPosition(1); }
 
-    QTemporaryDir m_dir;
-    TActiveRMTsScope m_activeRMTs;
-    DialogRecorder m_dialogs;
-    std::unique_ptr<talvsim::SimServer> m_sim;
-    uint16_t m_port = 0;
-    int m_client = 0;
-    std::unique_ptr<LoginAnswerer> m_login;
-    std::unique_ptr<TProgram> m_program;
     TouVolLev* m_window = nullptr;
 };
 

@@ -1,24 +1,18 @@
 // The program's windows, offscreen, against a server that misbehaves with valid messages in bulk:
 // dialogs do not stack, memory stays bounded, presence queries go on being answered, the log stays
 // small, a server that stops reading is dropped and found again, link failures are told.
+#include "E2EFixture.h"
 #include "MisbehavingPeer.h"
 
 #include "ActiveRMTs.h"
-#include "FontUtils.h"
 #include "LoginDlg.h"
-#include "Startup.h"
 #include "UiDriver.h"
-#include "Utilities.h"
 #include "ZolProgram.h"
 #include "dveDialogs.h"
 #include "fmMain.h"
-#include "uLog.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -65,16 +59,14 @@ QList<TMessageForm*> OpenMessageForms()
     return forms;
 }
 
-class Robustness : public testing::Test
+class Robustness : public ProgramFixture
 {
 protected:
+    Robustness() : ProgramFixture(kWaitMs) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        SetProgramFilePath(m_dir.filePath(QStringLiteral("zol")));
-        SetScreenSizeForTesting(QSize(1024, 768));
-        InitializeUnits();
-        TZOLForm::SetProcessEndHooks([] {}, [] {});
+        ASSERT_NO_FATAL_FAILURE(ProgramFixture::SetUp());
         m_peer = std::make_unique<MisbehavingPeer>();
     }
     void TearDown() override
@@ -86,49 +78,17 @@ protected:
             QTest::qWait(50);
         }
         m_peer->StopFlood();
-        m_program.reset();
-        m_login.reset();
-        m_peer.reset();
-        FreeUniLog();
-        FinalizeUnits();
-        TZOLForm::SetProcessEndHooks({}, {});
-        SetScreenSizeForTesting(std::nullopt);
-        SetProgramFilePath(QString());
-        ResetIdentity();
+        ProgramFixture::TearDown();
     }
-
-    static LoginReply Demo()
-    {
-        LoginReply r;
-        r.Identifier = QStringLiteral("25");
-        r.Password = QStringLiteral("25");
-        r.KeepServer = true;
-        return r;
-    }
-
-    void WriteIni(const QString& serverName)
-    {
-        QFile ini(m_dir.filePath(QStringLiteral("zol.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Server]\r\nName=" + serverName.toUtf8() + "\r\n");
-    }
-
-    void StartProgram()
-    {
-        m_login = std::make_unique<LoginAnswerer>(std::deque<LoginReply>{Demo()});
-        m_program = std::make_unique<TProgram>(m_dir.path());
-        ASSERT_TRUE(m_program->Start());
-    }
+    void StopServers() override { m_peer.reset(); }
 
     void StartRegistered()
     {
-        WriteIni(QStringLiteral("127.0.0.1:%1").arg(m_peer->Port()));
-        StartProgram();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Main().Protocol().RegState() == rsRegistered; }, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(WriteIni(ServerSection(Address(m_peer->Port()))));
+        ASSERT_TRUE(StartProgram());
+        ASSERT_TRUE(WaitRegistered());
         ASSERT_TRUE(ExpectPresenceAnswered(kWaitMs));
     }
-
-    TZOLForm& Main() { return *m_program->MainForm(); }
 
     // Sends a presence query and waits for its answer.
     bool ExpectPresenceAnswered(int withinMs)
@@ -139,23 +99,7 @@ protected:
         return QTest::qWaitFor([&] { return m_peer->PresenceReplies() > before; }, withinMs);
     }
 
-    QByteArray LogText() const
-    {
-        QByteArray all;
-        QDirIterator it(m_dir.filePath(QStringLiteral("Logs")), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly))
-                all += f.readAll();
-        }
-        return all;
-    }
-
-    QTemporaryDir m_dir;
-    TActiveRMTsScope m_activeRMTs;
     std::unique_ptr<MisbehavingPeer> m_peer;
-    std::unique_ptr<LoginAnswerer> m_login;
-    std::unique_ptr<TProgram> m_program;
 };
 
 // Each of these used to open a modal dialog inside the reception of the next one, one level
@@ -199,7 +143,7 @@ TEST_P(DialogBurst, OpensOneDialogAndTheProgramKeepsAnswering)
         EXPECT_EQ(FindLoginDialog(), nullptr) << "the login dialog follows only the closing of the refusal";
         EXPECT_EQ(m_login->Answered(), 1);
         m_peer->SetRegistrationAnswer(0);
-        m_login->Push(Demo());
+        m_login->Push(Demo25());
         if (TMessageForm* form = OpenMessageForms().value(0))
             form->reject();
     });
@@ -302,8 +246,8 @@ TEST_F(Robustness, AServerThatStopsReadingIsDroppedAndFoundAgain)
 TEST_F(Robustness, ALocalAddressInUseIsLoggedAndShown)
 {
     MisbehavingPeer busy; // its listening port is the local address asked for
-    WriteIni(QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(busy.Port()).arg(m_peer->Port()));
-    StartProgram();
+    WriteIni(ServerSection(Address(busy.Port()) + u',' + Address(m_peer->Port())));
+    ASSERT_TRUE(StartProgram());
     const QString expected = QStringLiteral("Нет связи с сервером: локальный адрес занят или недоступен");
     EXPECT_TRUE(QTest::qWaitFor([&] { return Main().StatusPanelText(4) == expected; }, kWaitMs))
         << Main().StatusPanelText(4).toStdString();
