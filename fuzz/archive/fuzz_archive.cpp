@@ -7,6 +7,7 @@
 #include "WaveName.h"
 #include "uTranslatorStrings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,8 +58,9 @@ void Matching(const uint8_t* data, size_t size)
     f.DateFrom.Ms = int64_t(v[0]) * 60000; // minutes
     f.DateTo.Ms = int64_t(v[1]) * 60000;
     f.OperatorNumber = v[2];
-    f.OrderFrom = v[2] - 5;
-    f.OrderTo = v[2] + 5;
+    // A range around the operator's number, held inside the 32-bit range at its ends.
+    f.OrderFrom = int32_t(std::max<int64_t>(int64_t(v[2]) - 5, INT32_MIN));
+    f.OrderTo = int32_t(std::min<int64_t>(int64_t(v[2]) + 5, INT32_MAX));
     f.WorkplaceNumber = v[2];
     f.MinDuration = data[9];
     const QString rest = QString::fromUtf8(reinterpret_cast<const char*>(data + 12), qsizetype(size - 12));
