@@ -1,6 +1,7 @@
 // Screen control's speed: 24 RLE8 strips of a 1920 × 1080 screen to a QImage ready to show,
 // against memcpy of the decoded frame; the grey step against memcpy of its input; and images per
 // second from the simulator's screen server over loopback to the image handler, on one core.
+#include "ScreenBenchSupport.h"
 #include "ScreenBitmap.h"
 #include "ScreenImage.h"
 #include "SimScreen.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,75 +19,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using namespace screenbench;
+
 using Clock = std::chrono::steady_clock;
-
-// The median time of one run of fn, in microseconds.
-double Median(int runs, const std::function<void()>& fn)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        fn();
-        t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-// A desktop as a screen shows one: a wallpaper, a task bar, two windows with title bars and
-// lines of antialiased text, reduced to the screen servers' 3-3-2 palette.
-QImage Desktop(int w, int h, bool antialiased)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(0, 109, 170));
-    QPainter p(&image);
-    p.fillRect(QRect(0, h - 40, w, 40), QColor(36, 36, 36));
-    const QRect windows[] = {QRect(80, 60, 1100, 900), QRect(1000, 200, 820, 700)};
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(15);
-    if (!antialiased)
-        font.setStyleStrategy(QFont::NoAntialias);
-    p.setFont(font);
-    int n = 0;
-    for (const QRect& r : windows) {
-        p.fillRect(r, QColor(218, 218, 218));
-        p.fillRect(QRect(r.topLeft(), QSize(r.width(), 30)), QColor(0, 36, 109));
-        p.setPen(Qt::white);
-        p.drawText(r.left() + 10, r.top() + 21, QStringLiteral("Окно %1 — журнал вызовов").arg(++n));
-        p.setPen(Qt::black);
-        for (int y = r.top() + 55; y < r.bottom() - 10; y += 20)
-            p.drawText(r.left() + 12, y,
-                       QStringLiteral("%1  12:%2:07  вызов 8 (495) 123-45-%3  линия СЛМ %4  ответ оператора %5")
-                           .arg(y)
-                           .arg(y % 60, 2, 10, QChar(u'0'))
-                           .arg(y % 100, 2, 10, QChar(u'0'))
-                           .arg(y % 37)
-                           .arg(y % 101));
-    }
-    return image;
-}
-
-void PinToOneCore()
-{
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            sched_setaffinity(0, sizeof one, &one);
-            std::printf("pinned to cpu %d\n", cpu);
-            return;
-        }
-}
 
 } // namespace
 
@@ -117,7 +56,7 @@ int main(int argc, char** argv)
             compressed += s.size();
 
         // ---- strips to a QImage
-        const double decode = Median(200, [&] {
+        const double decode = MedianMicroseconds(200, [&] {
             screen::TStripAssembler a;
             for (const auto& s : encoded.strips)
                 a.AddStrip(QByteArrayView(reinterpret_cast<const char*>(s.data()), qsizetype(s.size())));
@@ -128,7 +67,7 @@ int main(int argc, char** argv)
             shown += image.width() > 0;
         });
         std::vector<uint8_t> out(size_t(w) * size_t(h));
-        const double copy = Median(200, [&] {
+        const double copy = MedianMicroseconds(200, [&] {
             std::memcpy(out.data(), desktop.constBits(), out.size());
             asm volatile("" ::"r"(out.data()) : "memory");
         });
@@ -148,19 +87,19 @@ int main(int argc, char** argv)
     colour.Bits = QByteArray(qsizetype(colour.BytesPerLine * h), Qt::Uninitialized);
     for (qsizetype i = 0; i < colour.Bits.size(); ++i)
         colour.Bits[i] = char(i * 7);
-    const double grey = Median(100, [&] {
+    const double grey = MedianMicroseconds(100, [&] {
         screen::TScreenPicture p = colour;
         p.Bits.detach();
         const auto start = Clock::now();
         screen::MakeGrey(p);
         (void)start;
     });
-    const double detach = Median(100, [&] {
+    const double detach = MedianMicroseconds(100, [&] {
         screen::TScreenPicture p = colour;
         p.Bits.detach();
     });
     std::vector<uint8_t> rgb(size_t(colour.Bits.size()));
-    const double copyRgb = Median(100, [&] {
+    const double copyRgb = MedianMicroseconds(100, [&] {
         std::memcpy(rgb.data(), colour.Bits.constData(), rgb.size());
         asm volatile("" ::"r"(rgb.data()) : "memory");
     });

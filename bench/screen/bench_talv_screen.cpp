@@ -2,17 +2,15 @@
 // memory), colour reduction and RLE8 strips, on one core, against memcpy of the captured frame in
 // the same run. The goal is at least 10 images a second. Also the reduction and encoding alone of
 // a desktop and of a screen of noise (the busiest picture, sent reduced).
+#include "ScreenBenchSupport.h"
 #include "ScreenEncoder.h"
 #include "X11Capture.h"
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +18,6 @@
 #include <functional>
 #include <poll.h>
 #include <random>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -28,66 +25,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-double MedianMs(int runs, const std::function<void()>& fn)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        fn();
-        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using namespace screenbench;
 
-void PinToOneCore()
+double MedianMilliseconds(int runs, const std::function<void()>& fn)
 {
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            sched_setaffinity(0, sizeof one, &one);
-            std::printf("pinned to cpu %d\n", cpu);
-            return;
-        }
-}
-
-// A desktop as an operator's screen shows one: wallpaper, task bar, windows with title bars and
-// lines of antialiased text.
-QImage Desktop()
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    image.fill(QColor(0, 109, 170));
-    QPainter p(&image);
-    p.fillRect(QRect(0, kHeight - 40, kWidth, 40), QColor(36, 36, 36));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(15);
-    p.setFont(font);
-    int n = 0;
-    for (const QRect& r : {QRect(80, 60, 1100, 900), QRect(1000, 200, 820, 700)}) {
-        p.fillRect(r, QColor(218, 218, 218));
-        p.fillRect(QRect(r.topLeft(), QSize(r.width(), 30)), QColor(0, 36, 109));
-        p.setPen(Qt::white);
-        p.drawText(r.left() + 10, r.top() + 21, QStringLiteral("Окно %1 — журнал вызовов").arg(++n));
-        p.setPen(Qt::black);
-        for (int y = r.top() + 55; y < r.bottom() - 10; y += 20)
-            p.drawText(r.left() + 12, y,
-                       QStringLiteral("%1  12:%2:07  вызов 8 (495) 123-45-%3  линия %4  ответ оператора %5")
-                           .arg(y)
-                           .arg(y % 60, 2, 10, QChar(u'0'))
-                           .arg(y % 100, 2, 10, QChar(u'0'))
-                           .arg(y % 37)
-                           .arg(y % 101));
-    }
-    return image;
+    return MedianMicroseconds(runs, fn) / 1000.0;
 }
 
 pid_t StartXvfb(std::string& display)
@@ -161,7 +106,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     PinToOneCore();
-    const QImage desktop = Desktop();
+    const QImage desktop = Desktop(kWidth, kHeight);
     talvscreen::tScreenEncoder encoder;
     uint32_t frame = 0;
 
@@ -185,10 +130,11 @@ int main(int argc, char** argv)
             if (differing)
                 std::printf("warning: %d pixels of the X screen differ from the desktop drawn\n", differing);
             std::vector<uint8_t> copy(size_t(picture.stride) * size_t(picture.height));
-            const double copyMs = MedianMs(30, [&] { std::memcpy(copy.data(), picture.pixels, copy.size()); });
-            const double captureMs = MedianMs(30, [&] { capture.Grab(picture, error); });
+            const double copyMs =
+                MedianMilliseconds(30, [&] { std::memcpy(copy.data(), picture.pixels, copy.size()); });
+            const double captureMs = MedianMilliseconds(30, [&] { capture.Grab(picture, error); });
             talvscreen::tEncodedImage last;
-            const double totalMs = MedianMs(30, [&] {
+            const double totalMs = MedianMilliseconds(30, [&] {
                 capture.Grab(picture, error);
                 last = encoder.Encode(picture, frame++, false);
             });
@@ -218,10 +164,10 @@ int main(int argc, char** argv)
         p = gen() & 0xffffff;
     const talvscreen::tPicture noisy{reinterpret_cast<const uint8_t*>(noise.data()), kWidth * 4, kWidth, kHeight};
     std::vector<uint8_t> copy(size_t(kWidth) * kHeight * 4);
-    const double copyMs = MedianMs(30, [&] { std::memcpy(copy.data(), noise.data(), copy.size()); });
+    const double copyMs = MedianMilliseconds(30, [&] { std::memcpy(copy.data(), noise.data(), copy.size()); });
     for (const auto& [name, picture] : {std::pair{"desktop", desk}, std::pair{"noise", noisy}}) {
         talvscreen::tEncodedImage last;
-        const double ms = MedianMs(15, [&] { last = encoder.Encode(picture, frame++, false); });
+        const double ms = MedianMilliseconds(15, [&] { last = encoder.Encode(picture, frame++, false); });
         size_t bytes = 0;
         for (const auto& s : last.strips)
             bytes += s.size();

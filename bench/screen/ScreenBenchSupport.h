@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+
+// What both screen benchmarks measure with and draw on.
+namespace screenbench {
+
+// The median time of one run of fn, in microseconds.
+double MedianMicroseconds(int runs, const std::function<void()>& fn);
+
+// Keeps the process on the first core it may use, so a figure is one core's work.
+void PinToOneCore();
+
+// A desktop as an operator's screen shows one: a wallpaper, a task bar and two windows with
+// title bars and lines of text (antialiased or not), as 32-bit RGB.
+QImage Desktop(int width, int height, bool antialiased = true);
+
+} // namespace screenbench
