@@ -11,7 +11,7 @@ struct BuiltIn
     const char16_t* text;
 };
 
-// Stored as UTF-8 in the source; messages 95-99 and 118-150 have no built-in text.
+// Stored as UTF-8 in the source; messages 95-99 and 118-200 have no built-in text.
 constexpr BuiltIn kBuiltIn[] = {
     {1, u"Ожидание соединения с сервером"},
     {2, u"Соединение установлено"},

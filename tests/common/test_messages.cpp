@@ -38,9 +38,9 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
     }
     EXPECT_EQ(filled, 112);
     EXPECT_TRUE(Message(0).isEmpty());
-    EXPECT_TRUE(Message(151).isEmpty());
-    SetMessage(151, QStringLiteral("x"));
-    EXPECT_TRUE(Message(151).isEmpty());
+    EXPECT_TRUE(Message(201).isEmpty());
+    SetMessage(201, QStringLiteral("x"));
+    EXPECT_TRUE(Message(201).isEmpty());
 }
 
 struct DecodeCase
