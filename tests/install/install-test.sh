@@ -26,14 +26,17 @@ for p in zol talv-screen; do
   fi
 done
 shopt -s nullglob
+# apt-get takes a package file only as a path with a slash; an absolute one is always that.
+debdir=$(realpath "$debdir")
 zol_deb=("$debdir"/zol_*.deb)
 screen_deb=("$debdir"/talv-screen_*.deb)
 shopt -u nullglob
 [ ${#zol_deb[@]} -eq 1 ] && [ ${#screen_deb[@]} -eq 1 ] ||
   fail "expected one zol_*.deb and one talv-screen_*.deb in $debdir (scripts/package makes them)"
-if ! apt-get install -s -qq "./${zol_deb[0]}" "./${screen_deb[0]}" >"$debdir/install-test-simulate.log" 2>&1; then
+if ! apt-get install -s -qq "${zol_deb[0]}" "${screen_deb[0]}" >"$debdir/install-test-simulate.log" 2>&1; then
   # Without the registry's package lists nothing resolves; with them a failure is a real fault.
-  if ! apt-cache policy libc6 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+  policy=$(apt-cache policy libc6 2>/dev/null)
+  if ! grep -q 'Candidate: [0-9]' <<<"$policy"; then
     skip "apt-get has no package lists (run apt-get update) or cannot reach the registry"
   fi
   cat "$debdir/install-test-simulate.log" >&2
@@ -67,7 +70,7 @@ trap cleanup EXIT
 
 echo "== install"
 installed=1
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./${zol_deb[0]}" "./${screen_deb[0]}" >"$out/apt-install.log" 2>&1 ||
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${zol_deb[0]}" "${screen_deb[0]}" >"$out/apt-install.log" 2>&1 ||
   { cat "$out/apt-install.log" >&2; fail "apt-get install"; }
 dpkg-query -L zol talv-screen | sort -u >"$out/files"
 for f in /usr/bin/zol /usr/bin/talv-sim /usr/bin/talv-screen /usr/lib/systemd/user/talv-screen.service \
@@ -76,7 +79,11 @@ for f in /usr/bin/zol /usr/bin/talv-sim /usr/bin/talv-screen /usr/lib/systemd/us
   [ -e "$f" ] || fail "$f is not installed"
 done
 grep -q '/libcl_talv_transport.so$' "$out/files" || fail "the transport library is not installed"
-systemd-analyze verify --user /usr/lib/systemd/user/talv-screen.service || fail "systemd-analyze verify"
+# A user manager's check needs a runtime directory, which root's shell does not have.
+mkdir -m 0700 "$home/run"
+XDG_RUNTIME_DIR=$home/run systemd-analyze verify --user /usr/lib/systemd/user/talv-screen.service ||
+  fail "systemd-analyze verify"
+rm -rf "$home/run"
 # Installing starts and enables nothing.
 if ls /etc/systemd/user/*.wants/talv-screen.service >/dev/null 2>&1; then fail "the user unit was enabled"; fi
 
@@ -85,10 +92,19 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); p
 address=127.0.0.1:$port
 # The administrator's default server reaches every user's log-in dialog.
 printf '[Server]\nName=%s\n' "$address" >/etc/zol/zol.ini
-run_user() {
-  env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="${display:-}" "$@"
+# Started in the background only: the subshell becomes the program, so $! is its process.
+start_as_user() {
+  exec env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="${display:-}" ${lock_dir:+ZOL_LOCK_DIR=$lock_dir} "$@"
 }
-run_user talv-sim --listen "$address" --archive "$home/Archive" --no-console --log "$out/talv-sim.log" </dev/null &
+# One instance runs per machine. Where another one runs already (a developer's machine), the
+# installed program gets a marker directory of its own rather than being refused.
+lock_dir=""
+if [ -e /tmp/ZOLSTARTEVENT ] && ! flock -n /tmp/ZOLSTARTEVENT true 2>/dev/null; then
+  lock_dir=$home/lock
+  mkdir "$lock_dir"
+  echo "install test: another zol runs on this machine; this one keeps its instance marker in $lock_dir"
+fi
+start_as_user talv-sim --listen "$address" --archive "$home/Archive" --no-console --log "$out/talv-sim.log" </dev/null &
 sim_pid=$!
 Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$out/display" >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -96,10 +112,10 @@ for _ in $(seq 1 50); do [ -s "$out/display" ] && break; sleep 0.1; done
 [ -s "$out/display" ] || fail "Xvfb did not start"
 display=:$(cat "$out/display")
 export DISPLAY=$display
-run_user openbox >/dev/null 2>&1 &
+start_as_user openbox >/dev/null 2>&1 &
 wm_pid=$!
 sleep 1
-run_user zol >"$out/zol.out" 2>&1 &
+start_as_user zol >"$out/zol.out" 2>&1 &
 zol_pid=$!
 
 wait_window() {
@@ -111,7 +127,11 @@ wait_window() {
   done
   return 1
 }
-login=$(wait_window "Авторизация" 60) || { cat "$out/zol.out" >&2; fail "the log-in dialog did not appear"; }
+login=$(wait_window "Авторизация" 60) || {
+  import -window root "$out/screen.png" 2>/dev/null
+  cat "$out/zol.out" >&2
+  fail "the log-in dialog did not appear (screen in $out/screen.png)"
+}
 xdotool windowactivate --sync "$login" 2>/dev/null || true
 xdotool type --delay 40 25
 xdotool key Tab
