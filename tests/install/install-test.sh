@@ -2,8 +2,9 @@
 # Installs the packages zol and talv-screen as an administrator would (apt-get resolves every
 # dependency from Debian's registry), starts the installed program under Xvfb against the
 # installed simulator as a user would, logs in with the demo account 25/25, waits for the
-# registered main window, checks the user's settings and log, then purges the packages and
-# checks that nothing of them is left under /usr or in /etc/zol.
+# registered main window, checks the user's settings and log, upgrades zol (the administrator's
+# /etc/zol/zol.ini stays), removes both (it still stays), then purges them and checks that
+# nothing of them is left under /usr or in /etc/zol.
 #
 # It changes the machine, so it runs only where it can put it back: as root, with apt-get working
 # and neither package installed already. Everything it installed (the packages, the dependencies
@@ -50,12 +51,21 @@ dpkg-query -W -f='${Package}\n' | sort >"$before"
 home=$(mktemp -d)
 chmod 0755 "$home"
 xvfb_pid="" wm_pid="" sim_pid="" zol_pid="" installed=""
+# Purges whichever of the two packages dpkg still knows (a removed package without
+# configuration files is gone already, and apt-get refuses a name it does not know).
+purge_ours() {
+  local known
+  known=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' zol talv-screen 2>/dev/null | awk '$2 != "un" {print $1}')
+  [ -z "$known" ] && return 0
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq $known
+}
 cleanup() {
   for pid in "$zol_pid" "$sim_pid" "$wm_pid" "$xvfb_pid"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
   if [ -n "$installed" ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq zol talv-screen >/dev/null 2>&1
+    purge_ours >/dev/null 2>&1
   fi
   # The dependencies the packages brought go again; what was there before stays.
   local added
@@ -159,8 +169,27 @@ grep -q 'Registration sent' $logs || fail "the log does not hold the registratio
 
 kill "$zol_pid" 2>/dev/null; wait "$zol_pid" 2>/dev/null; zol_pid=""
 
+echo "== upgrade and removal keep the administrator's settings"
+# A newer zol: the same package with a higher version. dpkg keeps a changed configuration file
+# silently when the package's own copy is unchanged.
+admin_line="Name=$address"
+version=$(dpkg-deb -f "${zol_deb[0]}" Version)
+dpkg-deb -R "${zol_deb[0]}" "$out/upgrade"
+sed -i "s/^Version: .*/Version: $version+upgrade1/" "$out/upgrade/DEBIAN/control"
+dpkg-deb --root-owner-group -b "$out/upgrade" "$out/zol_upgrade.deb" >/dev/null
+rm -rf "$out/upgrade"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$out/zol_upgrade.deb")" >"$out/apt-upgrade.log" 2>&1 ||
+  { cat "$out/apt-upgrade.log" >&2; fail "apt-get install of the newer zol"; }
+[ "$(dpkg-query -W -f='${Version}' zol)" = "$version+upgrade1" ] || fail "the upgrade did not happen"
+grep -qx "$admin_line" /etc/zol/zol.ini || fail "the upgrade lost the administrator's /etc/zol/zol.ini"
+grep -q "^Name=$address" "$ini" || fail "the upgrade touched the user's settings"
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq zol talv-screen >"$out/apt-remove.log" 2>&1 ||
+  { cat "$out/apt-remove.log" >&2; fail "apt-get remove"; }
+[ ! -e /usr/bin/zol ] || fail "/usr/bin/zol is left after the removal"
+grep -qx "$admin_line" /etc/zol/zol.ini || fail "the removal did not keep /etc/zol/zol.ini"
+
 echo "== purge"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq zol talv-screen >"$out/apt-purge.log" 2>&1 ||
+purge_ours >"$out/apt-purge.log" 2>&1 ||
   { cat "$out/apt-purge.log" >&2; fail "apt-get purge"; }
 installed=""
 left=""
