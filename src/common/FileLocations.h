@@ -31,8 +31,8 @@ struct FileLocations
     // Looks up an environment variable; an unset one gives an empty text.
     using Environment = std::function<QString(const char* name)>;
 
-    static FileLocations Decide(const QString& programFilePath, const QString& installBinDir,
-                                const QString& sysconfDir, const Environment& environment);
+    static FileLocations Decide(const QString& programFilePath, const QString& installBinDir, const QString& sysconfDir,
+                                const Environment& environment);
 
     // The user's folders that must exist before the program writes there: the settings folder
     // and the data folder (the log makes its own directories). Nothing when not installed.

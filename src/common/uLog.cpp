@@ -281,7 +281,8 @@ void CreateUniLog()
     const FileLocations locations = ProgramLocations();
     if (const std::optional<IniText> ini = IniText::load(locations.settingsFile))
         parameter = ini->value(u"Debug", module).value_or(QString());
-    g_uniLog = std::make_shared<tUniLog>(MakeLogPattern(locations.logDir, module), parameter, ProgramDir(), module, module);
+    g_uniLog =
+        std::make_shared<tUniLog>(MakeLogPattern(locations.logDir, module), parameter, ProgramDir(), module, module);
 }
 
 void FreeUniLog()

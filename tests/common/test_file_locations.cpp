@@ -91,12 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"install directory written with a trailing slash", "/usr/bin/zol", "/usr/bin/", kHomeOnly, true,
                      "/home/ann/.config/zol/zol.ini", "/home/ann/.config/zol/zol.lng", "/home/ann/.local/state/zol/",
                      "/home/ann/.local/share/zol/", "/etc/zol/zol.ini"},
-        LocationCase{"a copy in another directory is not installed", "/usr/local/bin/zol", "/usr/bin", kHomeOnly,
-                     false, "/usr/local/bin/zol.ini", "/usr/local/bin/zol.lng", "/usr/local/bin/",
-                     "/usr/local/bin/", ""},
+        LocationCase{"a copy in another directory is not installed", "/usr/local/bin/zol", "/usr/bin", kHomeOnly, false,
+                     "/usr/local/bin/zol.ini", "/usr/local/bin/zol.lng", "/usr/local/bin/", "/usr/local/bin/", ""},
         LocationCase{"a folder below the program directory is not installed", "/usr/bin/zol-test/zol", "/usr/bin",
-                     kHomeOnly, false, "/usr/bin/zol-test/zol.ini", "/usr/bin/zol-test/zol.lng",
-                     "/usr/bin/zol-test/", "/usr/bin/zol-test/", ""},
+                     kHomeOnly, false, "/usr/bin/zol-test/zol.ini", "/usr/bin/zol-test/zol.lng", "/usr/bin/zol-test/",
+                     "/usr/bin/zol-test/", ""},
         LocationCase{"a build without install directories never is installed", "/usr/bin/zol", "", kHomeOnly, false,
                      "/usr/bin/zol.ini", "/usr/bin/zol.lng", "/usr/bin/", "/usr/bin/", ""},
         LocationCase{"the file names follow the program's name", "/usr/bin/zol-train", "/usr/bin", kHomeOnly, true,
@@ -129,16 +128,16 @@ TEST(UserFolders, InstalledMakesThemPrivateBuildFolderTouchesNothing)
     ASSERT_TRUE(home.isValid());
     const auto env = environment({{QStringLiteral("HOME"), home.path()}});
 
-    const FileLocations beside =
-        FileLocations::Decide(home.path() + QStringLiteral("/bin/zol"), QStringLiteral("/usr/bin"),
-                              QStringLiteral("/etc"), env);
+    const FileLocations beside = FileLocations::Decide(home.path() + QStringLiteral("/bin/zol"),
+                                                       QStringLiteral("/usr/bin"), QStringLiteral("/etc"), env);
     EXPECT_TRUE(beside.CreateUserFolders());
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 
     const FileLocations installed =
         FileLocations::Decide(QStringLiteral("/usr/bin/zol"), QStringLiteral("/usr/bin"), QStringLiteral("/etc"), env);
     ASSERT_TRUE(installed.CreateUserFolders());
-    for (const QString& dir : {home.path() + QStringLiteral("/.config/zol"), home.path() + QStringLiteral("/.local/share/zol")}) {
+    for (const QString& dir :
+         {home.path() + QStringLiteral("/.config/zol"), home.path() + QStringLiteral("/.local/share/zol")}) {
         const QFileInfo info(dir);
         EXPECT_TRUE(info.isDir()) << dir.toStdString();
         EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |

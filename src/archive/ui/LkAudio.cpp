@@ -382,7 +382,8 @@ void TfmLkAudio::LoadSettings()
     // A relative directory lies beside the program (in the user's data folder when installed),
     // whatever directory the program was started from; an administrator may set the default.
     const TIniFile defaults(SystemSettingsFileName());
-    m_archiveDir = ResolveArchiveDirectory(ini.ReadString(kSection, kKeyDirectory, defaults.ReadString(kSection, kKeyDirectory)));
+    m_archiveDir =
+        ResolveArchiveDirectory(ini.ReadString(kSection, kKeyDirectory, defaults.ReadString(kSection, kKeyDirectory)));
     // Six widths at least (the columns up to the size); an entry that is no integer keeps its
     // column's width. The length column's width is optional, so older settings still apply.
     const QStringList widths = commatext::split(ini.ReadString(kSection, kKeyWidths));
