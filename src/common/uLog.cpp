@@ -1,5 +1,6 @@
 #include "uLog.h"
 
+#include "FileLocations.h"
 #include "IniText.h"
 #include "LogClient.h"
 #include "RepeatedLog.h"
@@ -277,9 +278,11 @@ void CreateUniLog()
     if (module.isEmpty())
         return;
     QString parameter;
-    if (const std::optional<IniText> ini = IniText::load(ProgramPathWith(QStringLiteral(".ini"))))
+    const FileLocations locations = ProgramLocations();
+    if (const std::optional<IniText> ini = IniText::load(locations.settingsFile))
         parameter = ini->value(u"Debug", module).value_or(QString());
-    g_uniLog = std::make_shared<tUniLog>(MakeLogPattern(ProgramDir(), module), parameter, ProgramDir(), module, module);
+    g_uniLog =
+        std::make_shared<tUniLog>(MakeLogPattern(locations.logDir, module), parameter, ProgramDir(), module, module);
 }
 
 void FreeUniLog()

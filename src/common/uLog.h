@@ -111,9 +111,9 @@ QString MakeLogPattern(const QString& programDir, const QString& moduleFileName)
 // Days since 30.12.1899 with the time of day as the fraction.
 double ToDayNumber(const QDateTime& when);
 
-// The program's log: made from ProgramDir and the program's file name, with the client
-// parameter from [Debug] <module name> of the settings file. Without effect when it exists;
-// a failure leaves the program without a log. FreeUniLog finalises the client.
+// The program's log: in the log folder of ProgramLocations, named after the program file, with
+// the client parameter from [Debug] <module name> of the settings file. Without effect when it
+// exists; a failure leaves the program without a log. FreeUniLog finalises the client.
 void CreateUniLog();
 void FreeUniLog();
 tUniLog* UniLog();

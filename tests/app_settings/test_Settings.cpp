@@ -232,6 +232,47 @@ TEST_F(SettingsFile, DefaultFileIsBesideTheProgramUnlessRedirected)
     EXPECT_NE(SettingsFileName(), m_path);
 }
 
+// The administrator's file gives the server addresses that the user's file does not name; it never
+// sets the user's own choices, and it is only read, even by the writes.
+TEST_F(SettingsFile, AdministratorsDefaultsFillOnlyWhatTheUserLacks)
+{
+    const QString defaults = m_dir.filePath(QStringLiteral("system.ini"));
+    writeAll(defaults, "[Server]\nName=10.0.0.1:25000\nReservServerWS=10.0.0.2:25000\n"
+                       "[Common]\nGreyscale=0\nTCPScreenUse=1\nVolumeControlDevice=1\n");
+    const struct
+    {
+        const char* what;
+        QByteArray user; // empty: no user's file
+        QString serverName;
+        QString reserve;
+    } cases[] = {
+        {"no user's file", "", QStringLiteral("10.0.0.1:25000"), QStringLiteral("10.0.0.2:25000")},
+        {"user's own server", "[Server]\nName=127.0.0.1:25000\n", QStringLiteral("127.0.0.1:25000"),
+         QStringLiteral("10.0.0.2:25000")},
+        {"user turned the reserve off", "[server]\nreservservervs=x\nReservServerWS=\n",
+         QStringLiteral("10.0.0.1:25000"), QString()},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(m_path);
+        if (!c.user.isEmpty())
+            writeAll(m_path, c.user);
+        const TZOLSettings s = ReadSettings(m_path, defaults);
+        EXPECT_EQ(s.IniServerName, c.serverName) << c.what;
+        EXPECT_EQ(s.ReserveServerAddress, c.reserve) << c.what;
+        EXPECT_TRUE(s.Greyscale) << c.what;
+        EXPECT_FALSE(s.TCPScreenUse) << c.what;
+        EXPECT_EQ(s.VolumeDeviceKind, 0) << c.what;
+    }
+    const QByteArray before = readAll(defaults);
+    ASSERT_TRUE(WriteServerName(QStringLiteral("127.0.0.9:25000"), m_path));
+    EXPECT_EQ(ReadSettings(m_path, defaults).IniServerName, u"127.0.0.9:25000");
+    EXPECT_EQ(readAll(defaults), before);
+    // A build folder has no administrator's file.
+    SetProgramFilePath(m_dir.filePath(QStringLiteral("zol")));
+    EXPECT_EQ(SystemSettingsFileName(), QString());
+    SetProgramFilePath(QString());
+}
+
 // Each write group that fails is reported once, with the file's name, and leaves no file.
 TEST_F(SettingsFile, FailedWriteIsReportedOncePerGroup)
 {

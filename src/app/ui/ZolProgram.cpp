@@ -1,5 +1,6 @@
 #include "ZolProgram.h"
 
+#include "FileLocations.h"
 #include "FontUtils.h"
 #include "InterCom.h"
 #include "LkAudio.h"
@@ -26,7 +27,11 @@ TProgram::~TProgram()
 
 bool TProgram::Start()
 {
-    SetLanguageFile(ProgramPathWith(QStringLiteral(".lng")));
+    const FileLocations locations = ProgramLocations();
+    // An installed program writes into the user's folders, which a new user does not have yet;
+    // a failure shows later as the settings file's own write error.
+    locations.CreateUserFolders();
+    SetLanguageFile(locations.languageFile);
     TakeProgramNames();
     CreateUniLog();
 

@@ -2,6 +2,7 @@
 
 #include "ArchiveModel.h"
 #include "CommaText.h"
+#include "FileLocations.h"
 #include "FontUtils.h"
 #include "IniFile.h"
 #include "MediaArchivePlayer.h"
@@ -378,15 +379,11 @@ void TfmLkAudio::BuildControls()
 void TfmLkAudio::LoadSettings()
 {
     const TIniFile ini(SettingsFileName());
-    m_archiveDir = ini.ReadString(kSection, kKeyDirectory, ProgramDir());
-    if (m_archiveDir.isEmpty())
-        m_archiveDir = ProgramDir();
-    // A relative directory lies beside the program, like the settings file, whatever directory
-    // the program was started from.
-    if (QDir::isRelativePath(m_archiveDir))
-        m_archiveDir = ProgramDir() + m_archiveDir;
-    if (!m_archiveDir.endsWith(u'/'))
-        m_archiveDir += u'/';
+    // A relative directory lies beside the program (in the user's data folder when installed),
+    // whatever directory the program was started from; an administrator may set the default.
+    const TIniFile defaults(SystemSettingsFileName());
+    m_archiveDir =
+        ResolveArchiveDirectory(ini.ReadString(kSection, kKeyDirectory, defaults.ReadString(kSection, kKeyDirectory)));
     // Six widths at least (the columns up to the size); an entry that is no integer keeps its
     // column's width. The length column's width is optional, so older settings still apply.
     const QStringList widths = commatext::split(ini.ReadString(kSection, kKeyWidths));
