@@ -71,8 +71,8 @@ void Matching(const uint8_t* data, size_t size)
         return;
     QString error;
     const bool passes = MatchesFilter(
-        f, QStringLiteral("/archive/") + name + QStringLiteral(".wav"),
-        [&](const QString&) { return data[10] & 1 ? std::optional<int64_t>(int64_t(data[11]) * 100) : std::nullopt; },
+        f, QStringLiteral("/archive/") + name + QStringLiteral(".wav"), QByteArray("/archive/x.wav"),
+        [&](const QByteArray&) { return data[10] & 1 ? std::optional<int64_t>(int64_t(data[11]) * 100) : std::nullopt; },
         &error);
     // A name without a time stamp never passes a date or time criterion, and says why.
     if (!error.isEmpty())
