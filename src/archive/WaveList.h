@@ -36,6 +36,7 @@ public:
     const QString& Dir() const { return m_dir; }
     const QStringList& Files() const { return m_files; }
     const QList<QByteArray>& NativeFiles() const { return m_native; }
+    const QByteArray& NativeDir() const { return m_nativeDir; }
 
 protected:
     QString m_dir;

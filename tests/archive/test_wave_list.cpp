@@ -1,4 +1,5 @@
 // The archive directory's list, the filter's criteria and deleting with the index bookkeeping.
+#include "DurationCache.h"
 #include "WaveList.h"
 #include "WaveName.h"
 #include "WaveTestFiles.h"
@@ -471,6 +472,42 @@ TEST_F(Deleting, ManyAtOnceKeepTheRestInOrder)
     ExpectIndexesHold(list);
     for (int i = 0; i < list.Files().size(); ++i)
         EXPECT_EQ(list.NativeFiles()[i], QFile::encodeName(list.Files()[i]));
+}
+
+TEST_F(ArchiveDir, DurationsOnceReadAreKeptUntilTheFileChanges)
+{
+    ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("1_a.wav"), 1000));
+    ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("2_b.wav"), 3000));
+    TDurationCache cache;
+    auto reader = [&](const QByteArray& path) { return cache.Duration(path); };
+    const std::array<bool, kCriterionCount> minDuration{false, false, false, true};
+    const TWaveFilter twoSeconds({}, {}, -1, 2, minDuration, -1, -1, -1, {}, {});
+    EXPECT_EQ(Names(TFilteredWaveList(m_path, twoSeconds, reader)), QStringList{"2_b"});
+    EXPECT_EQ(cache.HeaderReads(), 2);
+    EXPECT_EQ(Names(TFilteredWaveList(m_path, twoSeconds, reader)), QStringList{"2_b"});
+    EXPECT_EQ(cache.HeaderReads(), 2);
+    // A recording rewritten longer is read again (its size changed).
+    ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("1_a.wav"), 2500));
+    EXPECT_EQ(Names(TFilteredWaveList(m_path, twoSeconds, reader)), (QStringList{"1_a", "2_b"}));
+    EXPECT_EQ(cache.HeaderReads(), 3);
+}
+
+TEST_F(ArchiveDir, CancelledFilteringStopsEarly)
+{
+    for (int i = 0; i < 50; ++i)
+        Touch(QStringLiteral("%1_x.wav").arg(i));
+    TWorkControl control;
+    int reads = 0;
+    auto reader = [&](const QByteArray&) -> std::optional<int64_t> {
+        if (++reads == 10)
+            control.Cancel = true;
+        return 5000;
+    };
+    const std::array<bool, kCriterionCount> minDuration{false, false, false, true};
+    const TFilteredWaveList list(m_path, TWaveFilter({}, {}, -1, 1, minDuration, -1, -1, -1, {}, {}), reader, &control);
+    EXPECT_EQ(reads, 10);
+    EXPECT_EQ(control.Total, 50);
+    EXPECT_LT(list.MatchCount(), 50);
 }
 
 } // namespace

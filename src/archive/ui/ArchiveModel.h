@@ -45,9 +45,12 @@ public:
     int FirstChecked() const; // -1 when none
     // Drops a row whose match has already left the list.
     void RemoveRowOfDeletedMatch(int row);
+    // Drops many such rows (ascending, no repeats) in one pass: the view is told once, and the
+    // rows that stay keep their marks, their prepared data and any persistent index on them.
+    void RemoveRowsOfDeletedMatches(const std::vector<int>& rows);
 
     // The file the player has loaded while it is not stopped; its row shows the playing picture.
-    void SetPlayingFile(const QString& fullPath);
+    void SetPlayingFile(const QByteArray& nativePath);
     void Repaint();
 
     int PreparedCount() const { return m_prepared; }
@@ -62,6 +65,6 @@ private:
     TFilteredWaveList* m_list = nullptr;
     mutable std::vector<Row> m_rows;
     mutable int m_prepared = 0;
-    QString m_playingFile;
+    QByteArray m_playingFile;
     QIcon m_playingIcon;
 };

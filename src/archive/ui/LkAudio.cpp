@@ -2,12 +2,14 @@
 
 #include "ArchiveModel.h"
 #include "CommaText.h"
+#include "DurationCache.h"
 #include "FontUtils.h"
 #include "IniFile.h"
-#include "MediaArchivePlayer.h"
+#include "AudioArchivePlayer.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveList.h"
+#include "WaveName.h"
 #include "fmCtrl.h"
 #include "uLog.h"
 #include "uTranslatorStrings.h"
@@ -15,6 +17,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -23,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -46,6 +51,7 @@ namespace {
 constexpr char16_t kKeyDirectory[] = u"AUDIODIRECTORY";
 constexpr char16_t kKeyWidths[] = u"PLColWidths";
 constexpr char16_t kKeySort[] = u"PLSort";
+constexpr char16_t kKeySpeed[] = u"PLSpeed";
 constexpr QChar kDateSeparator = u'.';
 
 void Log(const QString& text)
@@ -69,7 +75,17 @@ TfmLkAudio::TPrompts DefaultPrompts()
     };
     p.ShowError = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, ProgramTitle(), text); };
     p.ChooseDirectory = [](QWidget* parent, const QString& startDir) {
-        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Выбор каталога"), startDir);
+        // Qt's own dialog, so every label speaks the system's language whatever the desktop's.
+        QFileDialog dialog(parent, QStringLiteral("Выбор каталога"), startDir);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
+        dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Каталог:"));
+        dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип:"));
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Выбрать"));
+        dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
     };
     return p;
 }
@@ -100,11 +116,14 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
 {
     setObjectName(QStringLiteral("fmLkAudio"));
     setWindowTitle(QStringLiteral("Просмотр записей разговоров"));
-    m_player = player ? player : new TMediaArchivePlayer;
+    m_player = player ? player : new TAudioArchivePlayer;
     m_player->setParent(this);
     connect(m_player, &TArchivePlayer::Notify, this, &TfmLkAudio::NextInQueue);
     m_timer.setInterval(kTimerInterval);
     connect(&m_timer, &QTimer::timeout, this, &TfmLkAudio::tmApplicTimer);
+    m_durations = std::make_shared<TDurationCache>();
+    m_progressTimer.setInterval(100);
+    connect(&m_progressTimer, &QTimer::timeout, this, &TfmLkAudio::ShowProgress);
     // Column widths are saved once a drag has settled, not on every pixel of it.
     m_saveWidths.setSingleShot(true);
     m_saveWidths.setInterval(300);
@@ -130,6 +149,7 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
 
 TfmLkAudio::~TfmLkAudio()
 {
+    StopWorker();
     if (fmLkAudio == this)
         fmLkAudio = nullptr;
     m_player->disconnect(this);
@@ -317,16 +337,40 @@ void TfmLkAudio::BuildControls()
     connect(btnPause, &QToolButton::clicked, this, &TfmLkAudio::btnPauseClick);
     connect(btnStop, &QToolButton::clicked, this, &TfmLkAudio::btnStopClick);
     connect(btnDelete, &QPushButton::clicked, this, &TfmLkAudio::btnDeleteClick);
+    cbSpeed = new QComboBox(gbPlayer);
+    cbSpeed->setObjectName(QStringLiteral("cbSpeed"));
+    cbSpeed->setToolTip(QStringLiteral("Скорость прослушивания"));
+    for (double v : kSpeeds)
+        cbSpeed->addItem(QLocale(QLocale::Russian).toString(v) + QStringLiteral("×"), v);
+    cbSpeed->setCurrentIndex(1);
+    connect(cbSpeed, &QComboBox::activated, this, &TfmLkAudio::SpeedChanged);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnPlay);
     buttons->addWidget(btnPause);
     buttons->addWidget(btnStop);
+    buttons->addWidget(cbSpeed);
     buttons->addSpacing(16);
     buttons->addWidget(lTime);
     buttons->addStretch(1);
     buttons->addWidget(btnDelete);
     playerLayout->addLayout(buttons, 0, 0);
     playerLayout->addWidget(pbPlayback, 1, 0);
+    // Long work (a search that reads every file, deleting many) shows its progress here.
+    auto* work = new QHBoxLayout;
+    lWork = new QLabel(gbPlayer);
+    lWork->setObjectName(QStringLiteral("lWork"));
+    pbWork = new QProgressBar(gbPlayer);
+    pbWork->setObjectName(QStringLiteral("pbWork"));
+    pbWork->setMaximumHeight(16);
+    btnCancel = new QPushButton(QStringLiteral("Отмена"), gbPlayer);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnCancel, &QPushButton::clicked, this, &TfmLkAudio::btnCancelClick);
+    work->addWidget(lWork);
+    work->addWidget(pbWork, 1);
+    work->addWidget(btnCancel);
+    playerLayout->addLayout(work, 2, 0);
+    for (QWidget* w : {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
+        w->hide();
     right->addWidget(gbPlayer);
 
     auto* gbList = new QGroupBox(QStringLiteral("Список записей разговоров"), this);
@@ -409,6 +453,14 @@ void TfmLkAudio::LoadSettings()
         vtFiles->horizontalHeader()->setSortIndicatorShown(true);
         vtFiles->horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
     }
+    bool ok = false;
+    const double speed = ini.ReadString(kSection, kKeySpeed).toDouble(&ok);
+    int nearest = 1;
+    for (int i = 0; ok && i < int(std::size(kSpeeds)); ++i)
+        if (std::abs(kSpeeds[i] - speed) < std::abs(kSpeeds[nearest] - speed))
+            nearest = i;
+    cbSpeed->setCurrentIndex(nearest);
+    m_player->SetTempo(kSpeeds[nearest]);
 }
 
 void TfmLkAudio::SaveSettings()
@@ -421,7 +473,8 @@ void TfmLkAudio::SaveSettings()
     const bool ok = ini.WriteString(kSection, kKeyDirectory, m_archiveDir) &&
                     ini.WriteString(kSection, kKeyWidths, widths.join(u',')) &&
                     ini.WriteString(kSection, kKeySort,
-                                    QStringLiteral("%1,%2").arg(m_sortColumn).arg(m_sortOrder == Qt::DescendingOrder));
+                                    QStringLiteral("%1,%2").arg(m_sortColumn).arg(m_sortOrder == Qt::DescendingOrder)) &&
+                    ini.WriteString(kSection, kKeySpeed, QString::number(Speed()));
     if (!ok)
         ReportSettingsWriteError(ini.FileName());
 }
@@ -442,6 +495,7 @@ void TfmLkAudio::closeEvent(QCloseEvent* event)
     m_player->disconnect(this);
     m_player->Stop();
     m_player->Close();
+    StopWorker();
     m_currentRow = QPersistentModelIndex();
     m_model->SetList(nullptr);
     m_list.reset();
@@ -450,24 +504,140 @@ void TfmLkAudio::closeEvent(QCloseEvent* event)
 
 void TfmLkAudio::RebuildList()
 {
-    // The busy cursor is set without running pending events here: the list is rebuilt while the
-    // program starts, and server messages handled then would reach windows not made yet.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_currentRow = QPersistentModelIndex();
-    m_model->SetList(nullptr);
-    m_list.reset();
-    m_list = std::make_unique<TFilteredWaveList>(m_archiveDir, m_filter);
-    if (m_sortColumn >= 0)
-        m_list->SortMatches(TWaveSortKey(m_sortColumn + 1), m_sortOrder == Qt::DescendingOrder);
-    m_model->SetList(m_list.get());
-    ShowPlayingRow();
-    QApplication::restoreOverrideCursor();
-    // One name without a readable time stamp is reported once for the search; it is left out and
-    // the other recordings are listed.
-    if (const auto& error = m_list->NameError()) {
-        Log(QStringLiteral("Archive: %1: %2").arg(error->BaseName, error->Text));
-        m_prompts.ShowError(this, QStringLiteral("%1\r\n%2").arg(error->Text, error->BaseName));
+    if (m_work) {
+        // A search under way is outdone by this one; deleting finishes first.
+        m_rebuildPending = true;
+        if (m_jobIsSearch)
+            m_work->Cancel = true;
+        return;
     }
+    m_rebuildPending = false;
+    const QString dir = m_archiveDir;
+    const TWaveFilter filter = m_filter;
+    const int sortColumn = m_sortColumn;
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    std::shared_ptr<TDurationCache> durations = m_durations;
+    StartJob(QStringLiteral("Поиск записей"), true, [=, this](TWorkControl& control) -> std::function<void()> {
+        auto list = std::make_shared<TFilteredWaveList>(
+            dir, filter, [durations](const QByteArray& path) { return durations->Duration(path); }, &control);
+        if (sortColumn >= 0 && !control.Cancel)
+            list->SortMatches(TWaveSortKey(sortColumn + 1), descending);
+        if (control.Cancel)
+            return {};
+        return [this, list] {
+            m_currentRow = QPersistentModelIndex();
+            m_model->SetList(nullptr);
+            m_list = list;
+            m_model->SetList(m_list.get());
+            ShowPlayingRow();
+            // One name without a readable time stamp is reported once for the search; it is left
+            // out and the other recordings are listed.
+            if (const auto& error = m_list->NameError()) {
+                Log(QStringLiteral("Archive: %1: %2").arg(error->FileName, error->Text));
+                m_prompts.ShowError(this, QStringLiteral("%1\r\n%2").arg(error->Text, error->FileName));
+            }
+        };
+    });
+}
+
+void TfmLkAudio::StartJob(const QString& what, bool search, TJob work)
+{
+    StopWorker();
+    auto control = std::make_shared<TWorkControl>();
+    m_work = control;
+    m_jobIsSearch = search;
+    lWork->setText(what);
+    pbWork->setRange(0, 0);
+    btnCancel->setEnabled(true);
+    m_progressTimer.start();
+    m_worker = std::thread([this, control, work = std::move(work)] {
+        std::function<void()> done = work(*control);
+        QMetaObject::invokeMethod(
+            this, [this, control, done = std::move(done)] { FinishJob(control, done); }, Qt::QueuedConnection);
+    });
+}
+
+void TfmLkAudio::FinishJob(const std::shared_ptr<TWorkControl>& control, const std::function<void()>& done)
+{
+    if (control != m_work)
+        return;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_work.reset();
+    m_progressTimer.stop();
+    for (QWidget* w : {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
+        w->hide();
+    if (done)
+        done();
+    if (m_rebuildPending)
+        RebuildList();
+}
+
+// The bar appears only for work that lasts: a quick search does not flash it.
+void TfmLkAudio::ShowProgress()
+{
+    if (!m_work)
+        return;
+    const int64_t total = m_work->Total;
+    const int64_t done = m_work->Done;
+    if (total > 0) {
+        pbWork->setRange(0, int(std::min<int64_t>(total, std::numeric_limits<int>::max())));
+        pbWork->setValue(int(std::min(done, total)));
+    }
+    for (QWidget* w : {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
+        w->show();
+}
+
+void TfmLkAudio::btnCancelClick()
+{
+    if (m_work) {
+        m_work->Cancel = true;
+        btnCancel->setEnabled(false);
+    }
+}
+
+void TfmLkAudio::StopWorker()
+{
+    if (m_work)
+        m_work->Cancel = true;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_work.reset();
+    m_rebuildPending = false;
+    m_progressTimer.stop();
+}
+
+bool TfmLkAudio::WaitForWork(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (Busy() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !Busy();
+}
+
+void TfmLkAudio::FilterByOperator(int operatorNumber)
+{
+    for (QCheckBox* cb : {cbByDate, cbByTime, cbByMinDuration, cbByOrderNumber, cbByWorkplace, cbByCallerNumber,
+                          cbByDialledNumber})
+        cb->setChecked(false);
+    cbByOperator->setChecked(true);
+    edWaveOper->setText(QString::number(operatorNumber));
+    CriteriaClicked();
+    btWavSearchClick();
+}
+
+double TfmLkAudio::Speed() const
+{
+    return cbSpeed->currentData().toDouble();
+}
+
+void TfmLkAudio::SpeedChanged(int index)
+{
+    if (index < 0 || index >= int(std::size(kSpeeds)))
+        return;
+    m_player->SetTempo(kSpeeds[index]);
+    SaveSettings();
 }
 
 void TfmLkAudio::CriteriaClicked()
@@ -528,6 +698,14 @@ void TfmLkAudio::btWavSearchClick()
     criteria[ByWorkplace] = false;
     criteria[ByCallerNumber] = cbByCallerNumber->isChecked();
     criteria[ByDialledNumber] = cbByDialledNumber->isChecked();
+    if (criteria[ByTime] && *time2 < *time1) {
+        // A range within one day: said at once, so an empty list is not taken for an empty archive.
+        mLog->appendPlainText(
+            QStringLiteral("Время с %1 по %2: конец раньше начала, ни одна запись не подходит. "
+                           "Ночь ищется двумя поисками: с %1 по 23:59 и с 00:00 по %2.")
+                .arg(meTime1->text(), meTime2->text()));
+        mLog->show();
+    }
     m_filter =
         TWaveFilter(TArchiveTime::FromDateTime(*date1, *time1), TArchiveTime::FromDateTime(*date2, *time2),
                     IntOr(edWaveOper->text(), -1), seMinDuration->value(), criteria, IntOr(edOrderFrom->text(), -1),
@@ -599,7 +777,7 @@ void TfmLkAudio::ShowPlayingRow()
 {
     const bool shown =
         m_player->GetState() == TArchivePlayer::State::Playing || m_player->GetState() == TArchivePlayer::State::Paused;
-    m_model->SetPlayingFile(shown ? m_player->FileName() : QString());
+    m_model->SetPlayingFile(shown ? m_player->NativeName() : QByteArray());
     m_model->Repaint();
 }
 
@@ -621,7 +799,7 @@ int TfmLkAudio::FirstSelectedRow() const
 void TfmLkAudio::LoadEntry(int row)
 {
     m_player->Close();
-    if (m_list && row >= 0 && row < m_list->MatchCount() && m_player->Open(m_list->Matches()[row].Path)) {
+    if (m_list && row >= 0 && row < m_list->MatchCount() && m_player->Open(m_list->Matches()[row].Path, m_list->Matches()[row].NativePath)) {
         SetBar(int(std::min<int64_t>(m_player->Length(), std::numeric_limits<int>::max())), 0);
         btnDelete->setEnabled(true);
     } else {
@@ -770,51 +948,72 @@ void TfmLkAudio::vtFilesDblClick()
 
 void TfmLkAudio::btnDeleteClick()
 {
-    if (!m_list || m_player->GetState() == TArchivePlayer::State::Playing)
+    if (!m_list || m_work || m_player->GetState() == TArchivePlayer::State::Playing)
         return;
     const QList<int> selected = SelectedRows();
     if (selected.isEmpty())
         return;
     if (m_prompts.AskDelete(this, Message(47)) != QMessageBox::Yes)
         return;
-    vtFiles->setUpdatesEnabled(false);
-    bool failed = false;
-    QStringList errors;
-    const int before = selected.first() - 1;
-    try {
-        int removed = 0;
-        for (int original : selected) {
-            const int row = original - removed;
-            const QString baseName = m_model->NodeData(row).BaseName;
-            const TFilteredWaveList::TDeleteResult r = m_list->DeleteMatch(row);
-            if (r.Deleted) {
-                Log(QStringLiteral("Archive: deleted %1").arg(baseName));
-                m_model->RemoveRowOfDeletedMatch(row);
-                ++removed;
-            } else {
-                failed = true;
-                errors << QStringLiteral("Запись: ") + baseName
-                       << QStringLiteral("Ошибка удаления: ") + SystemErrorText(r.ErrorCode) << QString();
+    // The names come from the list alone: no file is looked at for a row that is going.
+    struct TItem
+    {
+        int row;
+        QByteArray native;
+        QString name;
+    };
+    auto items = std::make_shared<std::vector<TItem>>();
+    items->reserve(size_t(selected.size()));
+    for (int row : selected) {
+        const TWaveMatch& m = m_list->Matches()[row];
+        items->push_back(TItem{row, m.NativePath, BaseNameOf(m.Path)});
+    }
+    auto results = std::make_shared<std::vector<TFilteredWaveList::TDeleteResult>>(items->size());
+    const QByteArray dir = m_list->NativeDir();
+    const std::shared_ptr<TFilteredWaveList> list = m_list;
+    StartJob(QStringLiteral("Удаление записей"), false, [=, this](TWorkControl& control) -> std::function<void()> {
+        control.Total = int64_t(items->size());
+        size_t done = 0;
+        for (; done < items->size() && !control.Cancel; ++done) {
+            (*results)[done] = TFilteredWaveList::UnlinkEntry(dir, (*items)[done].native);
+            control.Done = int64_t(done + 1);
+        }
+        return [this, items, results, list, done] {
+            if (list != m_list)
+                return;
+            std::vector<int> deleted;
+            deleted.reserve(done);
+            QStringList errors;
+            for (size_t i = 0; i < done; ++i) {
+                const TItem& item = (*items)[i];
+                const TFilteredWaveList::TDeleteResult& r = (*results)[i];
+                if (r.Deleted) {
+                    deleted.push_back(item.row);
+                    Log(QStringLiteral("Archive: deleted %1").arg(item.name));
+                } else {
+                    errors << QStringLiteral("Запись: ") + item.name
+                           << QStringLiteral("Ошибка удаления: ") + SystemErrorText(r.ErrorCode) << QString();
+                }
             }
-        }
-    } catch (const std::exception& e) {
-        m_prompts.ShowError(this, Message(49) + QStringLiteral("\r\n") + QString::fromLocal8Bit(e.what()));
-    }
-    if (failed) {
-        for (const QString& line : errors)
-            mLog->appendPlainText(line);
-        mLog->show();
-    } else {
-        vtFiles->clearSelection();
-        if (before >= 0 && before < m_model->rowCount()) {
-            const QModelIndex focus = m_model->index(before, 0);
-            vtFiles->selectionModel()->setCurrentIndex(focus,
-                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        } else {
-            vtFiles->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-        }
-    }
-    vtFiles->setUpdatesEnabled(true);
+            const int before = items->front().row - 1;
+            m_list->RemoveMatches(deleted);
+            m_model->RemoveRowsOfDeletedMatches(deleted);
+            if (!errors.isEmpty()) {
+                for (const QString& line : errors)
+                    mLog->appendPlainText(line);
+                mLog->show();
+            } else {
+                vtFiles->clearSelection();
+                if (before >= 0 && before < m_model->rowCount()) {
+                    const QModelIndex focus = m_model->index(before, 0);
+                    vtFiles->selectionModel()->setCurrentIndex(
+                        focus, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                } else {
+                    vtFiles->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+                }
+            }
+        };
+    });
 }
 
 // --- keys, mouse, frame --------------------------------------------------------------------

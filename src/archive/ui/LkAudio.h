@@ -9,8 +9,12 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QCheckBox;
+class QComboBox;
+class TDurationCache;
+struct TWorkControl;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -47,6 +51,8 @@ public:
 
     void SetPrompts(TPrompts prompts);
 
+    static constexpr double kSpeeds[] = {0.75, 1.0, 1.25, 1.5, 2.0};
+
     void LoadSettings();
     void SaveSettings();
     void RebuildList();
@@ -62,6 +68,8 @@ public:
     void vtFilesDblClick();
     void NextInQueue();
     void tmApplicTimer();
+    void btnCancelClick();
+    void SpeedChanged(int index);
     // A press on the playback bar at x pixels from its left edge.
     void pbPlaybackPress(int x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
@@ -69,6 +77,11 @@ public:
     const QString& ArchiveDir() const { return m_archiveDir; }
     const TWaveFilter& Filter() const { return m_filter; }
     TFilteredWaveList* List() const { return m_list.get(); }
+    // Searching and deleting run off the window's thread; Busy while one of them does.
+    bool Busy() const { return m_work != nullptr || m_rebuildPending; }
+    // Runs the event loop until the work in hand is done (or timeoutMs has passed); for tests.
+    bool WaitForWork(int timeoutMs = 30000);
+    double Speed() const;
     TArchiveModel* Model() const { return m_model; }
     TArchivePlayer* Player() const { return m_player; }
     int CurrentRow() const; // -1 when none
@@ -108,6 +121,15 @@ public:
     QLabel* lTime = nullptr;
     QProgressBar* pbPlayback = nullptr;
     QTableView* vtFiles = nullptr;
+    QComboBox* cbSpeed = nullptr;
+    QLabel* lWork = nullptr;
+    QProgressBar* pbWork = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+public slots:
+    // Lists only the recordings of one operator: the operator criterion set to that number, the
+    // others cleared, and the search run.
+    void FilterByOperator(int operatorNumber);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -128,11 +150,24 @@ private:
     void ApplySort();
     void SortClicked(int column);
     void GuardFrame();
+    // Work done on a thread of its own: `work` runs there and returns what the window's thread
+    // then does with its result. One piece of work at a time.
+    using TJob = std::function<std::function<void()>(TWorkControl& control)>;
+    void StartJob(const QString& what, bool search, TJob work);
+    void FinishJob(const std::shared_ptr<TWorkControl>& control, const std::function<void()>& done);
+    void ShowProgress();
+    void StopWorker();
 
     TPrompts m_prompts;
     TArchivePlayer* m_player = nullptr;
     TArchiveModel* m_model = nullptr;
-    std::unique_ptr<TFilteredWaveList> m_list;
+    std::shared_ptr<TFilteredWaveList> m_list;
+    std::shared_ptr<TDurationCache> m_durations;
+    std::shared_ptr<TWorkControl> m_work;
+    std::thread m_worker;
+    bool m_jobIsSearch = false;
+    bool m_rebuildPending = false;
+    QTimer m_progressTimer;
     TWaveFilter m_filter;
     QString m_archiveDir;
     QPersistentModelIndex m_currentRow;
