@@ -77,10 +77,14 @@ int main(int argc, char** argv)
         return 1;
     QSignalSpy ended(&player, &TArchivePlayer::Notify);
 
-    // Position against the wall clock once the output has started (its first sample heard).
+    // Position against the wall clock once the output is under way: the output's own start (a
+    // suspended sink waking) is reported apart, as the first play's wait.
+    QElapsedTimer starting;
+    starting.start();
     player.Play();
-    while (player.Position() == 0)
+    while (player.Position() < 100 && starting.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    std::printf("first play: 100 ms heard after %lld ms\n", (long long)starting.elapsed());
     QElapsedTimer clock;
     clock.start();
     const int64_t start = player.Position();
@@ -91,6 +95,8 @@ int main(int argc, char** argv)
         last = double(player.Position() - start) - double(clock.nsecsElapsed()) / 1e6;
         if (std::abs(last) > std::abs(worst))
             worst = last;
+        if (qEnvironmentVariableIsSet("ZOL_BENCH_TRACE"))
+            std::printf("  %6lld ms: %+.1f\n", (long long)clock.elapsed(), last);
     }
     std::printf("position against the clock over %d s: worst %+.1f ms, last %+.1f ms (aim 50 ms)\n", seconds, worst,
                 last);
