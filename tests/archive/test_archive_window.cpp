@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -592,6 +593,49 @@ TEST_F(ArchiveWindow, DeletingManyRowsAtOnce)
     EXPECT_EQ(Model().FirstChecked(), 4);
     for (int r = 0; r < Model().rowCount(); ++r)
         EXPECT_TRUE(QFile::exists(m_window->List()->Matches()[r].Path)) << r;
+}
+
+// Recordings written or removed while the window is open show within 2 s, in their sorted
+// place and only when they match, while the selection, the marks and the playing row stay with
+// their recordings.
+TEST_F(ArchiveWindow, NewRecordingsAppearByThemselves)
+{
+    Open();
+    m_window->cbByOperator->click();
+    m_window->edWaveOper->setText("2");
+    ASSERT_TRUE(m_window->WaitForWork());
+    // Operator 2 only: 2_2026...100000 first.
+    m_window->btWavSearch->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    ASSERT_EQ(Model().rowCount(), 1);
+    Select({0});
+    Check({0});
+    m_window->btnPlay->click();
+    ASSERT_EQ(Playing(), kNames[1]);
+
+    ASSERT_TRUE(WriteWave(m_dir.path(), "2_20260314080000000_0_a1.wav", 10)); // sorts before
+    ASSERT_TRUE(WriteWave(m_dir.path(), "9_20260314080000000_0_a1.wav", 10)); // another operator
+    QElapsedTimer clock;
+    clock.start();
+    while (Model().rowCount() != 2 && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_LE(clock.elapsed(), 2000);
+    ASSERT_EQ(Model().rowCount(), 2);
+    EXPECT_EQ(Model().NodeData(0).BaseName, QStringLiteral("2_20260314080000000_0_a1"));
+    EXPECT_EQ(Model().NodeData(1).BaseName, kNames[1]);
+    EXPECT_EQ(m_window->FirstSelectedRowForTest(), 1);
+    EXPECT_TRUE(Model().IsChecked(1));
+    EXPECT_FALSE(Model().IsChecked(0));
+    EXPECT_EQ(m_window->CurrentRow(), 1);
+
+    ASSERT_TRUE(QFile::remove(m_dir.filePath("2_20260314080000000_0_a1.wav")));
+    clock.restart();
+    while (Model().rowCount() != 1 && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_LE(clock.elapsed(), 2000);
+    ASSERT_EQ(Model().rowCount(), 1);
+    EXPECT_EQ(m_window->CurrentRow(), 0);
+    EXPECT_EQ(m_window->FirstSelectedRowForTest(), 0);
 }
 
 TEST_F(ArchiveWindow, SortByAColumnKeepsMarksAndIsRemembered)

@@ -4,6 +4,7 @@
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLocale>
 #include <QStyle>
 
@@ -23,6 +24,41 @@ void TArchiveModel::SetList(TFilteredWaveList* list)
     m_rows.resize(list ? size_t(list->MatchCount()) : 0);
     m_prepared = 0;
     endResetModel();
+}
+
+void TArchiveModel::ReplaceList(TFilteredWaveList* list)
+{
+    if (!m_list || !list) {
+        SetList(list);
+        return;
+    }
+    emit layoutAboutToBeChanged();
+    QHash<QByteArray, int> newRowOf;
+    newRowOf.reserve(list->MatchCount());
+    for (int i = 0; i < list->MatchCount(); ++i)
+        newRowOf.insert(list->Matches()[i].NativePath, i);
+    std::vector<Row> rows(size_t(list->MatchCount()));
+    std::vector<int> newRow(m_rows.size(), -1);
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const auto it = newRowOf.constFind(m_list->Matches()[int(r)].NativePath);
+        if (it == newRowOf.constEnd())
+            continue;
+        newRow[r] = *it;
+        // A recording still being written grows: what its row shows is read again.
+        rows[size_t(*it)].checked = m_rows[r].checked;
+    }
+    m_rows = std::move(rows);
+    m_prepared = 0;
+    m_list = list;
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) {
+        const int r = i.row() < int(newRow.size()) ? newRow[size_t(i.row())] : -1;
+        after.append(r < 0 ? QModelIndex() : index(r, i.column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
 }
 
 int TArchiveModel::rowCount(const QModelIndex& parent) const

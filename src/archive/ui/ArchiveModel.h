@@ -25,6 +25,10 @@ public:
     // Shows the list's matches (the list stays the caller's); null shows nothing. Every row starts
     // unprepared and without a check mark.
     void SetList(TFilteredWaveList* list);
+    // Shows a newer reading of the same search: rows are matched by their entry, so marks,
+    // selection and the playing row stay with their recordings; new ones appear in their
+    // sorted place and vanished ones go, in one change of the layout.
+    void ReplaceList(TFilteredWaveList* list);
     TFilteredWaveList* List() const { return m_list; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <sys/stat.h>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -123,6 +125,23 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
     connect(&m_timer, &QTimer::timeout, this, &TfmLkAudio::tmApplicTimer);
     m_durations = std::make_shared<TDurationCache>();
     m_progressTimer.setInterval(100);
+    m_watcher = new QFileSystemWatcher(this);
+    m_refreshDelay.setSingleShot(true);
+    m_refreshDelay.setInterval(kRefreshDelayMs);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_refreshDelay.start(); });
+    connect(&m_refreshDelay, &QTimer::timeout, this, &TfmLkAudio::Refresh);
+    // Network file systems report no changes: the directory's time stamp is looked at instead.
+    m_rescan.setInterval(kRescanIntervalMs);
+    connect(&m_rescan, &QTimer::timeout, this, [this] {
+        struct stat st
+        {
+        };
+        if (m_list && ::stat(m_list->NativeDir().constData(), &st) == 0) {
+            const int64_t stamp = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            if (stamp != m_dirStamp && !m_refreshDelay.isActive())
+                Refresh();
+        }
+    });
     connect(&m_progressTimer, &QTimer::timeout, this, &TfmLkAudio::ShowProgress);
     // Column widths are saved once a drag has settled, not on every pixel of it.
     m_saveWidths.setSingleShot(true);
@@ -496,6 +515,8 @@ void TfmLkAudio::closeEvent(QCloseEvent* event)
     m_player->Stop();
     m_player->Close();
     StopWorker();
+    m_rescan.stop();
+    m_refreshDelay.stop();
     m_currentRow = QPersistentModelIndex();
     m_model->SetList(nullptr);
     m_list.reset();
@@ -504,32 +525,65 @@ void TfmLkAudio::closeEvent(QCloseEvent* event)
 
 void TfmLkAudio::RebuildList()
 {
+    StartSearch(false);
+}
+
+void TfmLkAudio::Refresh()
+{
+    if (!m_list)
+        return;
+    StartSearch(true);
+}
+
+void TfmLkAudio::StartSearch(bool refresh)
+{
     if (m_work) {
-        // A search under way is outdone by this one; deleting finishes first.
+        // A search under way is outdone by a new one; deleting finishes first.
+        if (refresh) {
+            m_refreshPending = true;
+            return;
+        }
         m_rebuildPending = true;
         if (m_jobIsSearch)
             m_work->Cancel = true;
         return;
     }
     m_rebuildPending = false;
+    m_refreshPending = false;
     const QString dir = m_archiveDir;
     const TWaveFilter filter = m_filter;
     const int sortColumn = m_sortColumn;
     const bool descending = m_sortOrder == Qt::DescendingOrder;
     std::shared_ptr<TDurationCache> durations = m_durations;
-    StartJob(QStringLiteral("Поиск записей"), true, [=, this](TWorkControl& control) -> std::function<void()> {
+    StartJob(refresh ? QString() : QStringLiteral("Поиск записей"), true,
+             [=, this](TWorkControl& control) -> std::function<void()> {
+        // The directory's time stamp first: a change while it is read makes the next look read it again.
+        struct stat st
+        {
+        };
+        const int64_t stamp = ::stat(QFile::encodeName(dir).constData(), &st) == 0
+                                  ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
+                                  : -1;
         auto list = std::make_shared<TFilteredWaveList>(
             dir, filter, [durations](const QByteArray& path) { return durations->Duration(path); }, &control);
         if (sortColumn >= 0 && !control.Cancel)
             list->SortMatches(TWaveSortKey(sortColumn + 1), descending);
         if (control.Cancel)
             return {};
-        return [this, list] {
+        return [this, list, refresh, stamp] {
+            m_dirStamp = stamp;
+            if (refresh && m_list && m_list->Dir() == list->Dir()) {
+                m_model->ReplaceList(list.get());
+                m_list = list;
+                ShowPlayingRow();
+                return;
+            }
             m_currentRow = QPersistentModelIndex();
             m_model->SetList(nullptr);
             m_list = list;
             m_model->SetList(m_list.get());
             ShowPlayingRow();
+            WatchDirectory();
             // One name without a readable time stamp is reported once for the search; it is left
             // out and the other recordings are listed.
             if (const auto& error = m_list->NameError()) {
@@ -540,12 +594,22 @@ void TfmLkAudio::RebuildList()
     });
 }
 
+void TfmLkAudio::WatchDirectory()
+{
+    if (!m_watcher->directories().isEmpty())
+        m_watcher->removePaths(m_watcher->directories());
+    if (QDir(m_archiveDir).exists())
+        m_watcher->addPath(m_archiveDir);
+    m_rescan.start();
+}
+
 void TfmLkAudio::StartJob(const QString& what, bool search, TJob work)
 {
     StopWorker();
     auto control = std::make_shared<TWorkControl>();
     m_work = control;
     m_jobIsSearch = search;
+    m_jobQuiet = what.isEmpty();
     lWork->setText(what);
     pbWork->setRange(0, 0);
     btnCancel->setEnabled(true);
@@ -571,12 +635,14 @@ void TfmLkAudio::FinishJob(const std::shared_ptr<TWorkControl>& control, const s
         done();
     if (m_rebuildPending)
         RebuildList();
+    else if (m_refreshPending)
+        Refresh();
 }
 
 // The bar appears only for work that lasts: a quick search does not flash it.
 void TfmLkAudio::ShowProgress()
 {
-    if (!m_work)
+    if (!m_work || m_jobQuiet)
         return;
     const int64_t total = m_work->Total;
     const int64_t done = m_work->Done;
@@ -604,6 +670,7 @@ void TfmLkAudio::StopWorker()
         m_worker.join();
     m_work.reset();
     m_rebuildPending = false;
+    m_refreshPending = false;
     m_progressTimer.stop();
 }
 

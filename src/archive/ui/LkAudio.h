@@ -34,6 +34,8 @@ class TfmLkAudio : public QWidget
     Q_OBJECT
 public:
     static constexpr int kTimerInterval = 100;
+    static constexpr int kRefreshDelayMs = 300;  // changes of one burst are read once
+    static constexpr int kRescanIntervalMs = 2000; // for file systems that report no changes
     static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 90};
     static inline const QString kSection = QStringLiteral("AUDIOPLAY");
 
@@ -70,6 +72,8 @@ public:
     void tmApplicTimer();
     void btnCancelClick();
     void SpeedChanged(int index);
+    // Reads the directory again with the current filter and shows what changed.
+    void Refresh();
     // A press on the playback bar at x pixels from its left edge.
     void pbPlaybackPress(int x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
@@ -78,13 +82,14 @@ public:
     const TWaveFilter& Filter() const { return m_filter; }
     TFilteredWaveList* List() const { return m_list.get(); }
     // Searching and deleting run off the window's thread; Busy while one of them does.
-    bool Busy() const { return m_work != nullptr || m_rebuildPending; }
+    bool Busy() const { return m_work != nullptr || m_rebuildPending || m_refreshPending; }
     // Runs the event loop until the work in hand is done (or timeoutMs has passed); for tests.
     bool WaitForWork(int timeoutMs = 30000);
     double Speed() const;
     TArchiveModel* Model() const { return m_model; }
     TArchivePlayer* Player() const { return m_player; }
     int CurrentRow() const; // -1 when none
+    int FirstSelectedRowForTest() const { return FirstSelectedRow(); }
     bool StopRequested() const { return m_stopRequested; }
     bool ForceNext() const { return m_forceNext; }
     int BarMaximum() const { return m_barMax; }
@@ -157,6 +162,8 @@ private:
     void FinishJob(const std::shared_ptr<TWorkControl>& control, const std::function<void()>& done);
     void ShowProgress();
     void StopWorker();
+    void WatchDirectory();
+    void StartSearch(bool refresh);
 
     TPrompts m_prompts;
     TArchivePlayer* m_player = nullptr;
@@ -166,8 +173,14 @@ private:
     std::shared_ptr<TWorkControl> m_work;
     std::thread m_worker;
     bool m_jobIsSearch = false;
+    bool m_jobQuiet = false; // a look for new recordings shows no progress
     bool m_rebuildPending = false;
     QTimer m_progressTimer;
+    bool m_refreshPending = false;
+    QTimer m_refreshDelay;
+    QTimer m_rescan;
+    class QFileSystemWatcher* m_watcher = nullptr;
+    int64_t m_dirStamp = -1; // the directory's modification time when last read
     TWaveFilter m_filter;
     QString m_archiveDir;
     QPersistentModelIndex m_currentRow;
