@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveList.h"
+#include "WaveBar.h"
 #include "WaveName.h"
 #include "WaveTestFiles.h"
 #include "fmCtrl.h"
@@ -636,6 +637,24 @@ TEST_F(ArchiveWindow, NewRecordingsAppearByThemselves)
     ASSERT_EQ(Model().rowCount(), 1);
     EXPECT_EQ(m_window->CurrentRow(), 0);
     EXPECT_EQ(m_window->FirstSelectedRowForTest(), 0);
+}
+
+TEST_F(ArchiveWindow, ThePlayingRecordingsOutlineFillsTheBar)
+{
+    Open();
+    EXPECT_FALSE(m_window->pbPlayback->HasPeaks());
+    Select({1});
+    m_window->btnPlay->click();
+    ASSERT_EQ(Playing(), kNames[1]);
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_window->pbPlayback->HasPeaks() && clock.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_TRUE(m_window->pbPlayback->HasPeaks());
+    // A click on the outline still seeks.
+    QTest::mouseClick(m_window->pbPlayback, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(m_window->pbPlayback->width() / 2, m_window->pbPlayback->height() / 2));
+    EXPECT_EQ(m_player->Journal.filter(QStringLiteral("seek ")).size(), 1);
 }
 
 TEST_F(ArchiveWindow, SortByAColumnKeepsMarksAndIsRemembered)

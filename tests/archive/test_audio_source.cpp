@@ -1,7 +1,9 @@
 // Decoding recordings for the player and the engine that feeds the audio output.
 #include "AudioSource.h"
 #include "PlaybackEngine.h"
+#include "WaveList.h"
 #include "WaveTestFiles.h"
+#include "Waveform.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -154,6 +156,26 @@ TEST_F(AudioFiles, EngineTempoShortensTheOutputAndReachesTheEnd)
         EXPECT_EQ(engine.PositionMs(c.expectedFrames), 4000) << c.tempo;
         EXPECT_NEAR(double(engine.PositionMs(c.expectedFrames / 2)), 2000.0, 1.0) << c.tempo;
     }
+}
+
+TEST_F(AudioFiles, WaveformShowsWhereTheRecordingIsLoud)
+{
+    // One second of silence, then one second of the test tone (peak 800 of 32767: about 6 of 255).
+    QByteArray data(16000, '\0');
+    data += MakeWaveBytes(1000).mid(44);
+    const QByteArray path = Write(WaveOf(1, 1, 8000, 16, data));
+    const std::vector<uint8_t> peaks = ComputeWaveform(path, 10);
+    ASSERT_EQ(peaks.size(), 10u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(peaks[size_t(i)], 0) << i;
+    for (int i = 5; i < 10; ++i)
+        EXPECT_EQ(peaks[size_t(i)], 6) << i;
+
+    EXPECT_TRUE(ComputeWaveform(Write("RIFFnope"), 10).empty());
+    EXPECT_TRUE(ComputeWaveform(path, 0).empty());
+    TWorkControl cancelled;
+    cancelled.Cancel = true;
+    EXPECT_TRUE(ComputeWaveform(path, 10, &cancelled).empty());
 }
 
 } // namespace

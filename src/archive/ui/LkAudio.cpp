@@ -8,6 +8,8 @@
 #include "AudioArchivePlayer.h"
 #include "Settings.h"
 #include "Utilities.h"
+#include "WaveBar.h"
+#include "Waveform.h"
 #include "WaveList.h"
 #include "WaveName.h"
 #include "fmCtrl.h"
@@ -169,6 +171,7 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
 TfmLkAudio::~TfmLkAudio()
 {
     StopWorker();
+    StopWaveform();
     if (fmLkAudio == this)
         fmLkAudio = nullptr;
     m_player->disconnect(this);
@@ -345,11 +348,11 @@ void TfmLkAudio::BuildControls()
     bold.setBold(true);
     lTime->setFont(bold);
     lTime->setMinimumWidth(110);
-    pbPlayback = new QProgressBar(gbPlayer);
+    pbPlayback = new TWaveBar(gbPlayer);
     pbPlayback->setObjectName(QStringLiteral("pbPlayback"));
     pbPlayback->setTextVisible(false);
     pbPlayback->setCursor(Qt::PointingHandCursor);
-    pbPlayback->setMaximumHeight(16);
+    pbPlayback->setFixedHeight(36);
     pbPlayback->installEventFilter(this);
     SetBar(0, 0);
     connect(btnPlay, &QToolButton::clicked, this, &TfmLkAudio::btnPlayClick);
@@ -515,6 +518,7 @@ void TfmLkAudio::closeEvent(QCloseEvent* event)
     m_player->Stop();
     m_player->Close();
     StopWorker();
+    StopWaveform();
     m_rescan.stop();
     m_refreshDelay.stop();
     m_currentRow = QPersistentModelIndex();
@@ -672,6 +676,31 @@ void TfmLkAudio::StopWorker()
     m_rebuildPending = false;
     m_refreshPending = false;
     m_progressTimer.stop();
+}
+
+void TfmLkAudio::StartWaveform(const QByteArray& nativePath)
+{
+    auto control = std::make_shared<TWorkControl>();
+    m_waveWork = control;
+    m_waveThread = std::thread([this, control, nativePath] {
+        std::vector<uint8_t> peaks = ComputeWaveform(nativePath, kWaveformBuckets, control.get());
+        QMetaObject::invokeMethod(
+            this,
+            [this, control, nativePath, peaks = std::move(peaks)]() mutable {
+                if (control == m_waveWork && m_player->NativeName() == nativePath)
+                    pbPlayback->SetPeaks(std::move(peaks));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfmLkAudio::StopWaveform()
+{
+    if (m_waveWork)
+        m_waveWork->Cancel = true;
+    if (m_waveThread.joinable())
+        m_waveThread.join();
+    m_waveWork.reset();
 }
 
 bool TfmLkAudio::WaitForWork(int timeoutMs)
@@ -866,7 +895,11 @@ int TfmLkAudio::FirstSelectedRow() const
 void TfmLkAudio::LoadEntry(int row)
 {
     m_player->Close();
-    if (m_list && row >= 0 && row < m_list->MatchCount() && m_player->Open(m_list->Matches()[row].Path, m_list->Matches()[row].NativePath)) {
+    StopWaveform();
+    pbPlayback->SetPeaks({});
+    if (m_list && row >= 0 && row < m_list->MatchCount() &&
+        m_player->Open(m_list->Matches()[row].Path, m_list->Matches()[row].NativePath)) {
+        StartWaveform(m_list->Matches()[row].NativePath);
         SetBar(int(std::min<int64_t>(m_player->Length(), std::numeric_limits<int>::max())), 0);
         btnDelete->setEnabled(true);
     } else {

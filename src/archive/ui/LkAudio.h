@@ -24,6 +24,7 @@ class QSpinBox;
 class QTableView;
 class QToolButton;
 class TArchiveModel;
+class TWaveBar;
 class TFilteredWaveList;
 
 // The archive window: a child window of the main window's client area, visible from start-up,
@@ -34,6 +35,7 @@ class TfmLkAudio : public QWidget
     Q_OBJECT
 public:
     static constexpr int kTimerInterval = 100;
+    static constexpr int kWaveformBuckets = 2000; // wider than any screen
     static constexpr int kRefreshDelayMs = 300;  // changes of one burst are read once
     static constexpr int kRescanIntervalMs = 2000; // for file systems that report no changes
     static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 90};
@@ -124,7 +126,7 @@ public:
     QToolButton* btnStop = nullptr;
     QPushButton* btnDelete = nullptr;
     QLabel* lTime = nullptr;
-    QProgressBar* pbPlayback = nullptr;
+    TWaveBar* pbPlayback = nullptr;
     QTableView* vtFiles = nullptr;
     QComboBox* cbSpeed = nullptr;
     QLabel* lWork = nullptr;
@@ -162,6 +164,8 @@ private:
     void FinishJob(const std::shared_ptr<TWorkControl>& control, const std::function<void()>& done);
     void ShowProgress();
     void StopWorker();
+    void StartWaveform(const QByteArray& nativePath);
+    void StopWaveform();
     void WatchDirectory();
     void StartSearch(bool refresh);
 
@@ -176,6 +180,8 @@ private:
     bool m_jobQuiet = false; // a look for new recordings shows no progress
     bool m_rebuildPending = false;
     QTimer m_progressTimer;
+    std::thread m_waveThread;
+    std::shared_ptr<TWorkControl> m_waveWork;
     bool m_refreshPending = false;
     QTimer m_refreshDelay;
     QTimer m_rescan;
