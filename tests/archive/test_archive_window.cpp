@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -655,6 +656,38 @@ TEST_F(ArchiveWindow, ThePlayingRecordingsOutlineFillsTheBar)
     QTest::mouseClick(m_window->pbPlayback, Qt::LeftButton, Qt::NoModifier,
                       QPoint(m_window->pbPlayback->width() / 2, m_window->pbPlayback->height() / 2));
     EXPECT_EQ(m_player->Journal.filter(QStringLiteral("seek ")).size(), 1);
+}
+
+TEST_F(ArchiveWindow, CopiesOfTheMarkedRecordings)
+{
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    ASSERT_TRUE(WriteFile(target.filePath(kNames[0] + ".wav"), "kept"));
+    m_chosenDir = target.path();
+    Open();
+    Check({0, 2});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath("4_20260314120000001.wav")).constData(), 0600), 0);
+    m_window->btnExport->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files),
+              (QStringList{kNames[0] + " (2).wav", kNames[0] + ".wav", kNames[2] + ".wav"}));
+    EXPECT_FALSE(m_window->mLog->isVisible());
+
+    // Without marks the selected row is copied; a failure is named in the error list.
+    Model().ClearChecks();
+    ASSERT_TRUE(m_window->WaitForWork(5000)); // the FIFO made above shows as a row of its own
+    QElapsedTimer clock;
+    clock.start();
+    while (Model().rowCount() != 6 && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    ASSERT_EQ(Model().rowCount(), 6);
+    Select({4});
+    ASSERT_EQ(BaseNameOf(m_window->List()->Matches()[4].Path), QStringLiteral("4_20260314120000001"));
+    m_window->btnExport->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_TRUE(m_window->mLog->isVisible());
+    EXPECT_TRUE(m_window->mLog->toPlainText().contains(QStringLiteral("Запись: 4_20260314120000001.wav")));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(ArchiveWindow, SortByAColumnKeepsMarksAndIsRemembered)

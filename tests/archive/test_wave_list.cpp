@@ -1,4 +1,5 @@
 // The archive directory's list, the filter's criteria and deleting with the index bookkeeping.
+#include "CopyRecording.h"
 #include "DurationCache.h"
 #include "WaveList.h"
 #include "WaveName.h"
@@ -508,6 +509,60 @@ TEST_F(ArchiveDir, CancelledFilteringStopsEarly)
     EXPECT_EQ(reads, 10);
     EXPECT_EQ(control.Total, 50);
     EXPECT_LT(list.MatchCount(), 50);
+}
+
+// Copies never overwrite: a taken name gets a number; what cannot be copied says why and
+// leaves nothing behind.
+TEST_F(ArchiveDir, CopiesKeepEveryExistingFile)
+{
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    const QByteArray dir = QFile::encodeName(m_path);
+    const QByteArray to = QFile::encodeName(target.path());
+    const QByteArray invalid = "3_\xff.wav";
+    ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("1_a.wav"), 100));
+    {
+        FILE* f = std::fopen((dir + invalid).constData(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("x", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(::mkfifo((dir + "4_fifo.wav").constData(), 0600), 0);
+    ASSERT_TRUE(WriteFile(target.filePath(QStringLiteral("1_a.wav")), "older"));
+
+    const struct
+    {
+        QByteArray source;
+        bool copied;
+        int error;
+        QByteArray target; // the name written
+    } cases[] = {
+        {"1_a.wav", true, 0, "1_a (2).wav"},
+        {"1_a.wav", true, 0, "1_a (3).wav"},
+        {invalid, true, 0, invalid},
+        {"4_fifo.wav", false, EINVAL, {}},
+        {"5_missing.wav", false, ENOENT, {}},
+    };
+    for (const auto& c : cases) {
+        const TCopyResult r = CopyRecording(dir + c.source, to);
+        EXPECT_EQ(r.Copied, c.copied) << c.source.toStdString();
+        EXPECT_EQ(r.ErrorCode, c.error) << c.source.toStdString();
+        if (c.copied) {
+            EXPECT_EQ(r.Target, to + '/' + c.target);
+        }
+    }
+    QFile older(target.filePath(QStringLiteral("1_a.wav")));
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("older"));
+    QFile copy(target.filePath(QStringLiteral("1_a (2).wav")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), MakeWaveBytes(100));
+    // Counted by the directory's own bytes: Qt's listing may skip a name that is not UTF-8.
+    EXPECT_EQ(TWaveList(target.path()).NativeFiles().size(), 4);
+    EXPECT_EQ(::access((to + '/' + invalid).constData(), F_OK), 0);
+    const TCopyResult intoMissing = CopyRecording(dir + "1_a.wav", to + "/nowhere");
+    EXPECT_FALSE(intoMissing.Copied);
+    EXPECT_EQ(intoMissing.ErrorCode, ENOENT);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "ArchiveModel.h"
 #include "CommaText.h"
+#include "CopyRecording.h"
 #include "DurationCache.h"
 #include "FontUtils.h"
 #include "IniFile.h"
@@ -374,6 +375,11 @@ void TfmLkAudio::BuildControls()
     buttons->addSpacing(16);
     buttons->addWidget(lTime);
     buttons->addStretch(1);
+    btnExport = new QPushButton(QStringLiteral("Сохранить копии…"), gbPlayer);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->setToolTip(QStringLiteral("Скопировать отмеченные записи (или выделенную) в другой каталог"));
+    connect(btnExport, &QPushButton::clicked, this, &TfmLkAudio::btnExportClick);
+    buttons->addWidget(btnExport);
     buttons->addWidget(btnDelete);
     playerLayout->addLayout(buttons, 0, 0);
     playerLayout->addWidget(pbPlayback, 1, 0);
@@ -1111,6 +1117,60 @@ void TfmLkAudio::btnDeleteClick()
                 } else {
                     vtFiles->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
                 }
+            }
+        };
+    });
+}
+
+void TfmLkAudio::btnExportClick()
+{
+    if (!m_list || m_work)
+        return;
+    // The marked recordings, or else the selected one.
+    std::vector<int> rows;
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        if (m_model->IsChecked(r))
+            rows.push_back(r);
+    if (rows.empty() && FirstSelectedRow() >= 0)
+        rows.push_back(FirstSelectedRow());
+    if (rows.empty())
+        return;
+    const QString target = m_prompts.ChooseDirectory(this, m_exportDir.isEmpty() ? QDir::homePath() : m_exportDir);
+    if (target.isEmpty())
+        return;
+    m_exportDir = target;
+    struct TItem
+    {
+        QByteArray native;
+        QString name;
+    };
+    auto items = std::make_shared<std::vector<TItem>>();
+    for (int r : rows)
+        items->push_back(TItem{m_list->Matches()[r].NativePath, FileNameOf(m_list->Matches()[r].Path)});
+    auto results = std::make_shared<std::vector<TCopyResult>>(items->size());
+    const QByteArray to = QFile::encodeName(target);
+    StartJob(QStringLiteral("Сохранение копий"), false, [=, this](TWorkControl& control) -> std::function<void()> {
+        control.Total = int64_t(items->size());
+        size_t done = 0;
+        for (; done < items->size() && !control.Cancel; ++done) {
+            (*results)[done] = CopyRecording((*items)[done].native, to, &control);
+            control.Done = int64_t(done + 1);
+        }
+        return [this, items, results, done, target] {
+            QStringList errors;
+            for (size_t i = 0; i < done; ++i) {
+                const TCopyResult& r = (*results)[i];
+                if (r.Copied) {
+                    Log(QStringLiteral("Archive: copied %1 to %2").arg((*items)[i].name, QFile::decodeName(r.Target)));
+                } else if (r.ErrorCode != ECANCELED) {
+                    errors << QStringLiteral("Запись: ") + (*items)[i].name
+                           << QStringLiteral("Ошибка копирования: ") + SystemErrorText(r.ErrorCode) << QString();
+                }
+            }
+            if (!errors.isEmpty()) {
+                for (const QString& line : errors)
+                    mLog->appendPlainText(line);
+                mLog->show();
             }
         };
     });

@@ -69,6 +69,7 @@ public:
     void btnPauseClick();
     void btnStopClick();
     void btnDeleteClick();
+    void btnExportClick();
     void vtFilesDblClick();
     void NextInQueue();
     void tmApplicTimer();
@@ -125,6 +126,7 @@ public:
     QToolButton* btnPause = nullptr;
     QToolButton* btnStop = nullptr;
     QPushButton* btnDelete = nullptr;
+    QPushButton* btnExport = nullptr;
     QLabel* lTime = nullptr;
     TWaveBar* pbPlayback = nullptr;
     QTableView* vtFiles = nullptr;
@@ -180,6 +182,7 @@ private:
     bool m_jobQuiet = false; // a look for new recordings shows no progress
     bool m_rebuildPending = false;
     QTimer m_progressTimer;
+    QString m_exportDir;
     std::thread m_waveThread;
     std::shared_ptr<TWorkControl> m_waveWork;
     bool m_refreshPending = false;
