@@ -565,7 +565,7 @@ void TfmLkAudio::StartSearch(bool refresh)
     const int sortColumn = m_sortColumn;
     const bool descending = m_sortOrder == Qt::DescendingOrder;
     std::shared_ptr<TDurationCache> durations = m_durations;
-    StartJob(refresh ? QString() : QStringLiteral("Поиск записей"), true,
+    StartJob(refresh ? QString() : Message(160), true,
              [=, this](TWorkControl& control) -> std::function<void()> {
         // The directory's time stamp first: a change while it is read makes the next look read it again.
         struct stat st
@@ -802,10 +802,7 @@ void TfmLkAudio::btWavSearchClick()
     criteria[ByDialledNumber] = cbByDialledNumber->isChecked();
     if (criteria[ByTime] && *time2 < *time1) {
         // A range within one day: said at once, so an empty list is not taken for an empty archive.
-        mLog->appendPlainText(
-            QStringLiteral("Время с %1 по %2: конец раньше начала, ни одна запись не подходит. "
-                           "Ночь ищется двумя поисками: с %1 по 23:59 и с 00:00 по %2.")
-                .arg(meTime1->text(), meTime2->text()));
+        mLog->appendPlainText(Message(164).arg(meTime1->text(), meTime2->text()));
         mLog->show();
     }
     m_filter =
@@ -1077,7 +1074,7 @@ void TfmLkAudio::btnDeleteClick()
     auto results = std::make_shared<std::vector<TFilteredWaveList::TDeleteResult>>(items->size());
     const QByteArray dir = m_list->NativeDir();
     const std::shared_ptr<TFilteredWaveList> list = m_list;
-    StartJob(QStringLiteral("Удаление записей"), false, [=, this](TWorkControl& control) -> std::function<void()> {
+    StartJob(Message(161), false, [=, this](TWorkControl& control) -> std::function<void()> {
         control.Total = int64_t(items->size());
         size_t done = 0;
         for (; done < items->size() && !control.Cancel; ++done) {
@@ -1149,7 +1146,7 @@ void TfmLkAudio::btnExportClick()
         items->push_back(TItem{m_list->Matches()[r].NativePath, FileNameOf(m_list->Matches()[r].Path)});
     auto results = std::make_shared<std::vector<TCopyResult>>(items->size());
     const QByteArray to = QFile::encodeName(target);
-    StartJob(QStringLiteral("Сохранение копий"), false, [=, this](TWorkControl& control) -> std::function<void()> {
+    StartJob(Message(162), false, [=, this](TWorkControl& control) -> std::function<void()> {
         control.Total = int64_t(items->size());
         size_t done = 0;
         for (; done < items->size() && !control.Cancel; ++done) {
@@ -1164,7 +1161,7 @@ void TfmLkAudio::btnExportClick()
                     Log(QStringLiteral("Archive: copied %1 to %2").arg((*items)[i].name, QFile::decodeName(r.Target)));
                 } else if (r.ErrorCode != ECANCELED) {
                     errors << QStringLiteral("Запись: ") + (*items)[i].name
-                           << QStringLiteral("Ошибка копирования: ") + SystemErrorText(r.ErrorCode) << QString();
+                           << Message(163) + SystemErrorText(r.ErrorCode) << QString();
                 }
             }
             if (!errors.isEmpty()) {
