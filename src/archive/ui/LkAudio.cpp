@@ -1099,6 +1099,10 @@ void TfmLkAudio::btnDeleteClick()
                 }
             }
             const int before = items->front().row - 1;
+            // A selection that is going anyway is dropped first: the grid would otherwise carry
+            // every selected row through the change of layout.
+            if (errors.isEmpty())
+                vtFiles->clearSelection();
             m_list->RemoveMatches(deleted);
             m_model->RemoveRowsOfDeletedMatches(deleted);
             if (!errors.isEmpty()) {
@@ -1106,7 +1110,6 @@ void TfmLkAudio::btnDeleteClick()
                     mLog->appendPlainText(line);
                 mLog->show();
             } else {
-                vtFiles->clearSelection();
                 if (before >= 0 && before < m_model->rowCount()) {
                     const QModelIndex focus = m_model->index(before, 0);
                     vtFiles->selectionModel()->setCurrentIndex(
