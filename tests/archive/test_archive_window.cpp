@@ -690,6 +690,18 @@ TEST_F(ArchiveWindow, CopiesOfTheMarkedRecordings)
     EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), 3);
 }
 
+// A look for new recordings under way never swallows a deletion asked for meanwhile.
+TEST_F(ArchiveWindow, DeletingWhileTheListIsRefreshed)
+{
+    Open();
+    Select({0});
+    m_window->Refresh();
+    m_window->btnDelete->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[0] + ".wav")));
+    EXPECT_EQ(Model().rowCount(), 4);
+}
+
 TEST_F(ArchiveWindow, SortByAColumnKeepsMarksAndIsRemembered)
 {
     Open();

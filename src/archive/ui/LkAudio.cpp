@@ -615,7 +615,8 @@ void TfmLkAudio::WatchDirectory()
 
 void TfmLkAudio::StartJob(const QString& what, bool search, TJob work)
 {
-    StopWorker();
+    if (m_worker.joinable())
+        m_worker.join();
     auto control = std::make_shared<TWorkControl>();
     m_work = control;
     m_jobIsSearch = search;
@@ -1049,8 +1050,19 @@ void TfmLkAudio::vtFilesDblClick()
 
 // --- deleting ------------------------------------------------------------------------------
 
+// A look for new recordings gives way to what the supervisor asks for, and is made again after.
+void TfmLkAudio::YieldRefresh()
+{
+    if (m_work && m_jobQuiet) {
+        StopWorker();
+        m_refreshPending = true;
+    }
+}
+
 void TfmLkAudio::btnDeleteClick()
 {
+    if (m_player->GetState() != TArchivePlayer::State::Playing)
+        YieldRefresh();
     if (!m_list || m_work || m_player->GetState() == TArchivePlayer::State::Playing)
         return;
     const QList<int> selected = SelectedRows();
@@ -1124,6 +1136,7 @@ void TfmLkAudio::btnDeleteClick()
 
 void TfmLkAudio::btnExportClick()
 {
+    YieldRefresh();
     if (!m_list || m_work)
         return;
     // The marked recordings, or else the selected one.

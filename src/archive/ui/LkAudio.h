@@ -166,6 +166,7 @@ private:
     void FinishJob(const std::shared_ptr<TWorkControl>& control, const std::function<void()>& done);
     void ShowProgress();
     void StopWorker();
+    void YieldRefresh();
     void StartWaveform(const QByteArray& nativePath);
     void StopWaveform();
     void WatchDirectory();
