@@ -2,15 +2,22 @@
 //  - building the list against `ls -f` of the same directory (aim: within 2x);
 //  - filtering by operator and by caller's number;
 //  - the time from opening the archive window until the first screenful of rows is prepared
-//    (aim: 100 ms), and how many rows were prepared, i.e. how many files were looked at.
+//    (aim: 100 ms), and how many rows were prepared, i.e. how many files were looked at;
+//  - the minimum-duration filter with no lengths kept yet (cold) and again (warm);
+//  - deleting 10,000 selected rows in the window (aim 2 s, the window answering within 100 ms).
 // Usage: bench_archive [COUNT] [DIR]. Without DIR a scratch directory is made and removed.
 #include "ArchiveModel.h"
+#include "DurationCache.h"
 #include "LkAudio.h"
 #include "Settings.h"
 #include "WaveList.h"
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -141,11 +148,55 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     const double rebuild = MedianMs([&] {
         window.RebuildList();
+        window.WaitForWork();
         while (window.Model()->PreparedCount() == 0)
             QCoreApplication::processEvents();
         prepared = window.Model()->PreparedCount();
     });
     std::printf("rebuild to first screenful:    %8.1f ms  (aim 100 ms; %d rows prepared of %d)\n", rebuild, prepared,
                 files);
+
+    // The minimum-duration criterion opens every file once; later searches take the kept lengths.
+    const std::array<bool, kCriterionCount> minDuration{false, false, false, true};
+    const TWaveFilter longer({}, {}, -1, 1, minDuration, -1, -1, -1, {}, {});
+    TDurationCache cache;
+    auto reader = [&](const QByteArray& path) { return cache.Duration(path); };
+    QElapsedTimer cold;
+    cold.start();
+    matches = TFilteredWaveList(dir, longer, reader).MatchCount();
+    std::printf("min. duration filter, cold:    %8.1f ms  (%d header reads)\n", double(cold.nsecsElapsed()) / 1e6,
+                cache.HeaderReads());
+    const double warm = MedianMs([&] { matches = TFilteredWaveList(dir, longer, reader).MatchCount(); });
+    std::printf("min. duration filter, warm:    %8.1f ms  (%d header reads in all)\n", warm, cache.HeaderReads());
+
+    // Deleting 10,000 selected rows in the open window (aim 2 s), with the longest time the
+    // window's event loop went without turning (aim 100 ms). Only in the scratch directory: a
+    // directory given by the user is never deleted from.
+    if (argc > 2)
+        return 0;
+    const int toDelete = std::min(10000, files);
+    window.SetPrompts({[](QWidget*, const QString&) { return QMessageBox::Yes; }, {}, {}});
+    window.RebuildList();
+    window.WaitForWork();
+    QItemSelection selection;
+    selection.select(window.Model()->index(0, 0), window.Model()->index(toDelete - 1, 0));
+    window.vtFiles->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QElapsedTimer deleting;
+    QElapsedTimer gap;
+    qint64 longestGap = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, gap.restart());
+    });
+    deleting.start();
+    gap.start();
+    tick.start();
+    window.btnDelete->click();
+    window.WaitForWork(60000);
+    tick.stop();
+    longestGap = std::max(longestGap, gap.restart());
+    std::printf("delete %d selected rows:    %8.1f ms  (aim 2000 ms; longest unanswered %lld ms; %d rows left)\n",
+                toDelete, double(deleting.nsecsElapsed()) / 1e6, longestGap, window.Model()->rowCount());
     return 0;
 }

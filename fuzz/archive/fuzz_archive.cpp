@@ -1,10 +1,13 @@
 // The recording name helpers, the matching rule and the WAV header reader over arbitrary input.
 // Byte 0 chooses: 0 the name helpers, 1 matching a name against a filter taken from the next
-// bytes, 2 the WAV header reader. The rest is the name (UTF-8) or the header bytes.
+// bytes, 2 the WAV header reader, 3 decoding a whole WAV file for the player and the playback
+// bar's outline. The rest is the name (UTF-8), the header bytes or the file.
 #include "FileNodeData.h"
 #include "WaveHeader.h"
 #include "WaveList.h"
 #include "WaveName.h"
+#include "AudioSource.h"
+#include "Waveform.h"
 #include "uTranslatorStrings.h"
 
 #include <algorithm>
@@ -12,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -71,14 +77,39 @@ void Matching(const uint8_t* data, size_t size)
         return;
     QString error;
     const bool passes = MatchesFilter(
-        f, QStringLiteral("/archive/") + name + QStringLiteral(".wav"),
-        [&](const QString&) { return data[10] & 1 ? std::optional<int64_t>(int64_t(data[11]) * 100) : std::nullopt; },
+        f, QStringLiteral("/archive/") + name + QStringLiteral(".wav"), QByteArray("/archive/x.wav"),
+        [&](const QByteArray&) { return data[10] & 1 ? std::optional<int64_t>(int64_t(data[11]) * 100) : std::nullopt; },
         &error);
     // A name without a time stamp never passes a date or time criterion, and says why.
     if (!error.isEmpty())
         Check(!passes && (f.Criteria[ByDate] || f.Criteria[ByTime]));
     if (!f.AnyOn())
         Check(passes);
+}
+
+// The bytes as a file (in memory), decoded as the player and the outline would.
+void Decoding(const uint8_t* data, size_t size)
+{
+    const int fd = ::memfd_create("fuzz.wav", MFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::write(fd, data, size) == ssize_t(size)) {
+        const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+        if (const auto layout = wavheader::FileLayout(path))
+            Check(layout->DataOffset + layout->DataBytes <= int64_t(size) && layout->DataBytes >= 0);
+        if (auto source = audio::OpenWave(path)) {
+            std::vector<int16_t> samples(size_t(source->Channels()) * 512);
+            int64_t total = 0;
+            while (const int64_t n = source->Read(samples.data(), 512)) {
+                Check(n > 0 && n <= 512);
+                total += n;
+            }
+            Check(total <= source->Frames());
+        }
+        const std::vector<uint8_t> peaks = ComputeWaveform(path, 16);
+        Check(peaks.empty() || peaks.size() == 16);
+    }
+    ::close(fd);
 }
 
 } // namespace
@@ -93,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const uint8_t kind = data[0] % 3;
+    const uint8_t kind = data[0] % 4;
     ++data;
     --size;
     switch (kind) {
@@ -109,6 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(!ms || *ms >= 0);
         break;
     }
+    case 3:
+        Decoding(data, size);
+        break;
     }
     return 0;
 }

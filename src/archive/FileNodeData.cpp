@@ -3,10 +3,18 @@
 #include "WaveHeader.h"
 #include "WaveName.h"
 
+#include <QFile>
+
 TFileNodeData FillNodeData(const QString& fullPath)
+{
+    return FillNodeData(fullPath, QFile::encodeName(fullPath));
+}
+
+TFileNodeData FillNodeData(const QString& fullPath, const QByteArray& nativePath)
 {
     TFileNodeData d;
     d.FullPath = fullPath;
+    d.NativePath = nativePath;
     d.BaseName = BaseNameOf(fullPath);
     d.OperatorNumber = ParseOperator(d.BaseName);
     const TRecordTimeResult t = ParseRecordTime(d.BaseName);
@@ -15,8 +23,8 @@ TFileNodeData FillNodeData(const QString& fullPath)
     d.CallerNumber = TaggedField(d.BaseName, u'a');
     d.DialledNumber = TaggedField(d.BaseName, u'o');
     d.Forms = TaggedFields(d.BaseName, u'b');
-    d.SizeKb = FileSizeKb(fullPath);
-    d.DurationMs = wavheader::FileDurationMs(fullPath);
+    d.SizeKb = FileSizeKb(nativePath);
+    d.DurationMs = wavheader::FileDurationMs(nativePath);
     return d;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ArchiveTime.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 struct TFileNodeData
 {
     QString FullPath;
+    QByteArray NativePath;
     QString BaseName;
     int32_t OperatorNumber = -1;
     std::optional<TArchiveTime> RecordTime; // none when the name carries no readable time stamp
@@ -23,6 +25,7 @@ struct TFileNodeData
 // Fills a row from the name, and the size and the length from the file itself (a stat and a
 // read of the first bytes).
 TFileNodeData FillNodeData(const QString& fullPath);
+TFileNodeData FillNodeData(const QString& fullPath, const QByteArray& nativePath);
 
 // "mm:ss.zzz", with "hh:" in front when hours (mod 24) are above 0 or forced, and "d:" in front
 // of that when whole days are above 0: 75500 gives "01:15.500", 3725004 gives "01:02:05.004".

@@ -1,6 +1,7 @@
 #include "WaveHeader.h"
 
 #include <QFile>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,67 +9,127 @@
 namespace wavheader {
 namespace {
 
-uint32_t Le32(QByteArrayView b, qsizetype at)
+uint32_t Le32(const char* b)
 {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
+    return uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 | uint32_t(uint8_t(b[2])) << 16 |
+           uint32_t(uint8_t(b[3])) << 24;
+}
+
+uint16_t Le16(const char* b)
+{
+    return uint16_t(uint8_t(b[0]) | uint8_t(b[1]) << 8);
 }
 
 } // namespace
 
-std::optional<int64_t> DurationMs(QByteArrayView head, int64_t fileSize)
+std::optional<TWaveLayout> ReadLayout(const TReadAt& read, int64_t fileSize)
 {
-    if (head.size() < 12 || head.first(4) != "RIFF" || head.sliced(8, 4) != "WAVE")
+    char riff[12];
+    if (fileSize < 12 || read(0, riff, 12) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0)
         return std::nullopt;
-    uint32_t bytesPerSecond = 0;
-    qsizetype at = 12;
-    while (head.size() - at >= 8) {
-        const QByteArrayView id = head.sliced(at, 4);
-        const uint32_t size = Le32(head, at + 4);
-        const qsizetype body = at + 8;
-        if (id == "fmt ") {
-            // Byte rate at offset 8 of the format chunk.
-            if (size < 16 || head.size() - body < 12)
+    TWaveLayout layout;
+    bool haveFormat = false;
+    int64_t at = 12;
+    for (int chunk = 0; chunk < kMaxChunks && at <= kMaxHeaderBytes && fileSize - at >= 8; ++chunk) {
+        char head[8];
+        if (read(at, head, 8) != 8)
+            return std::nullopt;
+        const uint32_t size = Le32(head + 4);
+        const int64_t body = at + 8;
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            char fmt[26] = {};
+            if (size < 16)
                 return std::nullopt;
-            bytesPerSecond = Le32(head, body + 8);
-        } else if (id == "data") {
-            if (bytesPerSecond == 0)
+            const int64_t want = size >= 26 ? 26 : 16;
+            if (read(body, fmt, want) != want)
                 return std::nullopt;
-            int64_t dataBytes = size;
+            layout.FormatTag = Le16(fmt);
+            layout.Channels = Le16(fmt + 2);
+            layout.SampleRate = Le32(fmt + 4);
+            layout.BytesPerSecond = Le32(fmt + 8);
+            layout.BlockAlign = Le16(fmt + 12);
+            layout.BitsPerSample = Le16(fmt + 14);
+            // WAVE_FORMAT_EXTENSIBLE names the real format in the first two bytes of its GUID.
+            if (layout.FormatTag == kExtensible && size >= 26) {
+                char sub[2];
+                if (size >= 26 && read(body + 24, sub, 2) == 2)
+                    layout.FormatTag = Le16(sub);
+            }
+            haveFormat = true;
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            if (!haveFormat || layout.BytesPerSecond == 0)
+                return std::nullopt;
             const int64_t available = fileSize - body;
-            if (available < 0)
-                return std::nullopt;
+            int64_t dataBytes = size;
             if (dataBytes > available || dataBytes == 0)
                 dataBytes = available;
-            return dataBytes * 1000 / bytesPerSecond;
+            layout.DataOffset = body;
+            layout.DataBytes = dataBytes;
+            return layout;
         }
         // Chunks are padded to an even length.
-        const int64_t next = int64_t(body) + size + (size & 1);
-        if (next > head.size())
-            return std::nullopt;
-        at = qsizetype(next);
+        at = body + int64_t(size) + (size & 1);
     }
     return std::nullopt;
 }
 
-std::optional<int64_t> FileDurationMs(const QString& fullPath)
+std::optional<TWaveLayout> Layout(QByteArrayView head, int64_t fileSize)
 {
-    // O_NONBLOCK keeps a FIFO named like a recording from blocking the window.
-    const int fd = ::open(QFile::encodeName(fullPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    auto read = [head](int64_t offset, char* to, int64_t count) -> int64_t {
+        if (offset < 0 || offset >= head.size())
+            return 0;
+        const int64_t n = std::min<int64_t>(count, head.size() - offset);
+        std::memcpy(to, head.data() + offset, size_t(n));
+        return n;
+    };
+    return ReadLayout(read, fileSize);
+}
+
+std::optional<int64_t> DurationMs(QByteArrayView head, int64_t fileSize)
+{
+    const auto layout = Layout(head, fileSize);
+    return layout ? std::optional<int64_t>(layout->DurationMs()) : std::nullopt;
+}
+
+std::optional<TWaveLayout> FileLayout(const QByteArray& nativePath)
+{
+    // O_NONBLOCK keeps a FIFO named like a recording from blocking.
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat st
     {
     };
-    std::optional<int64_t> result;
+    std::optional<TWaveLayout> result;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buffer[kHeadBytes];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            result = DurationMs(QByteArrayView(buffer, n), st.st_size);
+        // Most headers fit the first read; the rest of the walk reads only chunk headers.
+        char first[512];
+        const ssize_t got = ::pread(fd, first, sizeof first, 0);
+        auto read = [&](int64_t offset, char* to, int64_t count) -> int64_t {
+            if (got > 0 && offset >= 0 && offset + count <= got) {
+                std::memcpy(to, first + offset, size_t(count));
+                return count;
+            }
+            const ssize_t n = ::pread(fd, to, size_t(count), off_t(offset));
+            return n < 0 ? 0 : n;
+        };
+        if (got > 0)
+            result = ReadLayout(read, st.st_size);
     }
     ::close(fd);
     return result;
+}
+
+std::optional<int64_t> FileDurationMs(const QByteArray& nativePath)
+{
+    const auto layout = FileLayout(nativePath);
+    return layout ? std::optional<int64_t>(layout->DurationMs()) : std::nullopt;
+}
+
+std::optional<int64_t> FileDurationMs(const QString& fullPath)
+{
+    return FileDurationMs(QFile::encodeName(fullPath));
 }
 
 } // namespace wavheader

@@ -1,21 +1,51 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
-// The length of a WAV recording from the start of its file. The decoder walks the RIFF chunks
-// within the bytes given and never reads past them: it needs the "fmt " chunk (for the bytes per
-// second) and the header of the "data" chunk. fileSize bounds the data: writers that stream a
-// recording often leave the data size at 0 or 0xFFFFFFFF until they finish.
+// The layout of a WAV recording from its RIFF chunks. The reader walks the chunks through the
+// file, skipping what it does not need (broadcast-wave "bext", "LIST" and the like), until it has
+// the "fmt " chunk and the start of the "data" chunk. The walk is bounded: at most kMaxChunks
+// chunks, and the data must start within kMaxHeaderBytes of the file's start. fileSize bounds
+// the data: writers that stream a recording often leave the data size at 0 or 0xFFFFFFFF until
+// they finish.
 namespace wavheader {
 
-inline constexpr qsizetype kHeadBytes = 512; // what a reader of a file hands to Duration
+inline constexpr int kMaxChunks = 64;
+inline constexpr int64_t kMaxHeaderBytes = 1 << 20;
 
+enum TFormatTag : uint16_t { kPcm = 1, kFloat = 3, kALaw = 6, kMuLaw = 7, kExtensible = 0xFFFE };
+
+struct TWaveLayout
+{
+    uint16_t FormatTag = 0; // the sub-format's tag for an extensible header
+    uint16_t Channels = 0;
+    uint32_t SampleRate = 0;
+    uint32_t BytesPerSecond = 0;
+    uint16_t BlockAlign = 0;
+    uint16_t BitsPerSample = 0;
+    int64_t DataOffset = 0;
+    int64_t DataBytes = 0; // already bounded by the file's size
+
+    int64_t DurationMs() const { return BytesPerSecond ? DataBytes * 1000 / BytesPerSecond : 0; }
+};
+
+// Reads up to `count` bytes at `offset` into `to`; returns how many it read (0 at the end).
+using TReadAt = std::function<int64_t(int64_t offset, char* to, int64_t count)>;
+
+std::optional<TWaveLayout> ReadLayout(const TReadAt& read, int64_t fileSize);
+// Over bytes in memory; a chunk that lies beyond them ends the walk without a result.
+std::optional<TWaveLayout> Layout(QByteArrayView head, int64_t fileSize);
 std::optional<int64_t> DurationMs(QByteArrayView head, int64_t fileSize);
 
-// Reads the first kHeadBytes of the file; nullopt when it cannot be opened or is no WAV file.
+// From a file named by the bytes the file system gave; nullopt for anything that is no regular
+// WAV file (a FIFO is never waited for).
+std::optional<TWaveLayout> FileLayout(const QByteArray& nativePath);
+std::optional<int64_t> FileDurationMs(const QByteArray& nativePath);
 std::optional<int64_t> FileDurationMs(const QString& fullPath);
 
 } // namespace wavheader

@@ -40,7 +40,8 @@ TWaveList::TWaveList(const QString& dir) : m_dir(dir)
 {
     if (!m_dir.isEmpty() && !m_dir.endsWith(u'/'))
         m_dir += u'/';
-    DIR* d = ::opendir(QFile::encodeName(m_dir.isEmpty() ? QStringLiteral("./") : m_dir).constData());
+    m_nativeDir = QFile::encodeName(m_dir);
+    DIR* d = ::opendir(m_nativeDir.isEmpty() ? "./" : m_nativeDir.constData());
     if (!d)
         return;
     // The names go into one pool, beside a copy folded to lower case, so sorting compares
@@ -84,6 +85,7 @@ TWaveList::TWaveList(const QString& dir) : m_dir(dir)
         return c != 0 ? c < 0 : compare(pool, a, b) < 0;
     });
     m_files.reserve(qsizetype(names.size()));
+    m_native.reserve(qsizetype(names.size()));
     for (const Name& n : names) {
         const char* text = pool.data() + n.offset;
         const bool ascii = std::all_of(text, text + n.length, [](char c) { return uchar(c) < 0x80; });
@@ -93,13 +95,17 @@ TWaveList::TWaveList(const QString& dir) : m_dir(dir)
         if (ascii)
             path += QLatin1StringView(text, n.length);
         else
-            path += QFile::decodeName(QByteArray(text, n.length));
+            path += QString::fromUtf8(text, n.length); // invalid bytes show as U+FFFD
         m_files.append(std::move(path));
+        QByteArray native;
+        native.reserve(m_nativeDir.size() + n.length);
+        native.append(m_nativeDir).append(text, n.length);
+        m_native.append(std::move(native));
     }
 }
 
-bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const TDurationReader& durations,
-                   QString* timeError)
+bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const QByteArray& nativePath,
+                   const TDurationReader& durations, QString* timeError)
 {
     const QString base = BaseNameOf(fullPath);
     const auto& on = filter.Criteria;
@@ -131,7 +137,7 @@ bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const TDu
         return false;
     // Last, as the only criterion that opens the file.
     if (on[ByMinDuration]) {
-        const std::optional<int64_t> ms = durations ? durations(fullPath) : wavheader::FileDurationMs(fullPath);
+        const std::optional<int64_t> ms = durations ? durations(nativePath) : wavheader::FileDurationMs(nativePath);
         if (!ms || *ms < int64_t(filter.MinDuration) * 1000)
             return false;
     }
@@ -139,45 +145,94 @@ bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const TDu
 }
 
 TFilteredWaveList::TFilteredWaveList(const QString& dir, const std::optional<TWaveFilter>& filter,
-                                     TDurationReader durations)
+                                     TDurationReader durations, TWorkControl* control)
     : TWaveList(dir), m_filter(filter)
 {
     if (!m_filter)
         return;
     const bool anyOn = m_filter->AnyOn();
     m_matches.reserve(m_files.size());
+    if (control)
+        control->Total = m_files.size();
     QString timeError;
     for (int i = 0; i < m_files.size(); ++i) {
+        if (control) {
+            if (control->Cancel.load(std::memory_order_relaxed))
+                return;
+            control->Done.store(i, std::memory_order_relaxed);
+        }
         const QString& path = m_files[i];
         if (!anyOn) {
-            m_matches.append(TWaveMatch{path, i});
+            m_matches.append(TWaveMatch{path, i, m_native[i]});
             continue;
         }
         const bool hadError = !timeError.isEmpty();
-        if (MatchesFilter(*m_filter, path, durations, &timeError))
-            m_matches.append(TWaveMatch{path, i});
+        if (MatchesFilter(*m_filter, path, m_native[i], durations, &timeError))
+            m_matches.append(TWaveMatch{path, i, m_native[i]});
         else if (!hadError && !timeError.isEmpty())
-            m_nameError = TNameError{BaseNameOf(path), timeError};
+            m_nameError = TNameError{FileNameOf(path), timeError};
     }
+}
+
+TFilteredWaveList::TDeleteResult TFilteredWaveList::UnlinkEntry(const QByteArray& nativeDir,
+                                                                const QByteArray& nativePath)
+{
+    // Only an entry of this directory is ever removed: the name read from it, nothing else.
+    const QByteArrayView name = QByteArrayView(nativePath).sliced(std::min(nativeDir.size(), nativePath.size()));
+    if (!nativePath.startsWith(nativeDir) || name.isEmpty() || name.contains('/') || name == "." || name == "..")
+        return {false, EINVAL};
+    if (::unlink(nativePath.constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
+        return {false, errno};
+    return {true, 0};
 }
 
 TFilteredWaveList::TDeleteResult TFilteredWaveList::DeleteMatch(int position)
 {
     if (position < 0 || position >= m_matches.size())
         return {false, EINVAL};
-    const TWaveMatch match = m_matches[position];
-    // Only an entry of this directory is ever removed: the name read from it, nothing else.
-    const QStringView name = QStringView(match.Path).mid(m_dir.size());
-    if (!match.Path.startsWith(m_dir) || name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
-        return {false, EINVAL};
-    if (::unlink(QFile::encodeName(match.Path).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
-        return {false, errno};
-    m_matches.removeAt(position);
-    m_files.removeAt(match.Index);
-    for (TWaveMatch& m : m_matches)
-        if (m.Index > match.Index)
-            --m.Index;
-    return {true, 0};
+    const TDeleteResult r = UnlinkEntry(m_nativeDir, m_matches[position].NativePath);
+    if (r.Deleted)
+        RemoveMatches({position});
+    return r;
+}
+
+void TFilteredWaveList::RemoveMatches(const std::vector<int>& positions)
+{
+    if (positions.empty())
+        return;
+    std::vector<char> dropMatch(size_t(m_matches.size()), 0);
+    std::vector<char> dropFile(size_t(m_files.size()), 0);
+    for (int p : positions) {
+        if (p < 0 || p >= m_matches.size())
+            continue;
+        dropMatch[size_t(p)] = 1;
+        dropFile[size_t(m_matches[p].Index)] = 1;
+    }
+    // Each surviving file's new index is its old one less the dropped files before it.
+    std::vector<int> newIndex(dropFile.size());
+    QStringList files;
+    QList<QByteArray> native;
+    files.reserve(m_files.size());
+    native.reserve(m_native.size());
+    for (size_t i = 0; i < dropFile.size(); ++i) {
+        newIndex[i] = int(files.size());
+        if (!dropFile[i]) {
+            files.append(std::move(m_files[qsizetype(i)]));
+            native.append(std::move(m_native[qsizetype(i)]));
+        }
+    }
+    QList<TWaveMatch> matches;
+    matches.reserve(m_matches.size());
+    for (qsizetype i = 0; i < m_matches.size(); ++i) {
+        if (dropMatch[size_t(i)])
+            continue;
+        TWaveMatch m = std::move(m_matches[i]);
+        m.Index = newIndex[size_t(m.Index)];
+        matches.append(std::move(m));
+    }
+    m_files = std::move(files);
+    m_native = std::move(native);
+    m_matches = std::move(matches);
 }
 
 std::vector<int> TFilteredWaveList::SortMatches(TWaveSortKey key, bool descending)

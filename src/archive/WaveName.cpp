@@ -161,12 +161,22 @@ QString TaggedFields(QStringView baseName, QChar tag)
 
 int64_t FileSizeKb(const QString& fullPath)
 {
+    return FileSizeKb(QFile::encodeName(fullPath));
+}
+
+int64_t FileSizeKb(const QByteArray& nativePath)
+{
     struct stat st
     {
     };
-    if (::stat(QFile::encodeName(fullPath).constData(), &st) != 0)
+    if (::stat(nativePath.constData(), &st) != 0)
         return 0;
     return int64_t(st.st_size) / 1024;
+}
+
+QString FileNameOf(QStringView fullPath)
+{
+    return fullPath.mid(fullPath.lastIndexOf(u'/') + 1).toString();
 }
 
 QString BaseNameOf(QStringView fullPath)

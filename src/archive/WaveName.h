@@ -2,6 +2,7 @@
 
 #include "ArchiveTime.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -40,6 +41,9 @@ QString TaggedFields(QStringView baseName, QChar tag);
 
 // The file's size in KiB, rounded down; 0 when it cannot be read.
 int64_t FileSizeKb(const QString& fullPath);
+int64_t FileSizeKb(const QByteArray& nativePath);
+// The name with its extension, as the directory lists it.
+QString FileNameOf(QStringView fullPath);
 
 // The file name without directory and without its extension.
 QString BaseNameOf(QStringView fullPath);

@@ -11,7 +11,7 @@ struct BuiltIn
     const char16_t* text;
 };
 
-// Stored as UTF-8 in the source; messages 95-99 and 118-200 have no built-in text.
+// Stored as UTF-8 in the source; messages 95-99, 118-159 and 165-200 have no built-in text.
 constexpr BuiltIn kBuiltIn[] = {
     {1, u"Ожидание соединения с сервером"},
     {2, u"Соединение установлено"},
@@ -125,6 +125,11 @@ constexpr BuiltIn kBuiltIn[] = {
     {115, u"АОН"},
     {116, u"Номер дозвона"},
     {117, u"Бланки"},
+    {160, u"Поиск записей"},
+    {161, u"Удаление записей"},
+    {162, u"Сохранение копий"},
+    {163, u"Ошибка копирования: "},
+    {164, u"Время с %1 по %2: конец раньше начала, ни одна запись не подходит. Ночь ищется двумя поисками: с %1 по 23:59 и с 00:00 по %2."},
 };
 
 std::mutex g_tableLock;

@@ -2,14 +2,18 @@
 
 #include "WaveName.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
 
-bool TFakePlayer::Open(const QString& fullPath)
+bool TFakePlayer::Open(const QString& fullPath, const QByteArray& nativePath)
 {
     Close();
-    if (Unopenable.contains(BaseNameOf(fullPath)) || !QFileInfo(fullPath).isFile())
+    struct stat st
+    {
+    };
+    if (Unopenable.contains(BaseNameOf(fullPath)) || ::stat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     m_file = fullPath;
+    m_native = nativePath;
     m_length = DefaultLength;
     m_position = 0;
     m_state = State::Stopped;
@@ -20,6 +24,7 @@ bool TFakePlayer::Open(const QString& fullPath)
 void TFakePlayer::Close()
 {
     m_file.clear();
+    m_native.clear();
     m_length = 0;
     m_position = 0;
     m_state = State::NotReady;

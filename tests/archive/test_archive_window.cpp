@@ -3,17 +3,21 @@
 #include "ArchiveModel.h"
 #include "FakePlayer.h"
 #include "LkAudio.h"
-#include "MediaArchivePlayer.h"
+#include "AudioArchivePlayer.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveList.h"
+#include "WaveBar.h"
 #include "WaveName.h"
 #include "WaveTestFiles.h"
 #include "fmCtrl.h"
 
 #include <QAudioDevice>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +34,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +75,7 @@ protected:
         m_window->resize(900, 600);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        ASSERT_TRUE(m_window->WaitForWork());
     }
     TArchiveModel& Model() { return *m_window->Model(); }
     void Check(std::initializer_list<int> rows)
@@ -361,7 +367,9 @@ TEST_F(ArchiveWindow, DeleteWhilePlayingDoesNothing)
     Select({0});
     m_window->btnPlay->click();
     QTest::keyClick(m_window->vtFiles, Qt::Key_Delete);
+    ASSERT_TRUE(m_window->WaitForWork());
     m_window->btnDelete->click();
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_TRUE(Questions.isEmpty());
     EXPECT_EQ(Model().rowCount(), 5);
     EXPECT_TRUE(QFile::exists(m_dir.filePath(kNames[0] + ".wav")));
@@ -373,11 +381,13 @@ TEST_F(ArchiveWindow, DeleteAsksThenRemovesTheSelectedFiles)
     Select({1, 3});
     m_answer = QMessageBox::No;
     m_window->btnDelete->click();
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_EQ(Questions, QStringList{"Удалить выбранные звуковые файлы?"});
     EXPECT_EQ(Model().rowCount(), 5);
 
     m_answer = QMessageBox::Yes;
     QTest::keyClick(m_window->vtFiles, Qt::Key_Delete);
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_EQ(Model().rowCount(), 3);
     EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[1] + ".wav")));
     EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[3] + ".wav")));
@@ -390,6 +400,7 @@ TEST_F(ArchiveWindow, DeleteAsksThenRemovesTheSelectedFiles)
     // From the first row on, no row is focused afterwards.
     Select({0});
     QTest::keyClick(m_window->vtFiles, Qt::Key_Delete);
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_EQ(Model().rowCount(), 2);
     EXPECT_FALSE(m_window->vtFiles->currentIndex().isValid());
     EXPECT_TRUE(m_window->vtFiles->selectionModel()->selectedRows().isEmpty());
@@ -402,6 +413,7 @@ TEST_F(ArchiveWindow, AFailingDeletionIsListedWithTheSystemsMessage)
     ASSERT_EQ(Model().rowCount(), 6);
     Select({2, 3}); // the directory, then a file
     m_window->btnDelete->click();
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_TRUE(m_window->mLog->isVisible());
     EXPECT_EQ(m_window->mLog->toPlainText(), QStringLiteral("Запись: 2_20260314100000000_0_a201\n"
                                                             "Ошибка удаления: Is a directory\n"));
@@ -411,6 +423,7 @@ TEST_F(ArchiveWindow, AFailingDeletionIsListedWithTheSystemsMessage)
     // The error list keeps earlier lines.
     Select({2});
     m_window->btnDelete->click();
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_EQ(m_window->mLog->toPlainText().count(QStringLiteral("Запись: ")), 2);
 }
 
@@ -444,6 +457,7 @@ TEST_F(ArchiveWindow, SavesDirectoryAndWidthsAndChangesDirectory)
     m_window->vtFiles->setColumnWidth(1, 200);
     m_chosenDir = other.path();
     m_window->ChooseArchiveDir();
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_EQ(m_window->ArchiveDir(), other.path() + "/");
     EXPECT_EQ(Model().rowCount(), 1);
     QFile ini(m_ini.filePath("zol.ini"));
@@ -453,6 +467,7 @@ TEST_F(ArchiveWindow, SavesDirectoryAndWidthsAndChangesDirectory)
     EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,90")) << text.toStdString();
     m_chosenDir.clear(); // cancelled: nothing changes
     m_window->ChooseArchiveDir();
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_EQ(m_window->ArchiveDir(), other.path() + "/");
 }
 
@@ -463,28 +478,34 @@ TEST_F(ArchiveWindow, CriteriaPanelAndSearch)
     Open();
     ASSERT_EQ(Model().rowCount(), 7);
     m_window->cbByOperator->click();
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_TRUE(m_window->btWavSearch->isEnabled());
     EXPECT_TRUE(m_window->edWaveOper->isEnabled());
     EXPECT_EQ(Model().rowCount(), 7); // nothing is searched before "Найти"
     m_window->edWaveOper->clear();
     m_window->btWavSearch->click();
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join("|").toStdString();
     ASSERT_EQ(Model().rowCount(), 1); // empty operator box: operator fields that are no number
     EXPECT_EQ(Model().NodeData(0).BaseName, QStringLiteral("x_20260314090000000"));
 
     m_window->cbByOperator->click(); // all cleared: the whole archive at once
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_FALSE(m_window->btWavSearch->isEnabled());
     EXPECT_EQ(Model().rowCount(), 7);
 
     m_window->cbByDate->click();
+    ASSERT_TRUE(m_window->WaitForWork());
     m_window->meDate1->setText("14.03.2026");
     m_window->meDate2->setText("14.03.2026");
     m_window->btWavSearch->click();
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_EQ(Model().rowCount(), 5);
-    EXPECT_EQ(Errors, QStringList{"Некорректная дата\r\n6_20260314"});
+    EXPECT_EQ(Errors, QStringList{"Некорректная дата\r\n6_20260314.wav"});
 
     m_window->meDate2->setText("31.02.2026");
     m_window->btWavSearch->click();
+    ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_EQ(Errors.last(), QStringLiteral("'31.02.2026' is not a valid date"));
     EXPECT_EQ(Model().rowCount(), 5); // the list stays as it was
 }
@@ -495,10 +516,190 @@ TEST_F(ArchiveWindow, MinimumDurationCriterion)
     ASSERT_TRUE(WriteFile(m_dir.filePath("9_20260314090000000.wav"), "not a wave"));
     Open();
     m_window->cbByMinDuration->click();
+    ASSERT_TRUE(m_window->WaitForWork());
     m_window->seMinDuration->setValue(2);
     m_window->btWavSearch->click();
+    ASSERT_TRUE(m_window->WaitForWork());
     ASSERT_EQ(Model().rowCount(), 1);
     EXPECT_EQ(Model().NodeData(0).BaseName, QStringLiteral("8_20260314090000000"));
+}
+
+TEST_F(ArchiveWindow, ATimeRangeEndingBeforeItStartsSaysHowItWasRead)
+{
+    Open();
+    m_window->cbByTime->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    m_window->meTime1->setText("22:00");
+    m_window->meTime2->setText("02:00");
+    m_window->btWavSearch->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_EQ(Model().rowCount(), 0);
+    EXPECT_TRUE(m_window->mLog->isVisible());
+    EXPECT_TRUE(m_window->mLog->toPlainText().contains(QStringLiteral("Время с 22:00 по 02:00: конец раньше начала")))
+        << m_window->mLog->toPlainText().toStdString();
+}
+
+TEST_F(ArchiveWindow, FromTheBoardOnlyThatOperatorsRecordings)
+{
+    Open();
+    m_window->cbByCallerNumber->click();
+    m_window->cbByMinDuration->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    m_window->FilterByOperator(3);
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_TRUE(m_window->cbByOperator->isChecked());
+    EXPECT_FALSE(m_window->cbByCallerNumber->isChecked());
+    EXPECT_FALSE(m_window->cbByMinDuration->isChecked());
+    EXPECT_EQ(m_window->edWaveOper->text(), QStringLiteral("3"));
+    ASSERT_EQ(Model().rowCount(), 1);
+    EXPECT_EQ(Model().NodeData(0).BaseName, kNames[2]);
+}
+
+TEST_F(ArchiveWindow, SpeedIsAppliedAndRemembered)
+{
+    Open();
+    EXPECT_EQ(m_window->Speed(), 1.0);
+    m_window->cbSpeed->setCurrentIndex(3);
+    emit m_window->cbSpeed->activated(3);
+    EXPECT_EQ(m_player->Tempo, 1.5);
+    EXPECT_EQ(m_window->cbSpeed->currentText(), QStringLiteral("1,5×"));
+    m_window.reset();
+    Open();
+    EXPECT_EQ(m_window->Speed(), 1.5);
+    EXPECT_EQ(m_player->Tempo, 1.5);
+}
+
+// Many rows go in one pass: the grid is told once, the marks of the rows that stay stay with
+// them, and exactly the selected files leave the disk.
+TEST_F(ArchiveWindow, DeletingManyRowsAtOnce)
+{
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("7_202603141%1000000_0.wav").arg(i, 2, 10, QChar(u'0')), 10));
+    Open();
+    ASSERT_EQ(Model().rowCount(), 45);
+    Check({4, 44});
+    m_window->vtFiles->clearSelection();
+    for (int r = 5; r < 44; r += 2)
+        m_window->vtFiles->selectionModel()->select(Model().index(r, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QSignalSpy layouts(&Model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy removals(&Model(), &QAbstractItemModel::rowsRemoved);
+    m_window->btnDelete->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_EQ(layouts.size(), 1);
+    EXPECT_EQ(removals.size(), 0);
+    ASSERT_EQ(Model().rowCount(), 25);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"*.wav"}, QDir::Files).size(), 25);
+    EXPECT_TRUE(Model().IsChecked(4));
+    EXPECT_TRUE(Model().IsChecked(24));
+    EXPECT_EQ(Model().FirstChecked(), 4);
+    for (int r = 0; r < Model().rowCount(); ++r)
+        EXPECT_TRUE(QFile::exists(m_window->List()->Matches()[r].Path)) << r;
+}
+
+// Recordings written or removed while the window is open show within 2 s, in their sorted
+// place and only when they match, while the selection, the marks and the playing row stay with
+// their recordings.
+TEST_F(ArchiveWindow, NewRecordingsAppearByThemselves)
+{
+    Open();
+    m_window->cbByOperator->click();
+    m_window->edWaveOper->setText("2");
+    ASSERT_TRUE(m_window->WaitForWork());
+    // Operator 2 only: 2_2026...100000 first.
+    m_window->btWavSearch->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    ASSERT_EQ(Model().rowCount(), 1);
+    Select({0});
+    Check({0});
+    m_window->btnPlay->click();
+    ASSERT_EQ(Playing(), kNames[1]);
+
+    ASSERT_TRUE(WriteWave(m_dir.path(), "2_20260314080000000_0_a1.wav", 10)); // sorts before
+    ASSERT_TRUE(WriteWave(m_dir.path(), "9_20260314080000000_0_a1.wav", 10)); // another operator
+    QElapsedTimer clock;
+    clock.start();
+    while (Model().rowCount() != 2 && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_LE(clock.elapsed(), 2000);
+    ASSERT_EQ(Model().rowCount(), 2);
+    EXPECT_EQ(Model().NodeData(0).BaseName, QStringLiteral("2_20260314080000000_0_a1"));
+    EXPECT_EQ(Model().NodeData(1).BaseName, kNames[1]);
+    EXPECT_EQ(m_window->FirstSelectedRowForTest(), 1);
+    EXPECT_TRUE(Model().IsChecked(1));
+    EXPECT_FALSE(Model().IsChecked(0));
+    EXPECT_EQ(m_window->CurrentRow(), 1);
+
+    ASSERT_TRUE(QFile::remove(m_dir.filePath("2_20260314080000000_0_a1.wav")));
+    clock.restart();
+    while (Model().rowCount() != 1 && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_LE(clock.elapsed(), 2000);
+    ASSERT_EQ(Model().rowCount(), 1);
+    EXPECT_EQ(m_window->CurrentRow(), 0);
+    EXPECT_EQ(m_window->FirstSelectedRowForTest(), 0);
+}
+
+TEST_F(ArchiveWindow, ThePlayingRecordingsOutlineFillsTheBar)
+{
+    Open();
+    EXPECT_FALSE(m_window->pbPlayback->HasPeaks());
+    Select({1});
+    m_window->btnPlay->click();
+    ASSERT_EQ(Playing(), kNames[1]);
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_window->pbPlayback->HasPeaks() && clock.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_TRUE(m_window->pbPlayback->HasPeaks());
+    // A click on the outline still seeks.
+    QTest::mouseClick(m_window->pbPlayback, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(m_window->pbPlayback->width() / 2, m_window->pbPlayback->height() / 2));
+    EXPECT_EQ(m_player->Journal.filter(QStringLiteral("seek ")).size(), 1);
+}
+
+TEST_F(ArchiveWindow, CopiesOfTheMarkedRecordings)
+{
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    ASSERT_TRUE(WriteFile(target.filePath(kNames[0] + ".wav"), "kept"));
+    m_chosenDir = target.path();
+    Open();
+    Check({0, 2});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath("4_20260314120000001.wav")).constData(), 0600), 0);
+    m_window->btnExport->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files),
+              (QStringList{kNames[0] + " (2).wav", kNames[0] + ".wav", kNames[2] + ".wav"}));
+    EXPECT_FALSE(m_window->mLog->isVisible());
+
+    // Without marks the selected row is copied; a failure is named in the error list.
+    Model().ClearChecks();
+    ASSERT_TRUE(m_window->WaitForWork(5000)); // the FIFO made above shows as a row of its own
+    QElapsedTimer clock;
+    clock.start();
+    while (Model().rowCount() != 6 && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    ASSERT_EQ(Model().rowCount(), 6);
+    Select({4});
+    ASSERT_EQ(BaseNameOf(m_window->List()->Matches()[4].Path), QStringLiteral("4_20260314120000001"));
+    m_window->btnExport->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_TRUE(m_window->mLog->isVisible());
+    EXPECT_TRUE(m_window->mLog->toPlainText().contains(QStringLiteral("Запись: 4_20260314120000001.wav")));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), 3);
+}
+
+// A look for new recordings under way never swallows a deletion asked for meanwhile.
+TEST_F(ArchiveWindow, DeletingWhileTheListIsRefreshed)
+{
+    Open();
+    Select({0});
+    m_window->Refresh();
+    m_window->btnDelete->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[0] + ".wav")));
+    EXPECT_EQ(Model().rowCount(), 4);
 }
 
 TEST_F(ArchiveWindow, SortByAColumnKeepsMarksAndIsRemembered)
@@ -537,20 +738,21 @@ TEST_F(ArchiveWindow, EscBringsTheControlWindowToTheFront)
 
 // The real player on the machine's default output (a PulseAudio null sink serves). Without any
 // audio output a file cannot be opened, like a file that is no recording.
-TEST(MediaPlayer, PlaysAShortWaveToItsEnd)
+TEST(AudioPlayer, PlaysAShortWaveToItsEnd)
 {
-    TMediaArchivePlayer::SelectBackend();
     QTemporaryDir dir;
     ASSERT_TRUE(WriteWave(dir.path(), "1_20260101000000000.wav", 300));
     ASSERT_TRUE(WriteFile(dir.filePath("2_20260101000000000.wav"), "RIFFnope"));
-    TMediaArchivePlayer player;
-    EXPECT_FALSE(player.Open(dir.filePath("2_20260101000000000.wav")));
+    TAudioArchivePlayer player;
+    const QString bad = dir.filePath("2_20260101000000000.wav");
+    EXPECT_FALSE(player.Open(bad, QFile::encodeName(bad)));
     EXPECT_TRUE(player.FileName().isEmpty());
+    const QString good = dir.filePath("1_20260101000000000.wav");
     if (QMediaDevices::defaultAudioOutput().isNull()) {
-        EXPECT_FALSE(player.Open(dir.filePath("1_20260101000000000.wav")));
+        EXPECT_FALSE(player.Open(good, QFile::encodeName(good)));
         GTEST_SKIP() << "no audio output on this machine";
     }
-    ASSERT_TRUE(player.Open(dir.filePath("1_20260101000000000.wav")));
+    ASSERT_TRUE(player.Open(good, QFile::encodeName(good)));
     EXPECT_EQ(player.Length(), 300);
     EXPECT_EQ(player.GetState(), TArchivePlayer::State::Stopped);
     QSignalSpy notify(&player, &TArchivePlayer::Notify);
@@ -558,7 +760,44 @@ TEST(MediaPlayer, PlaysAShortWaveToItsEnd)
     EXPECT_EQ(player.GetState(), TArchivePlayer::State::Playing);
     ASSERT_TRUE(notify.wait(15000));
     EXPECT_EQ(player.GetState(), TArchivePlayer::State::Stopped);
+    EXPECT_EQ(player.Position(), 300);
     EXPECT_EQ(notify.size(), 1);
+    // Played again from the end, it starts over.
+    player.Play();
+    EXPECT_LT(player.Position(), 300);
+    player.Stop();
+}
+
+// Pausing keeps the place exactly; a seek is taken in every state.
+TEST(AudioPlayer, PauseAndSeekKeepThePlace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteWave(dir.path(), "1.wav", 3000));
+    const QString path = dir.filePath("1.wav");
+    TAudioArchivePlayer player;
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "no audio output on this machine";
+    ASSERT_TRUE(player.Open(path, QFile::encodeName(path)));
+    player.Seek(1000); // stopped
+    EXPECT_EQ(player.Position(), 1000);
+    player.Play();
+    QTest::qWait(300);
+    player.Pause();
+    const int64_t paused = player.Position();
+    EXPECT_GE(paused, 1000);
+    EXPECT_LE(paused, 1500);
+    QTest::qWait(200);
+    EXPECT_EQ(player.Position(), paused);
+    player.Seek(2000); // paused
+    EXPECT_EQ(player.Position(), 2000);
+    EXPECT_EQ(player.GetState(), TArchivePlayer::State::Paused);
+    player.Play();
+    EXPECT_GE(player.Position(), 2000);
+    player.Seek(500); // playing
+    EXPECT_GE(player.Position(), 500);
+    EXPECT_LT(player.Position(), 700);
+    player.Stop();
+    EXPECT_EQ(player.Position(), 0);
 }
 
 } // namespace

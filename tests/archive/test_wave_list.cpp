@@ -1,4 +1,6 @@
 // The archive directory's list, the filter's criteria and deleting with the index bookkeeping.
+#include "CopyRecording.h"
+#include "DurationCache.h"
 #include "WaveList.h"
 #include "WaveName.h"
 #include "WaveTestFiles.h"
@@ -10,6 +12,8 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -175,7 +179,7 @@ TEST_F(Matching, UnreadableTimeStampFailsOnlyItselfAndIsReportedOnce)
     const TFilteredWaveList list(m_path, filter);
     EXPECT_EQ(Names(list), (QStringList{"5_20260101000000000", "x_20260101120000000"}));
     ASSERT_TRUE(list.NameError());
-    EXPECT_EQ(list.NameError()->BaseName, QStringLiteral("5_20260101"));
+    EXPECT_EQ(list.NameError()->FileName, QStringLiteral("5_20260101.wav"));
     EXPECT_EQ(list.NameError()->Text, QStringLiteral("Некорректная дата"));
 
     TWaveFilter byTime;
@@ -184,7 +188,7 @@ TEST_F(Matching, UnreadableTimeStampFailsOnlyItselfAndIsReportedOnce)
     TFilteredWaveList timeList(m_path, byTime);
     EXPECT_EQ(timeList.MatchCount(), 6);
     ASSERT_TRUE(timeList.NameError());
-    EXPECT_EQ(timeList.NameError()->BaseName, QStringLiteral("5_20260101"));
+    EXPECT_EQ(timeList.NameError()->FileName, QStringLiteral("5_20260101.wav"));
 
     // Without a date or time criterion the name is simply listed.
     TWaveFilter byOperator;
@@ -202,9 +206,9 @@ TEST_F(ArchiveDir, MinimumDurationUsesTheHeaderAndUnreadableHeadersFail)
     for (const auto& [name, ms] : lengths)
         Touch(name + ".wav");
     int reads = 0;
-    auto reader = [&](const QString& path) {
+    auto reader = [&](const QByteArray& path) {
         ++reads;
-        return lengths.at(BaseNameOf(path));
+        return lengths.at(BaseNameOf(QFile::decodeName(path)));
     };
     const std::array<bool, kCriterionCount> criteria{false, false, false, true};
     const TFilteredWaveList list(m_path, TWaveFilter({}, {}, -1, 2, criteria, -1, -1, -1, {}, {}), reader);
@@ -326,6 +330,239 @@ TEST_F(Deleting, SortingKeepsTheIndexesForDeletion)
     ExpectIndexesHold(list);
     list.SortMatches(TWaveSortKey::Name, false);
     EXPECT_EQ(Names(list), (QStringList{"1_a", "2_b", "3_c"}));
+}
+
+TEST_F(ArchiveDir, TimeStampErrorNamesTheWholeFileName)
+{
+    for (const char* name : {"..wav", ".wav"}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        TWaveFilter byDate;
+        byDate.Criteria[ByDate] = true;
+        const TFilteredWaveList list(dir.path(), byDate);
+        ASSERT_TRUE(list.NameError()) << name;
+        EXPECT_EQ(list.NameError()->FileName, QString::fromLatin1(name));
+    }
+}
+
+// Names a real archive holds sooner or later, through the list, the filter and deletion: every
+// operation acts on the entry the directory listed, and only on it.
+TEST_F(ArchiveDir, HostileNames)
+{
+    enum Kind { Wave, Fifo, Directory, Dangling, Loop };
+    const QByteArray longName = "2_" + QByteArray(249, 'a') + ".wav"; // 255 bytes, the most a name holds
+    const struct
+    {
+        QByteArray name;
+        Kind kind;
+        QString shown;          // the base name as the list shows it
+        bool passesMinDuration; // a readable one-second WAV
+        bool deletes;
+    } cases[] = {
+        {"1_\xff\xfe.wav", Wave, QString::fromUtf8("1_\uFFFD\uFFFD"), true, true},
+        {"1_\xef\xbf\xbd\xef\xbf\xbd.wav", Wave, QString::fromUtf8("1_\uFFFD\uFFFD"), true, true}, // its replaced spelling
+        {longName, Wave, QString::fromLatin1(longName.chopped(4)), true, true},
+        {"..wav", Wave, QStringLiteral("."), true, true},
+        {"3_fifo.wav", Fifo, QStringLiteral("3_fifo"), false, true},
+        {"x.wav", Directory, QStringLiteral("x"), false, false},
+        {"4_dangling.wav", Dangling, QStringLiteral("4_dangling"), false, true},
+        {"5_loop.wav", Loop, QStringLiteral("5_loop"), false, true},
+    };
+    const QByteArray dir = QFile::encodeName(m_path);
+    auto exists = [&](const QByteArray& name) {
+        struct stat st
+        {
+        };
+        return ::lstat((dir + name).constData(), &st) == 0;
+    };
+    const QByteArray wave = MakeWaveBytes(1000);
+    for (const auto& c : cases) {
+        const QByteArray path = dir + c.name;
+        switch (c.kind) {
+        case Wave: {
+            FILE* f = std::fopen(path.constData(), "wb");
+            ASSERT_TRUE(f) << c.name.toStdString();
+            ASSERT_EQ(std::fwrite(wave.constData(), 1, size_t(wave.size()), f), size_t(wave.size()));
+            std::fclose(f);
+            break;
+        }
+        case Fifo:
+            ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+            break;
+        case Directory:
+            ASSERT_EQ(::mkdir(path.constData(), 0700), 0);
+            break;
+        case Dangling:
+            ASSERT_EQ(::symlink((dir + "missing").constData(), path.constData()), 0);
+            break;
+        case Loop:
+            ASSERT_EQ(::symlink(path.constData(), path.constData()), 0);
+            break;
+        }
+    }
+
+    // The list holds every entry once, by its own bytes, shown with replacement characters.
+    TFilteredWaveList all(m_path, TWaveFilter());
+    ASSERT_EQ(all.MatchCount(), int(std::size(cases)));
+    for (const auto& c : cases) {
+        const auto it = std::find_if(all.Matches().begin(), all.Matches().end(),
+                                     [&](const TWaveMatch& m) { return m.NativePath == dir + c.name; });
+        ASSERT_NE(it, all.Matches().end()) << c.name.toStdString();
+        EXPECT_EQ(BaseNameOf(it->Path), c.shown) << c.name.toStdString();
+    }
+
+    // The minimum-duration filter reads each file by its own bytes, and never waits on the FIFO.
+    const std::array<bool, kCriterionCount> minDuration{false, false, false, true};
+    const TFilteredWaveList longer(m_path, TWaveFilter({}, {}, -1, 1, minDuration, -1, -1, -1, {}, {}));
+    QList<QByteArray> passed;
+    for (const TWaveMatch& m : longer.Matches())
+        passed << m.NativePath.mid(dir.size());
+    for (const auto& c : cases)
+        EXPECT_EQ(passed.contains(c.name), c.passesMinDuration) << c.name.toStdString();
+
+    // Deleting each row removes that entry and no other; the directory stays.
+    for (const auto& c : cases) {
+        int position = -1;
+        for (int i = 0; i < all.MatchCount(); ++i)
+            if (all.Matches()[i].NativePath == dir + c.name)
+                position = i;
+        ASSERT_GE(position, 0) << c.name.toStdString();
+        const auto r = all.DeleteMatch(position);
+        EXPECT_EQ(r.Deleted, c.deletes) << c.name.toStdString();
+        EXPECT_EQ(exists(c.name), !c.deletes) << c.name.toStdString();
+        ExpectIndexesHold(all);
+    }
+    // Deleting the invalid name left its replaced spelling until that row's own turn: the
+    // remaining files are exactly those whose deletion failed.
+    for (const auto& c : cases)
+        EXPECT_EQ(exists(c.name), !c.deletes) << c.name.toStdString();
+    EXPECT_EQ(all.MatchCount(), 1);
+}
+
+TEST_F(ArchiveDir, DeletingTheInvalidNameLeavesItsReplacedSpelling)
+{
+    const QByteArray dir = QFile::encodeName(m_path);
+    const QByteArray invalid = "7_\xff.wav";
+    const QByteArray replaced = "7_\xef\xbf\xbd.wav";
+    for (const QByteArray& name : {invalid, replaced}) {
+        FILE* f = std::fopen((dir + name).constData(), "wb");
+        ASSERT_TRUE(f);
+        std::fclose(f);
+    }
+    TFilteredWaveList list(m_path, TWaveFilter());
+    ASSERT_EQ(list.MatchCount(), 2);
+    const int position = list.Matches()[0].NativePath == dir + invalid ? 0 : 1;
+    EXPECT_TRUE(list.DeleteMatch(position).Deleted);
+    EXPECT_EQ(::access((dir + invalid).constData(), F_OK), -1);
+    EXPECT_EQ(::access((dir + replaced).constData(), F_OK), 0);
+    // Its second deletion finds it gone, which is what was asked.
+    ASSERT_EQ(list.MatchCount(), 1);
+    EXPECT_EQ(list.Matches()[0].NativePath, dir + replaced);
+}
+
+TEST_F(Deleting, ManyAtOnceKeepTheRestInOrder)
+{
+    TFilteredWaveList list(m_path, TWaveFilter());
+    list.SortMatches(TWaveSortKey::Operator, true); // 4_d 3_c 2_b 1_a
+    list.RemoveMatches({0, 2});                      // 4_d and 2_b leave the lists
+    EXPECT_EQ(Names(list), (QStringList{"3_c", "1_a"}));
+    EXPECT_EQ(list.Files(), (QStringList{m_path + "1_a.wav", m_path + "3_c.wav"}));
+    ExpectIndexesHold(list);
+    for (int i = 0; i < list.Files().size(); ++i)
+        EXPECT_EQ(list.NativeFiles()[i], QFile::encodeName(list.Files()[i]));
+}
+
+TEST_F(ArchiveDir, DurationsOnceReadAreKeptUntilTheFileChanges)
+{
+    ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("1_a.wav"), 1000));
+    ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("2_b.wav"), 3000));
+    TDurationCache cache;
+    auto reader = [&](const QByteArray& path) { return cache.Duration(path); };
+    const std::array<bool, kCriterionCount> minDuration{false, false, false, true};
+    const TWaveFilter twoSeconds({}, {}, -1, 2, minDuration, -1, -1, -1, {}, {});
+    EXPECT_EQ(Names(TFilteredWaveList(m_path, twoSeconds, reader)), QStringList{"2_b"});
+    EXPECT_EQ(cache.HeaderReads(), 2);
+    EXPECT_EQ(Names(TFilteredWaveList(m_path, twoSeconds, reader)), QStringList{"2_b"});
+    EXPECT_EQ(cache.HeaderReads(), 2);
+    // A recording rewritten longer is read again (its size changed).
+    ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("1_a.wav"), 2500));
+    EXPECT_EQ(Names(TFilteredWaveList(m_path, twoSeconds, reader)), (QStringList{"1_a", "2_b"}));
+    EXPECT_EQ(cache.HeaderReads(), 3);
+}
+
+TEST_F(ArchiveDir, CancelledFilteringStopsEarly)
+{
+    for (int i = 0; i < 50; ++i)
+        Touch(QStringLiteral("%1_x.wav").arg(i));
+    TWorkControl control;
+    int reads = 0;
+    auto reader = [&](const QByteArray&) -> std::optional<int64_t> {
+        if (++reads == 10)
+            control.Cancel = true;
+        return 5000;
+    };
+    const std::array<bool, kCriterionCount> minDuration{false, false, false, true};
+    const TFilteredWaveList list(m_path, TWaveFilter({}, {}, -1, 1, minDuration, -1, -1, -1, {}, {}), reader, &control);
+    EXPECT_EQ(reads, 10);
+    EXPECT_EQ(control.Total, 50);
+    EXPECT_LT(list.MatchCount(), 50);
+}
+
+// Copies never overwrite: a taken name gets a number; what cannot be copied says why and
+// leaves nothing behind.
+TEST_F(ArchiveDir, CopiesKeepEveryExistingFile)
+{
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    const QByteArray dir = QFile::encodeName(m_path);
+    const QByteArray to = QFile::encodeName(target.path());
+    const QByteArray invalid = "3_\xff.wav";
+    ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("1_a.wav"), 100));
+    {
+        FILE* f = std::fopen((dir + invalid).constData(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("x", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(::mkfifo((dir + "4_fifo.wav").constData(), 0600), 0);
+    ASSERT_TRUE(WriteFile(target.filePath(QStringLiteral("1_a.wav")), "older"));
+
+    const struct
+    {
+        QByteArray source;
+        bool copied;
+        int error;
+        QByteArray target; // the name written
+    } cases[] = {
+        {"1_a.wav", true, 0, "1_a (2).wav"},
+        {"1_a.wav", true, 0, "1_a (3).wav"},
+        {invalid, true, 0, invalid},
+        {"4_fifo.wav", false, EINVAL, {}},
+        {"5_missing.wav", false, ENOENT, {}},
+    };
+    for (const auto& c : cases) {
+        const TCopyResult r = CopyRecording(dir + c.source, to);
+        EXPECT_EQ(r.Copied, c.copied) << c.source.toStdString();
+        EXPECT_EQ(r.ErrorCode, c.error) << c.source.toStdString();
+        if (c.copied) {
+            EXPECT_EQ(r.Target, to + '/' + c.target);
+        }
+    }
+    QFile older(target.filePath(QStringLiteral("1_a.wav")));
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("older"));
+    QFile copy(target.filePath(QStringLiteral("1_a (2).wav")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), MakeWaveBytes(100));
+    // Counted by the directory's own bytes: Qt's listing may skip a name that is not UTF-8.
+    EXPECT_EQ(TWaveList(target.path()).NativeFiles().size(), 4);
+    EXPECT_EQ(::access((to + '/' + invalid).constData(), F_OK), 0);
+    const TCopyResult intoMissing = CopyRecording(dir + "1_a.wav", to + "/nowhere");
+    EXPECT_FALSE(intoMissing.Copied);
+    EXPECT_EQ(intoMissing.ErrorCode, ENOENT);
 }
 
 } // namespace

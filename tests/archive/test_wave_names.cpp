@@ -263,4 +263,78 @@ TEST(WaveHeader, FromFile)
     EXPECT_EQ(wavheader::FileDurationMs(dir.path()), std::nullopt); // a directory
 }
 
+// A chunk of `size` bytes (padded to even) with the given four-letter id.
+QByteArray Chunk(const char* id, int size)
+{
+    QByteArray c(id, 4);
+    for (int i = 0; i < 4; ++i)
+        c.append(char((uint32_t(size) >> (8 * i)) & 0xFF));
+    c.append(QByteArray(size + (size & 1), 'x'));
+    return c;
+}
+
+// Header() with extra chunks between "WAVE" and "fmt ", then 16000 data bytes (one second).
+QByteArray WithChunksBeforeFormat(const QByteArray& chunks)
+{
+    QByteArray b = Header();
+    b.insert(12, chunks);
+    return b + QByteArray(16000, '\0');
+}
+
+TEST(WaveHeader, LongHeadersAreWalkedThroughTheFile)
+{
+    QByteArray manyChunks;
+    for (int i = 0; i < 64; ++i)
+        manyChunks += Chunk("junk", 2);
+    QByteArray fewerChunks;
+    for (int i = 0; i < 62; ++i)
+        fewerChunks += Chunk("junk", 2);
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        std::optional<int64_t> expected;
+    } cases[] = {
+        {"bext of 602 bytes", WithChunksBeforeFormat(Chunk("bext", 602)), 1000},
+        {"bext and a LIST of 3001 bytes", WithChunksBeforeFormat(Chunk("bext", 602) + Chunk("LIST", 3001)), 1000},
+        {"62 chunks, then format and data", WithChunksBeforeFormat(fewerChunks), 1000},
+        {"64 chunks before the format", WithChunksBeforeFormat(manyChunks), std::nullopt},
+        {"900 KiB of header", WithChunksBeforeFormat(Chunk("LIST", 900 * 1024)), 1000},
+        {"data beyond the first MiB", WithChunksBeforeFormat(Chunk("LIST", 1024 * 1024)), std::nullopt},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("r.wav"));
+        ASSERT_TRUE(WriteFile(path, c.bytes));
+        EXPECT_EQ(wavheader::FileDurationMs(path), c.expected) << c.what;
+        EXPECT_EQ(wavheader::DurationMs(c.bytes, c.bytes.size()), c.expected) << c.what;
+    }
+}
+
+TEST(WaveHeader, LayoutOfTelephoneFormats)
+{
+    // 8000 Hz A-law mono: 8000 bytes a second; an extensible header naming mu-law.
+    QByteArray alaw = Header();
+    alaw.replace(20, 16, QByteArray("\x06\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00", 16));
+    const auto a = wavheader::Layout(alaw, 44 + 4000);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->FormatTag, wavheader::kALaw);
+    EXPECT_EQ(a->SampleRate, 8000u);
+    EXPECT_EQ(a->BitsPerSample, 8);
+    EXPECT_EQ(a->DataOffset, 44);
+    EXPECT_EQ(a->DataBytes, 4000);
+    EXPECT_EQ(a->DurationMs(), 500);
+
+    QByteArray ext("RIFF\0\0\0\0WAVEfmt \x28\0\0\0", 20);
+    ext += QByteArray("\xfe\xff\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00\x16\x00\x08\x00\x04\x00\x00\x00"
+                      "\x07\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71",
+                      40);
+    ext += QByteArray("data\x40\x1f\x00\x00", 8);
+    const auto m = wavheader::Layout(ext, ext.size() + 8000);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->FormatTag, wavheader::kMuLaw);
+    EXPECT_EQ(m->DurationMs(), 1000);
+}
+
 } // namespace

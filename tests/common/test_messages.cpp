@@ -32,11 +32,12 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
 
     int filled = 0;
     for (int n = 1; n <= kMessageCount; ++n) {
-        const bool empty = (n >= 95 && n <= 99) || n >= 118;
+        const bool archive = n >= 160 && n <= 164; // the archive window's progress and notices
+        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 112);
+    EXPECT_EQ(filled, 117);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(201).isEmpty());
     SetMessage(201, QStringLiteral("x"));

@@ -4,6 +4,7 @@
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLocale>
 #include <QStyle>
 
@@ -25,6 +26,41 @@ void TArchiveModel::SetList(TFilteredWaveList* list)
     endResetModel();
 }
 
+void TArchiveModel::ReplaceList(TFilteredWaveList* list)
+{
+    if (!m_list || !list) {
+        SetList(list);
+        return;
+    }
+    emit layoutAboutToBeChanged();
+    QHash<QByteArray, int> newRowOf;
+    newRowOf.reserve(list->MatchCount());
+    for (int i = 0; i < list->MatchCount(); ++i)
+        newRowOf.insert(list->Matches()[i].NativePath, i);
+    std::vector<Row> rows(size_t(list->MatchCount()));
+    std::vector<int> newRow(m_rows.size(), -1);
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const auto it = newRowOf.constFind(m_list->Matches()[int(r)].NativePath);
+        if (it == newRowOf.constEnd())
+            continue;
+        newRow[r] = *it;
+        // A recording still being written grows: what its row shows is read again.
+        rows[size_t(*it)].checked = m_rows[r].checked;
+    }
+    m_rows = std::move(rows);
+    m_prepared = 0;
+    m_list = list;
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) {
+        const int r = i.row() < int(newRow.size()) ? newRow[size_t(i.row())] : -1;
+        after.append(r < 0 ? QModelIndex() : index(r, i.column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
 int TArchiveModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -39,7 +75,8 @@ const TFileNodeData& TArchiveModel::NodeData(int row) const
 {
     Row& r = m_rows[size_t(row)];
     if (!r.data) {
-        r.data = std::make_unique<TFileNodeData>(FillNodeData(m_list->Matches()[row].Path));
+        const TWaveMatch& m = m_list->Matches()[row];
+        r.data = std::make_unique<TFileNodeData>(FillNodeData(m.Path, m.NativePath));
         ++m_prepared;
     }
     return *r.data;
@@ -55,7 +92,7 @@ QVariant TArchiveModel::data(const QModelIndex& index, int role) const
     if (role == Qt::CheckStateRole && index.column() == colOperator)
         return m_rows[size_t(row)].checked ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::DecorationRole && index.column() == colOperator) {
-        if (!m_playingFile.isEmpty() && NodeData(row).FullPath == m_playingFile)
+        if (!m_playingFile.isEmpty() && m_list->Matches()[row].NativePath == m_playingFile)
             return m_playingIcon;
         return {};
     }
@@ -193,11 +230,43 @@ void TArchiveModel::RemoveRowOfDeletedMatch(int row)
     endRemoveRows();
 }
 
-void TArchiveModel::SetPlayingFile(const QString& fullPath)
+void TArchiveModel::RemoveRowsOfDeletedMatches(const std::vector<int>& rows)
 {
-    if (m_playingFile == fullPath)
+    if (rows.empty())
         return;
-    m_playingFile = fullPath;
+    emit layoutAboutToBeChanged();
+    std::vector<int> newRow(m_rows.size(), 0);
+    std::vector<Row> kept;
+    kept.reserve(m_rows.size() - std::min(rows.size(), m_rows.size()));
+    size_t next = 0;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        if (next < rows.size() && size_t(rows[next]) == r) {
+            ++next;
+            newRow[r] = -1;
+            if (m_rows[r].data)
+                --m_prepared;
+            continue;
+        }
+        newRow[r] = int(kept.size());
+        kept.push_back(std::move(m_rows[r]));
+    }
+    m_rows = std::move(kept);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) {
+        const int r = i.row() < int(newRow.size()) ? newRow[size_t(i.row())] : -1;
+        after.append(r < 0 ? QModelIndex() : index(r, i.column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void TArchiveModel::SetPlayingFile(const QByteArray& nativePath)
+{
+    if (m_playingFile == nativePath)
+        return;
+    m_playingFile = nativePath;
     Repaint();
 }
 

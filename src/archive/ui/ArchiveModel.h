@@ -25,6 +25,10 @@ public:
     // Shows the list's matches (the list stays the caller's); null shows nothing. Every row starts
     // unprepared and without a check mark.
     void SetList(TFilteredWaveList* list);
+    // Shows a newer reading of the same search: rows are matched by their entry, so marks,
+    // selection and the playing row stay with their recordings; new ones appear in their
+    // sorted place and vanished ones go, in one change of the layout.
+    void ReplaceList(TFilteredWaveList* list);
     TFilteredWaveList* List() const { return m_list; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -45,9 +49,12 @@ public:
     int FirstChecked() const; // -1 when none
     // Drops a row whose match has already left the list.
     void RemoveRowOfDeletedMatch(int row);
+    // Drops many such rows (ascending, no repeats) in one pass: the view is told once, and the
+    // rows that stay keep their marks, their prepared data and any persistent index on them.
+    void RemoveRowsOfDeletedMatches(const std::vector<int>& rows);
 
     // The file the player has loaded while it is not stopped; its row shows the playing picture.
-    void SetPlayingFile(const QString& fullPath);
+    void SetPlayingFile(const QByteArray& nativePath);
     void Repaint();
 
     int PreparedCount() const { return m_prepared; }
@@ -62,6 +69,6 @@ private:
     TFilteredWaveList* m_list = nullptr;
     mutable std::vector<Row> m_rows;
     mutable int m_prepared = 0;
-    QString m_playingFile;
+    QByteArray m_playingFile;
     QIcon m_playingIcon;
 };

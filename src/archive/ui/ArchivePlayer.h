@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -17,9 +18,11 @@ public:
     using QObject::QObject;
 
     // Loads a file, positioned at its start; false when it cannot be opened (nothing is loaded).
-    virtual bool Open(const QString& fullPath) = 0;
+    // The file is opened by nativePath, the bytes its directory gave; fullPath is for showing.
+    virtual bool Open(const QString& fullPath, const QByteArray& nativePath) = 0;
     virtual void Close() = 0;
-    virtual QString FileName() const = 0; // empty when nothing is loaded
+    virtual QString FileName() const = 0;       // empty when nothing is loaded
+    virtual QByteArray NativeName() const = 0;  // empty when nothing is loaded
     virtual int64_t Length() const = 0;
     virtual int64_t Position() const = 0;
     virtual State GetState() const = 0;
@@ -27,6 +30,8 @@ public:
     virtual void Pause() = 0;
     virtual void Stop() = 0;
     virtual void Seek(int64_t position) = 0;
+    // Listening speed, the pitch kept: 1 is as recorded. Applies to the loaded file and the next.
+    virtual void SetTempo(double tempo) { (void)tempo; }
 
 signals:
     void Notify();

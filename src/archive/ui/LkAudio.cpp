@@ -2,13 +2,18 @@
 
 #include "ArchiveModel.h"
 #include "CommaText.h"
+#include "CopyRecording.h"
+#include "DurationCache.h"
 #include "FileLocations.h"
 #include "FontUtils.h"
 #include "IniFile.h"
-#include "MediaArchivePlayer.h"
+#include "AudioArchivePlayer.h"
 #include "Settings.h"
 #include "Utilities.h"
+#include "WaveBar.h"
+#include "Waveform.h"
 #include "WaveList.h"
+#include "WaveName.h"
 #include "fmCtrl.h"
 #include "uLog.h"
 #include "uTranslatorStrings.h"
@@ -16,6 +21,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <sys/stat.h>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -24,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -47,6 +57,7 @@ namespace {
 constexpr char16_t kKeyDirectory[] = u"AUDIODIRECTORY";
 constexpr char16_t kKeyWidths[] = u"PLColWidths";
 constexpr char16_t kKeySort[] = u"PLSort";
+constexpr char16_t kKeySpeed[] = u"PLSpeed";
 constexpr QChar kDateSeparator = u'.';
 
 void Log(const QString& text)
@@ -70,7 +81,17 @@ TfmLkAudio::TPrompts DefaultPrompts()
     };
     p.ShowError = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, ProgramTitle(), text); };
     p.ChooseDirectory = [](QWidget* parent, const QString& startDir) {
-        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Выбор каталога"), startDir);
+        // Qt's own dialog, so every label speaks the system's language whatever the desktop's.
+        QFileDialog dialog(parent, QStringLiteral("Выбор каталога"), startDir);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
+        dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Каталог:"));
+        dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип:"));
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Выбрать"));
+        dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
     };
     return p;
 }
@@ -101,11 +122,31 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
 {
     setObjectName(QStringLiteral("fmLkAudio"));
     setWindowTitle(QStringLiteral("Просмотр записей разговоров"));
-    m_player = player ? player : new TMediaArchivePlayer;
+    m_player = player ? player : new TAudioArchivePlayer;
     m_player->setParent(this);
     connect(m_player, &TArchivePlayer::Notify, this, &TfmLkAudio::NextInQueue);
     m_timer.setInterval(kTimerInterval);
     connect(&m_timer, &QTimer::timeout, this, &TfmLkAudio::tmApplicTimer);
+    m_durations = std::make_shared<TDurationCache>();
+    m_progressTimer.setInterval(100);
+    m_watcher = new QFileSystemWatcher(this);
+    m_refreshDelay.setSingleShot(true);
+    m_refreshDelay.setInterval(kRefreshDelayMs);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_refreshDelay.start(); });
+    connect(&m_refreshDelay, &QTimer::timeout, this, &TfmLkAudio::Refresh);
+    // Network file systems report no changes: the directory's time stamp is looked at instead.
+    m_rescan.setInterval(kRescanIntervalMs);
+    connect(&m_rescan, &QTimer::timeout, this, [this] {
+        struct stat st
+        {
+        };
+        if (m_list && ::stat(m_list->NativeDir().constData(), &st) == 0) {
+            const int64_t stamp = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            if (stamp != m_dirStamp && !m_refreshDelay.isActive())
+                Refresh();
+        }
+    });
+    connect(&m_progressTimer, &QTimer::timeout, this, &TfmLkAudio::ShowProgress);
     // Column widths are saved once a drag has settled, not on every pixel of it.
     m_saveWidths.setSingleShot(true);
     m_saveWidths.setInterval(300);
@@ -131,6 +172,8 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
 
 TfmLkAudio::~TfmLkAudio()
 {
+    StopWorker();
+    StopWaveform();
     if (fmLkAudio == this)
         fmLkAudio = nullptr;
     m_player->disconnect(this);
@@ -307,27 +350,56 @@ void TfmLkAudio::BuildControls()
     bold.setBold(true);
     lTime->setFont(bold);
     lTime->setMinimumWidth(110);
-    pbPlayback = new QProgressBar(gbPlayer);
+    pbPlayback = new TWaveBar(gbPlayer);
     pbPlayback->setObjectName(QStringLiteral("pbPlayback"));
     pbPlayback->setTextVisible(false);
     pbPlayback->setCursor(Qt::PointingHandCursor);
-    pbPlayback->setMaximumHeight(16);
+    pbPlayback->setFixedHeight(36);
     pbPlayback->installEventFilter(this);
     SetBar(0, 0);
     connect(btnPlay, &QToolButton::clicked, this, &TfmLkAudio::btnPlayClick);
     connect(btnPause, &QToolButton::clicked, this, &TfmLkAudio::btnPauseClick);
     connect(btnStop, &QToolButton::clicked, this, &TfmLkAudio::btnStopClick);
     connect(btnDelete, &QPushButton::clicked, this, &TfmLkAudio::btnDeleteClick);
+    cbSpeed = new QComboBox(gbPlayer);
+    cbSpeed->setObjectName(QStringLiteral("cbSpeed"));
+    cbSpeed->setToolTip(QStringLiteral("Скорость прослушивания"));
+    for (double v : kSpeeds)
+        cbSpeed->addItem(QLocale(QLocale::Russian).toString(v) + QStringLiteral("×"), v);
+    cbSpeed->setCurrentIndex(1);
+    connect(cbSpeed, &QComboBox::activated, this, &TfmLkAudio::SpeedChanged);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnPlay);
     buttons->addWidget(btnPause);
     buttons->addWidget(btnStop);
+    buttons->addWidget(cbSpeed);
     buttons->addSpacing(16);
     buttons->addWidget(lTime);
     buttons->addStretch(1);
+    btnExport = new QPushButton(QStringLiteral("Сохранить копии…"), gbPlayer);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->setToolTip(QStringLiteral("Скопировать отмеченные записи (или выделенную) в другой каталог"));
+    connect(btnExport, &QPushButton::clicked, this, &TfmLkAudio::btnExportClick);
+    buttons->addWidget(btnExport);
     buttons->addWidget(btnDelete);
     playerLayout->addLayout(buttons, 0, 0);
     playerLayout->addWidget(pbPlayback, 1, 0);
+    // Long work (a search that reads every file, deleting many) shows its progress here.
+    auto* work = new QHBoxLayout;
+    lWork = new QLabel(gbPlayer);
+    lWork->setObjectName(QStringLiteral("lWork"));
+    pbWork = new QProgressBar(gbPlayer);
+    pbWork->setObjectName(QStringLiteral("pbWork"));
+    pbWork->setMaximumHeight(16);
+    btnCancel = new QPushButton(QStringLiteral("Отмена"), gbPlayer);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnCancel, &QPushButton::clicked, this, &TfmLkAudio::btnCancelClick);
+    work->addWidget(lWork);
+    work->addWidget(pbWork, 1);
+    work->addWidget(btnCancel);
+    playerLayout->addLayout(work, 2, 0);
+    for (QWidget* w : {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
+        w->hide();
     right->addWidget(gbPlayer);
 
     auto* gbList = new QGroupBox(QStringLiteral("Список записей разговоров"), this);
@@ -406,6 +478,14 @@ void TfmLkAudio::LoadSettings()
         vtFiles->horizontalHeader()->setSortIndicatorShown(true);
         vtFiles->horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
     }
+    bool ok = false;
+    const double speed = ini.ReadString(kSection, kKeySpeed).toDouble(&ok);
+    int nearest = 1;
+    for (int i = 0; ok && i < int(std::size(kSpeeds)); ++i)
+        if (std::abs(kSpeeds[i] - speed) < std::abs(kSpeeds[nearest] - speed))
+            nearest = i;
+    cbSpeed->setCurrentIndex(nearest);
+    m_player->SetTempo(kSpeeds[nearest]);
 }
 
 void TfmLkAudio::SaveSettings()
@@ -418,7 +498,8 @@ void TfmLkAudio::SaveSettings()
     const bool ok = ini.WriteString(kSection, kKeyDirectory, m_archiveDir) &&
                     ini.WriteString(kSection, kKeyWidths, widths.join(u',')) &&
                     ini.WriteString(kSection, kKeySort,
-                                    QStringLiteral("%1,%2").arg(m_sortColumn).arg(m_sortOrder == Qt::DescendingOrder));
+                                    QStringLiteral("%1,%2").arg(m_sortColumn).arg(m_sortOrder == Qt::DescendingOrder)) &&
+                    ini.WriteString(kSection, kKeySpeed, QString::number(Speed()));
     if (!ok)
         ReportSettingsWriteError(ini.FileName());
 }
@@ -439,6 +520,10 @@ void TfmLkAudio::closeEvent(QCloseEvent* event)
     m_player->disconnect(this);
     m_player->Stop();
     m_player->Close();
+    StopWorker();
+    StopWaveform();
+    m_rescan.stop();
+    m_refreshDelay.stop();
     m_currentRow = QPersistentModelIndex();
     m_model->SetList(nullptr);
     m_list.reset();
@@ -447,24 +532,212 @@ void TfmLkAudio::closeEvent(QCloseEvent* event)
 
 void TfmLkAudio::RebuildList()
 {
-    // The busy cursor is set without running pending events here: the list is rebuilt while the
-    // program starts, and server messages handled then would reach windows not made yet.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_currentRow = QPersistentModelIndex();
-    m_model->SetList(nullptr);
-    m_list.reset();
-    m_list = std::make_unique<TFilteredWaveList>(m_archiveDir, m_filter);
-    if (m_sortColumn >= 0)
-        m_list->SortMatches(TWaveSortKey(m_sortColumn + 1), m_sortOrder == Qt::DescendingOrder);
-    m_model->SetList(m_list.get());
-    ShowPlayingRow();
-    QApplication::restoreOverrideCursor();
-    // One name without a readable time stamp is reported once for the search; it is left out and
-    // the other recordings are listed.
-    if (const auto& error = m_list->NameError()) {
-        Log(QStringLiteral("Archive: %1: %2").arg(error->BaseName, error->Text));
-        m_prompts.ShowError(this, QStringLiteral("%1\r\n%2").arg(error->Text, error->BaseName));
+    StartSearch(false);
+}
+
+void TfmLkAudio::Refresh()
+{
+    if (!m_list)
+        return;
+    StartSearch(true);
+}
+
+void TfmLkAudio::StartSearch(bool refresh)
+{
+    if (m_work) {
+        // A search under way is outdone by a new one; deleting finishes first.
+        if (refresh) {
+            m_refreshPending = true;
+            return;
+        }
+        m_rebuildPending = true;
+        if (m_jobIsSearch)
+            m_work->Cancel = true;
+        return;
     }
+    m_rebuildPending = false;
+    m_refreshPending = false;
+    const QString dir = m_archiveDir;
+    const TWaveFilter filter = m_filter;
+    const int sortColumn = m_sortColumn;
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    std::shared_ptr<TDurationCache> durations = m_durations;
+    StartJob(refresh ? QString() : Message(160), true,
+             [=, this](TWorkControl& control) -> std::function<void()> {
+        // The directory's time stamp first: a change while it is read makes the next look read it again.
+        struct stat st
+        {
+        };
+        const int64_t stamp = ::stat(QFile::encodeName(dir).constData(), &st) == 0
+                                  ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
+                                  : -1;
+        auto list = std::make_shared<TFilteredWaveList>(
+            dir, filter, [durations](const QByteArray& path) { return durations->Duration(path); }, &control);
+        if (sortColumn >= 0 && !control.Cancel)
+            list->SortMatches(TWaveSortKey(sortColumn + 1), descending);
+        if (control.Cancel)
+            return {};
+        return [this, list, refresh, stamp] {
+            m_dirStamp = stamp;
+            if (refresh && m_list && m_list->Dir() == list->Dir()) {
+                m_model->ReplaceList(list.get());
+                m_list = list;
+                ShowPlayingRow();
+                return;
+            }
+            m_currentRow = QPersistentModelIndex();
+            m_model->SetList(nullptr);
+            m_list = list;
+            m_model->SetList(m_list.get());
+            ShowPlayingRow();
+            WatchDirectory();
+            // One name without a readable time stamp is reported once for the search; it is left
+            // out and the other recordings are listed.
+            if (const auto& error = m_list->NameError()) {
+                Log(QStringLiteral("Archive: %1: %2").arg(error->FileName, error->Text));
+                m_prompts.ShowError(this, QStringLiteral("%1\r\n%2").arg(error->Text, error->FileName));
+            }
+        };
+    });
+}
+
+void TfmLkAudio::WatchDirectory()
+{
+    if (!m_watcher->directories().isEmpty())
+        m_watcher->removePaths(m_watcher->directories());
+    if (QDir(m_archiveDir).exists())
+        m_watcher->addPath(m_archiveDir);
+    m_rescan.start();
+}
+
+void TfmLkAudio::StartJob(const QString& what, bool search, TJob work)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    auto control = std::make_shared<TWorkControl>();
+    m_work = control;
+    m_jobIsSearch = search;
+    m_jobQuiet = what.isEmpty();
+    lWork->setText(what);
+    pbWork->setRange(0, 0);
+    btnCancel->setEnabled(true);
+    m_progressTimer.start();
+    m_worker = std::thread([this, control, work = std::move(work)] {
+        std::function<void()> done = work(*control);
+        QMetaObject::invokeMethod(
+            this, [this, control, done = std::move(done)] { FinishJob(control, done); }, Qt::QueuedConnection);
+    });
+}
+
+void TfmLkAudio::FinishJob(const std::shared_ptr<TWorkControl>& control, const std::function<void()>& done)
+{
+    if (control != m_work)
+        return;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_work.reset();
+    m_progressTimer.stop();
+    for (QWidget* w : {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
+        w->hide();
+    if (done)
+        done();
+    if (m_rebuildPending)
+        RebuildList();
+    else if (m_refreshPending)
+        Refresh();
+}
+
+// The bar appears only for work that lasts: a quick search does not flash it.
+void TfmLkAudio::ShowProgress()
+{
+    if (!m_work || m_jobQuiet)
+        return;
+    const int64_t total = m_work->Total;
+    const int64_t done = m_work->Done;
+    if (total > 0) {
+        pbWork->setRange(0, int(std::min<int64_t>(total, std::numeric_limits<int>::max())));
+        pbWork->setValue(int(std::min(done, total)));
+    }
+    for (QWidget* w : {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
+        w->show();
+}
+
+void TfmLkAudio::btnCancelClick()
+{
+    if (m_work) {
+        m_work->Cancel = true;
+        btnCancel->setEnabled(false);
+    }
+}
+
+void TfmLkAudio::StopWorker()
+{
+    if (m_work)
+        m_work->Cancel = true;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_work.reset();
+    m_rebuildPending = false;
+    m_refreshPending = false;
+    m_progressTimer.stop();
+}
+
+void TfmLkAudio::StartWaveform(const QByteArray& nativePath)
+{
+    auto control = std::make_shared<TWorkControl>();
+    m_waveWork = control;
+    m_waveThread = std::thread([this, control, nativePath] {
+        std::vector<uint8_t> peaks = ComputeWaveform(nativePath, kWaveformBuckets, control.get());
+        QMetaObject::invokeMethod(
+            this,
+            [this, control, nativePath, peaks = std::move(peaks)]() mutable {
+                if (control == m_waveWork && m_player->NativeName() == nativePath)
+                    pbPlayback->SetPeaks(std::move(peaks));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfmLkAudio::StopWaveform()
+{
+    if (m_waveWork)
+        m_waveWork->Cancel = true;
+    if (m_waveThread.joinable())
+        m_waveThread.join();
+    m_waveWork.reset();
+}
+
+bool TfmLkAudio::WaitForWork(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (Busy() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !Busy();
+}
+
+void TfmLkAudio::FilterByOperator(int operatorNumber)
+{
+    for (QCheckBox* cb : {cbByDate, cbByTime, cbByMinDuration, cbByOrderNumber, cbByWorkplace, cbByCallerNumber,
+                          cbByDialledNumber})
+        cb->setChecked(false);
+    cbByOperator->setChecked(true);
+    edWaveOper->setText(QString::number(operatorNumber));
+    CriteriaClicked();
+    btWavSearchClick();
+}
+
+double TfmLkAudio::Speed() const
+{
+    return cbSpeed->currentData().toDouble();
+}
+
+void TfmLkAudio::SpeedChanged(int index)
+{
+    if (index < 0 || index >= int(std::size(kSpeeds)))
+        return;
+    m_player->SetTempo(kSpeeds[index]);
+    SaveSettings();
 }
 
 void TfmLkAudio::CriteriaClicked()
@@ -525,6 +798,11 @@ void TfmLkAudio::btWavSearchClick()
     criteria[ByWorkplace] = false;
     criteria[ByCallerNumber] = cbByCallerNumber->isChecked();
     criteria[ByDialledNumber] = cbByDialledNumber->isChecked();
+    if (criteria[ByTime] && *time2 < *time1) {
+        // A range within one day: said at once, so an empty list is not taken for an empty archive.
+        mLog->appendPlainText(Message(164).arg(meTime1->text(), meTime2->text()));
+        mLog->show();
+    }
     m_filter =
         TWaveFilter(TArchiveTime::FromDateTime(*date1, *time1), TArchiveTime::FromDateTime(*date2, *time2),
                     IntOr(edWaveOper->text(), -1), seMinDuration->value(), criteria, IntOr(edOrderFrom->text(), -1),
@@ -596,7 +874,7 @@ void TfmLkAudio::ShowPlayingRow()
 {
     const bool shown =
         m_player->GetState() == TArchivePlayer::State::Playing || m_player->GetState() == TArchivePlayer::State::Paused;
-    m_model->SetPlayingFile(shown ? m_player->FileName() : QString());
+    m_model->SetPlayingFile(shown ? m_player->NativeName() : QByteArray());
     m_model->Repaint();
 }
 
@@ -618,7 +896,11 @@ int TfmLkAudio::FirstSelectedRow() const
 void TfmLkAudio::LoadEntry(int row)
 {
     m_player->Close();
-    if (m_list && row >= 0 && row < m_list->MatchCount() && m_player->Open(m_list->Matches()[row].Path)) {
+    StopWaveform();
+    pbPlayback->SetPeaks({});
+    if (m_list && row >= 0 && row < m_list->MatchCount() &&
+        m_player->Open(m_list->Matches()[row].Path, m_list->Matches()[row].NativePath)) {
+        StartWaveform(m_list->Matches()[row].NativePath);
         SetBar(int(std::min<int64_t>(m_player->Length(), std::numeric_limits<int>::max())), 0);
         btnDelete->setEnabled(true);
     } else {
@@ -765,53 +1047,143 @@ void TfmLkAudio::vtFilesDblClick()
 
 // --- deleting ------------------------------------------------------------------------------
 
+// A look for new recordings gives way to what the supervisor asks for, and is made again after.
+void TfmLkAudio::YieldRefresh()
+{
+    if (m_work && m_jobQuiet) {
+        StopWorker();
+        m_refreshPending = true;
+    }
+}
+
 void TfmLkAudio::btnDeleteClick()
 {
-    if (!m_list || m_player->GetState() == TArchivePlayer::State::Playing)
+    if (m_player->GetState() != TArchivePlayer::State::Playing)
+        YieldRefresh();
+    if (!m_list || m_work || m_player->GetState() == TArchivePlayer::State::Playing)
         return;
     const QList<int> selected = SelectedRows();
     if (selected.isEmpty())
         return;
     if (m_prompts.AskDelete(this, Message(47)) != QMessageBox::Yes)
         return;
-    vtFiles->setUpdatesEnabled(false);
-    bool failed = false;
-    QStringList errors;
-    const int before = selected.first() - 1;
-    try {
-        int removed = 0;
-        for (int original : selected) {
-            const int row = original - removed;
-            const QString baseName = m_model->NodeData(row).BaseName;
-            const TFilteredWaveList::TDeleteResult r = m_list->DeleteMatch(row);
-            if (r.Deleted) {
-                Log(QStringLiteral("Archive: deleted %1").arg(baseName));
-                m_model->RemoveRowOfDeletedMatch(row);
-                ++removed;
-            } else {
-                failed = true;
-                errors << QStringLiteral("Запись: ") + baseName
-                       << QStringLiteral("Ошибка удаления: ") + SystemErrorText(r.ErrorCode) << QString();
+    // The names come from the list alone: no file is looked at for a row that is going.
+    struct TItem
+    {
+        int row;
+        QByteArray native;
+        QString name;
+    };
+    auto items = std::make_shared<std::vector<TItem>>();
+    items->reserve(size_t(selected.size()));
+    for (int row : selected) {
+        const TWaveMatch& m = m_list->Matches()[row];
+        items->push_back(TItem{row, m.NativePath, BaseNameOf(m.Path)});
+    }
+    auto results = std::make_shared<std::vector<TFilteredWaveList::TDeleteResult>>(items->size());
+    const QByteArray dir = m_list->NativeDir();
+    const std::shared_ptr<TFilteredWaveList> list = m_list;
+    StartJob(Message(161), false, [=, this](TWorkControl& control) -> std::function<void()> {
+        control.Total = int64_t(items->size());
+        size_t done = 0;
+        for (; done < items->size() && !control.Cancel; ++done) {
+            (*results)[done] = TFilteredWaveList::UnlinkEntry(dir, (*items)[done].native);
+            control.Done = int64_t(done + 1);
+        }
+        return [this, items, results, list, done] {
+            if (list != m_list)
+                return;
+            std::vector<int> deleted;
+            deleted.reserve(done);
+            QStringList errors;
+            for (size_t i = 0; i < done; ++i) {
+                const TItem& item = (*items)[i];
+                const TFilteredWaveList::TDeleteResult& r = (*results)[i];
+                if (r.Deleted) {
+                    deleted.push_back(item.row);
+                    Log(QStringLiteral("Archive: deleted %1").arg(item.name));
+                } else {
+                    errors << QStringLiteral("Запись: ") + item.name
+                           << QStringLiteral("Ошибка удаления: ") + SystemErrorText(r.ErrorCode) << QString();
+                }
             }
+            const int before = items->front().row - 1;
+            // A selection that is going anyway is dropped first: the grid would otherwise carry
+            // every selected row through the change of layout.
+            if (errors.isEmpty())
+                vtFiles->clearSelection();
+            m_list->RemoveMatches(deleted);
+            m_model->RemoveRowsOfDeletedMatches(deleted);
+            if (!errors.isEmpty()) {
+                for (const QString& line : errors)
+                    mLog->appendPlainText(line);
+                mLog->show();
+            } else {
+                if (before >= 0 && before < m_model->rowCount()) {
+                    const QModelIndex focus = m_model->index(before, 0);
+                    vtFiles->selectionModel()->setCurrentIndex(
+                        focus, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                } else {
+                    vtFiles->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+                }
+            }
+        };
+    });
+}
+
+void TfmLkAudio::btnExportClick()
+{
+    YieldRefresh();
+    if (!m_list || m_work)
+        return;
+    // The marked recordings, or else the selected one.
+    std::vector<int> rows;
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        if (m_model->IsChecked(r))
+            rows.push_back(r);
+    if (rows.empty() && FirstSelectedRow() >= 0)
+        rows.push_back(FirstSelectedRow());
+    if (rows.empty())
+        return;
+    const QString target = m_prompts.ChooseDirectory(this, m_exportDir.isEmpty() ? QDir::homePath() : m_exportDir);
+    if (target.isEmpty())
+        return;
+    m_exportDir = target;
+    struct TItem
+    {
+        QByteArray native;
+        QString name;
+    };
+    auto items = std::make_shared<std::vector<TItem>>();
+    for (int r : rows)
+        items->push_back(TItem{m_list->Matches()[r].NativePath, FileNameOf(m_list->Matches()[r].Path)});
+    auto results = std::make_shared<std::vector<TCopyResult>>(items->size());
+    const QByteArray to = QFile::encodeName(target);
+    StartJob(Message(162), false, [=, this](TWorkControl& control) -> std::function<void()> {
+        control.Total = int64_t(items->size());
+        size_t done = 0;
+        for (; done < items->size() && !control.Cancel; ++done) {
+            (*results)[done] = CopyRecording((*items)[done].native, to, &control);
+            control.Done = int64_t(done + 1);
         }
-    } catch (const std::exception& e) {
-        m_prompts.ShowError(this, Message(49) + QStringLiteral("\r\n") + QString::fromLocal8Bit(e.what()));
-    }
-    if (failed) {
-        for (const QString& line : errors)
-            mLog->appendPlainText(line);
-        mLog->show();
-    } else {
-        vtFiles->clearSelection();
-        if (before >= 0 && before < m_model->rowCount()) {
-            const QModelIndex focus = m_model->index(before, 0);
-            vtFiles->selectionModel()->setCurrentIndex(focus,
-                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        } else {
-            vtFiles->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-        }
-    }
-    vtFiles->setUpdatesEnabled(true);
+        return [this, items, results, done, target] {
+            QStringList errors;
+            for (size_t i = 0; i < done; ++i) {
+                const TCopyResult& r = (*results)[i];
+                if (r.Copied) {
+                    Log(QStringLiteral("Archive: copied %1 to %2").arg((*items)[i].name, QFile::decodeName(r.Target)));
+                } else if (r.ErrorCode != ECANCELED) {
+                    errors << QStringLiteral("Запись: ") + (*items)[i].name
+                           << Message(163) + SystemErrorText(r.ErrorCode) << QString();
+                }
+            }
+            if (!errors.isEmpty()) {
+                for (const QString& line : errors)
+                    mLog->appendPlainText(line);
+                mLog->show();
+            }
+        };
+    });
 }
 
 // --- keys, mouse, frame --------------------------------------------------------------------

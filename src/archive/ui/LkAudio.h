@@ -9,8 +9,12 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QCheckBox;
+class QComboBox;
+class TDurationCache;
+struct TWorkControl;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,6 +24,7 @@ class QSpinBox;
 class QTableView;
 class QToolButton;
 class TArchiveModel;
+class TWaveBar;
 class TFilteredWaveList;
 
 // The archive window: a child window of the main window's client area, visible from start-up,
@@ -30,6 +35,9 @@ class TfmLkAudio : public QWidget
     Q_OBJECT
 public:
     static constexpr int kTimerInterval = 100;
+    static constexpr int kWaveformBuckets = 2000; // wider than any screen
+    static constexpr int kRefreshDelayMs = 300;  // changes of one burst are read once
+    static constexpr int kRescanIntervalMs = 2000; // for file systems that report no changes
     static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 90};
     static inline const QString kSection = QStringLiteral("AUDIOPLAY");
 
@@ -47,6 +55,8 @@ public:
 
     void SetPrompts(TPrompts prompts);
 
+    static constexpr double kSpeeds[] = {0.75, 1.0, 1.25, 1.5, 2.0};
+
     void LoadSettings();
     void SaveSettings();
     void RebuildList();
@@ -59,9 +69,14 @@ public:
     void btnPauseClick();
     void btnStopClick();
     void btnDeleteClick();
+    void btnExportClick();
     void vtFilesDblClick();
     void NextInQueue();
     void tmApplicTimer();
+    void btnCancelClick();
+    void SpeedChanged(int index);
+    // Reads the directory again with the current filter and shows what changed.
+    void Refresh();
     // A press on the playback bar at x pixels from its left edge.
     void pbPlaybackPress(int x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
@@ -69,9 +84,15 @@ public:
     const QString& ArchiveDir() const { return m_archiveDir; }
     const TWaveFilter& Filter() const { return m_filter; }
     TFilteredWaveList* List() const { return m_list.get(); }
+    // Searching and deleting run off the window's thread; Busy while one of them does.
+    bool Busy() const { return m_work != nullptr || m_rebuildPending || m_refreshPending; }
+    // Runs the event loop until the work in hand is done (or timeoutMs has passed); for tests.
+    bool WaitForWork(int timeoutMs = 30000);
+    double Speed() const;
     TArchiveModel* Model() const { return m_model; }
     TArchivePlayer* Player() const { return m_player; }
     int CurrentRow() const; // -1 when none
+    int FirstSelectedRowForTest() const { return FirstSelectedRow(); }
     bool StopRequested() const { return m_stopRequested; }
     bool ForceNext() const { return m_forceNext; }
     int BarMaximum() const { return m_barMax; }
@@ -105,9 +126,19 @@ public:
     QToolButton* btnPause = nullptr;
     QToolButton* btnStop = nullptr;
     QPushButton* btnDelete = nullptr;
+    QPushButton* btnExport = nullptr;
     QLabel* lTime = nullptr;
-    QProgressBar* pbPlayback = nullptr;
+    TWaveBar* pbPlayback = nullptr;
     QTableView* vtFiles = nullptr;
+    QComboBox* cbSpeed = nullptr;
+    QLabel* lWork = nullptr;
+    QProgressBar* pbWork = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+public slots:
+    // Lists only the recordings of one operator: the operator criterion set to that number, the
+    // others cleared, and the search run.
+    void FilterByOperator(int operatorNumber);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -128,11 +159,38 @@ private:
     void ApplySort();
     void SortClicked(int column);
     void GuardFrame();
+    // Work done on a thread of its own: `work` runs there and returns what the window's thread
+    // then does with its result. One piece of work at a time.
+    using TJob = std::function<std::function<void()>(TWorkControl& control)>;
+    void StartJob(const QString& what, bool search, TJob work);
+    void FinishJob(const std::shared_ptr<TWorkControl>& control, const std::function<void()>& done);
+    void ShowProgress();
+    void StopWorker();
+    void YieldRefresh();
+    void StartWaveform(const QByteArray& nativePath);
+    void StopWaveform();
+    void WatchDirectory();
+    void StartSearch(bool refresh);
 
     TPrompts m_prompts;
     TArchivePlayer* m_player = nullptr;
     TArchiveModel* m_model = nullptr;
-    std::unique_ptr<TFilteredWaveList> m_list;
+    std::shared_ptr<TFilteredWaveList> m_list;
+    std::shared_ptr<TDurationCache> m_durations;
+    std::shared_ptr<TWorkControl> m_work;
+    std::thread m_worker;
+    bool m_jobIsSearch = false;
+    bool m_jobQuiet = false; // a look for new recordings shows no progress
+    bool m_rebuildPending = false;
+    QTimer m_progressTimer;
+    QString m_exportDir;
+    std::thread m_waveThread;
+    std::shared_ptr<TWorkControl> m_waveWork;
+    bool m_refreshPending = false;
+    QTimer m_refreshDelay;
+    QTimer m_rescan;
+    class QFileSystemWatcher* m_watcher = nullptr;
+    int64_t m_dirStamp = -1; // the directory's modification time when last read
     TWaveFilter m_filter;
     QString m_archiveDir;
     QPersistentModelIndex m_currentRow;
