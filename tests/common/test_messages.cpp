@@ -145,7 +145,7 @@ TEST_F(LanguageFileTest, MissingFileKeepsTheBuiltInTexts)
 
 TEST_F(LanguageFileTest, ReplacesOnlyTheMessagesItNames)
 {
-    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0151=beyond\r\n"));
+    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0201=beyond\r\n"));
     EXPECT_TRUE(IsLanguageFileOpen());
     EXPECT_EQ(Message(22), QStringLiteral("Quit now?"));
     expectOthersBuiltIn({22});
