@@ -234,10 +234,15 @@ TEST_F(BoardWindowFixture, ATileShowsItsHeldLinesAndMarks)
     EXPECT_TRUE(hasColour(tile, QColor(220, 40, 40)));
     EXPECT_FALSE(hasColour(idle, QColor(220, 40, 40)));
     EXPECT_TRUE(hasColour(idle, QColor(60, 170, 60)));
+    // The tooltip says in full what the tile may have to shorten.
+    const QString text = window->TilesWidget()->TileText(0);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("1 (101) Operator 1\nЗапись, Вызывает меня\nУзел 9: T1 in")))
+        << text.toStdString();
     // A picture that failed is said on the tile; the miniature is kept for the next period.
     window->SetMiniature(2, QImage(), true);
     const QImage failed = window->grab(window->TileRect(2)).toImage();
     EXPECT_NE(failed, idle);
+    EXPECT_TRUE(window->TilesWidget()->TileText(1).endsWith(QStringLiteral("Нет изображения")));
 }
 
 } // namespace
