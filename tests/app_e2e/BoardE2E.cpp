@@ -109,7 +109,8 @@ protected:
         receiver.SetConnectionParams(QStringLiteral("\\\\%1\\ScreenCaptureServer").arg(OperatorAddress(ws)));
         receiver.start();
         receiver.SetActive(true);
-        QTest::qWaitFor([&] { return !image.isNull(); }, kWaitMs);
+        // No picture in time comes back null, which the caller's size check reports.
+        (void)QTest::qWaitFor([&] { return !image.isNull(); }, kWaitMs);
         return image;
     }
 
