@@ -3,6 +3,7 @@
 #include "SimConfig.h"
 #include "SimProtocol.h"
 #include "SimRecorder.h"
+#include "SimTraffic.h"
 
 #include <QByteArray>
 #include <QString>
@@ -98,6 +99,10 @@ public:
     // Writes the recorded conversations into the archive; none without an archive directory.
     SimRecorder* recorder() { return m_recorder.get(); }
     void setAnswerSeconds(int seconds) { m_config.answerSeconds = seconds; }
+    // Call traffic: operators take lines, hold them and give them back; every change goes to
+    // the registered programs as an owner table.
+    void setTraffic(int callsPerMinute);
+    const SimTraffic& traffic() const { return m_traffic; }
     bool sendPresenceQuery(int client);
     bool sendBeep(int client);
     bool sendServerInfo(int client, uint8_t kind = 0);
@@ -193,6 +198,9 @@ private:
     std::vector<OperatorCall> m_operatorCalls;
     std::unique_ptr<SimRecorder> m_recorder;
     void operatorCallsTick();
+    void trafficTick();
+    void sendOwnerTable(int client); // client 0: every registered client
+    SimTraffic m_traffic;
     std::optional<int32_t> m_refuseNext;
     bool m_linkUp = true;
     uint64_t m_seconds = 0;

@@ -15,6 +15,7 @@
 #include <deque>
 #include <future>
 #include <map>
+#include <optional>
 #include <mutex>
 
 namespace talvsim {
@@ -74,6 +75,7 @@ struct SimScreens::Impl
         std::vector<ScreenFault> faults;
         int32_t controllingSupervisor = 0;
         std::vector<int32_t> busyLines; // switch nodes this workstation holds
+        std::optional<SimCall> call;    // the telephone call of the simulated traffic, if any
     };
 
     SimServer& server;
@@ -186,7 +188,10 @@ struct SimScreens::Impl
         // Asks the server's thread; that thread never waits for this one.
         const std::vector<SimOperator> ops = server.operators();
         std::map<int32_t, std::vector<int32_t>> busy;
+        std::map<int32_t, SimCall> calls;
         server.withCore([&](SimCore& core) {
+            for (const SimCall& c : core.traffic().calls())
+                calls[c.workstation] = c;
             for (const SimNodeConfig& node : core.config().nodes)
                 if (const int32_t owner = core.nodeOwner(node.number); owner > 0)
                     busy[owner].push_back(node.number);
@@ -221,6 +226,10 @@ struct SimScreens::Impl
             s.intercomPeer = op->intercomPeer;
             s.controlledBy = op->controlledBy;
             s.busyLines = busy[ws];
+            if (const auto c = calls.find(ws); c != calls.end())
+                s.call = c->second;
+            else
+                s.call.reset();
         }
     }
 
@@ -353,6 +362,11 @@ struct SimScreens::Impl
             for (int32_t n : s.busyLines)
                 lines << QString::number(n);
             call = QStringLiteral("Разговор: линии %1").arg(lines.join(QStringLiteral(", ")));
+            if (s.call)
+                call += QStringLiteral(", %1:%2, абонент %3")
+                            .arg(s.call->elapsed / 60, 2, 10, QChar(u'0'))
+                            .arg(s.call->elapsed % 60, 2, 10, QChar(u'0'))
+                            .arg(QString::fromLatin1(s.call->caller));
         } else if (s.intercomPeer > 0)
             call = QStringLiteral("Переговоры с РМТ %1").arg(s.intercomPeer);
         else if (s.intercomPeer < 0)

@@ -44,6 +44,9 @@ Options:
   --screen-format F    rle8 (default), raw8 or rgb24: the strips the screen servers send
   --screen-size WxH    the operators' screen size (default 1280x720)
   --screen-rate N      images per second (default 5)
+  --operators N        a larger floor: operator workstations (with their headsets and lines) are
+                       added until there are N (at most 126), or 127 workstations with the
+                       supervisor's program
   --help               this text
 
 Configuration file (UTF-8; one item per line, "kind: fields", fields separated by commas,
@@ -55,6 +58,8 @@ quoted with "" when they hold blanks or commas; lines starting with # or ; are c
   answer: 2                                    seconds before an operator answers an intercom call
                                                (0 at once, -1 never)
   calls: 90                                    seconds between operators calling a supervisor (0 never)
+  traffic: 6                                   telephone calls the operators take a minute (0 none);
+                                               each holds a free line for 20 to 120 seconds
   archive: DIR                                 the recordings' directory (--archive wins)
   conversation: 4, 30                          shortest and longest recorded conversation, seconds
   account: LOGIN, PASSWORD, OPERATOR, HEADSET  a supervisor account; HEADSET is its headset node or -1
@@ -80,6 +85,8 @@ const char* const kConsoleHelp = R"(Commands (client 0 = every registered client
   intercom WS PEER             set an operator's intercom state (PEER -N: it calls workstation N)
   answer SECONDS               delay before operators answer calls (-1 never)
   call WS [SUPERVISOR]         operator WS calls a supervisor's workstation (default: the first free one)
+  traffic N                    operators take N telephone calls a minute (0 stops new calls)
+  calls                        the telephone calls in progress: workstation, line, time
   record                       end the recorded conversations in progress and write them now
   presence CLIENT              send a presence query and check the reply
   beep CLIENT                  send a beep
@@ -273,6 +280,20 @@ bool command(SimServer& server, const QString& line)
         server.withCore([&](SimCore& core) { ok = core.operatorCalls(a, b); });
         if (!ok)
             say(QStringLiteral("call: workstation %1 is absent, busy or without intercom, or no supervisor is free").arg(a));
+    } else if (verb == u"traffic" && args.size() == 1 && toInt(args[0], &a) && a >= 0) {
+        server.withCore([&](SimCore& core) { core.setTraffic(a); });
+    } else if (verb == u"calls" && args.isEmpty()) {
+        std::vector<SimCall> calls;
+        int rate = 0;
+        server.withCore([&](SimCore& core) {
+            calls = core.traffic().calls();
+            rate = core.traffic().rate();
+        });
+        say(QStringLiteral("  %1 calls a minute, %2 in progress").arg(rate).arg(calls.size()));
+        for (const SimCall& c : calls)
+            say(QStringLiteral("  ws %1 line %2 %3:%4 of %5 s, caller %6")
+                    .arg(c.workstation).arg(c.node).arg(c.elapsed / 60, 2, 10, QLatin1Char('0'))
+                    .arg(c.elapsed % 60, 2, 10, QLatin1Char('0')).arg(c.seconds).arg(QString::fromLatin1(c.caller)));
     } else if (verb == u"record" && args.isEmpty()) {
         QStringList files;
         bool archive = false;
@@ -333,6 +354,7 @@ int main(int argc, char** argv)
 {
     QString listen = QStringLiteral("127.0.0.1:25000");
     QString configPath, logPath, archivePath;
+    int operatorCount = 0;
     bool console = true, printOnly = false, screens = true;
     ScreenOptions screenOptions;
     for (int i = 1; i < argc; ++i) {
@@ -356,6 +378,16 @@ int main(int argc, char** argv)
             console = false;
         else if (arg == u"--print-accounts")
             printOnly = true;
+        else if (arg == u"--operators") {
+            QString v;
+            value(&v);
+            bool ok = false;
+            operatorCount = v.toInt(&ok);
+            if (!ok || operatorCount < 0 || operatorCount > SimConfig::kMaxOperators) {
+                std::cerr << "talv-sim: --operators wants 0.." << SimConfig::kMaxOperators << "\n";
+                return 2;
+            }
+        }
         else if (arg == u"--no-screens")
             screens = false;
         else if (arg == u"--screen-format" || arg == u"--screen-size" || arg == u"--screen-rate") {
@@ -396,6 +428,8 @@ int main(int argc, char** argv)
         }
         config = *loaded;
     }
+    if (operatorCount > 0)
+        config.addOperators(operatorCount);
     if (printOnly) {
         printAccounts(config);
         return 0;

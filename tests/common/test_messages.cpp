@@ -24,6 +24,9 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {102, "АРМ Контроля уже загружен!"},
         {107, "Проблемы с регистрацией службы.\n\rВозможно сервер более поздней версии.\n\rПроверить?"},
         {117, "Бланки"},
+        {130, "Обзор"},
+        {137, "Контроль"},
+        {141, "Записи оператора"},
     };
     for (const auto& [n, text] : samples)
         EXPECT_EQ(Message(n), QString::fromUtf8(text)) << n;
@@ -33,11 +36,12 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
     int filled = 0;
     for (int n = 1; n <= kMessageCount; ++n) {
         const bool archive = n >= 160 && n <= 164; // the archive window's progress and notices
-        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive);
+        const bool board = n >= 130 && n <= 159; // the floor board's texts
+        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !board);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 117);
+    EXPECT_EQ(filled, 147);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(201).isEmpty());
     SetMessage(201, QStringLiteral("x"));

@@ -1,5 +1,6 @@
 #include "ZolProgram.h"
 
+#include "BoardLink.h"
 #include "FileLocations.h"
 #include "FontUtils.h"
 #include "InterCom.h"
@@ -19,6 +20,7 @@ TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
 
 TProgram::~TProgram()
 {
+    m_board.reset();
     delete m_control.data();
     delete m_lkAudio.data();
     delete m_interCom.data();
@@ -62,6 +64,7 @@ bool TProgram::Start()
     QObject::connect(main, &TZOLForm::controlPictureClearRequested, m_control, &TmdichControl::ClearPicture);
     m_lkAudio->show();
     m_control->show();
+    m_board = std::make_unique<TBoardLink>(main, m_control, m_lkAudio);
 
     const QSize screen = ScreenSize();
     m_main->CoverScreen(screen);

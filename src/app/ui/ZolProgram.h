@@ -9,6 +9,7 @@ class TZOLForm;
 class TInterComForm;
 class TfmLkAudio;
 class TmdichControl;
+class TBoardLink;
 
 // The program entry, between the units' initialisation and their finalisation. The
 // QApplication must exist before Start: the refusal of a second instance is already a dialog.
@@ -38,6 +39,7 @@ public:
     TInterComForm* InterComWindow() const;
     TfmLkAudio* ArchiveWindow() const;
     TmdichControl* ControlWindow() const;
+    TBoardLink* Board() const { return m_board.get(); }
     const SingleInstance& Instance() const { return m_instance; }
 
     // How long the refusal of a second instance stays on screen.
@@ -49,4 +51,5 @@ private:
     QPointer<TInterComForm> m_interCom;
     QPointer<TfmLkAudio> m_lkAudio;
     QPointer<TmdichControl> m_control;
+    std::unique_ptr<TBoardLink> m_board;
 };

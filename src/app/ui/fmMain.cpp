@@ -103,7 +103,10 @@ TZOLForm::TZOLForm(QWidget* parent) : QMainWindow(parent), m_protocol(*this)
     ZOLForm = this;
     BuildControls();
     BuildMenus();
-    SetServerMessageDispatch([this](QByteArray& payload) { m_protocol.DispatchServerMessage(payload); });
+    SetServerMessageDispatch([this](QByteArray& payload) {
+        m_protocol.DispatchServerMessage(payload);
+        emit serverMessageHandled(payload);
+    });
     RunCreation();
 }
 
@@ -192,6 +195,10 @@ void TZOLForm::BuildControls()
     connect(version, &QShortcut::activated, this, &TZOLForm::ShowVersion);
     // The window manager keeps the caption's double click; this key is the way back from full
     // screen, where the header line with the functions menu is hidden.
+    // The board's key works with the menu closed and from every window of the program.
+    auto* board = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3), this);
+    board->setContext(Qt::ApplicationShortcut);
+    connect(board, &QShortcut::activated, this, [this] { OpenBoard(); });
     auto* fullScreen = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12), this);
     connect(fullScreen, &QShortcut::activated, this, [this] { ToggleFullScreen(true); });
 }
@@ -223,6 +230,7 @@ void TZOLForm::BuildMenus()
         return a;
     };
     QMenu* f = m_functionsMenu;
+    item(f, "miBoard", "Обзор", QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { OpenBoard(); });
     item(f, "miInterCom", "Служебная связь", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { OpenInterCom(); });
     item(f, "miControl", "Контроль", QKeySequence(Qt::CTRL | Qt::Key_F5),
          [this] { PopupUnderSection(m_activeRMTMenu, hsControl); });
@@ -600,6 +608,11 @@ void TZOLForm::OpenArchive()
         sub->raise();
     }
     fmLkAudio->show();
+}
+
+void TZOLForm::OpenBoard()
+{
+    emit boardRequested();
 }
 
 void TZOLForm::ChooseVolumeDevice(int kind)

@@ -106,6 +106,8 @@ public:
     // Menu items and header clicks.
     void HeaderSectionClicked(int section);
     void OpenInterCom();
+    // The floor board, over the other child windows (menu item and Ctrl+F3).
+    void OpenBoard();
     void ToggleFullScreen(bool fromMenu);
     void OpenArchive();
     void ChooseVolumeDevice(int kind);
@@ -142,6 +144,10 @@ signals:
     void stopControlRequested();
     void stopAllRecordingsRequested();
     void volumeWindowRequested();
+    void boardRequested();
+    // A server message after the protocol has dispatched it (a message the protocol took over
+    // arrives empty): the board follows the node messages here.
+    void serverMessageHandled(const QByteArray& payload);
 
 protected:
     bool event(QEvent* event) override;

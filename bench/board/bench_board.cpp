@@ -1,0 +1,171 @@
+// The floor board under a full floor: 127 workstations, 7680 configured nodes, 1000 ownership
+// changes a second and a screen picture every 5 seconds for each of 32 tiles. Everything that
+// runs on this thread during the measured time is the board's own work (the model, the repaints,
+// decoding and scaling the pictures); the messages are made before it starts.
+#include "BoardWindow.h"
+#include "uTranslatorStrings.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <random>
+
+namespace {
+
+constexpr int kSeconds = 10;
+constexpr int kChangesPerSecond = 1000;
+constexpr int kBatchMs = 10;
+constexpr int kScreenPeriodMs = 5000;
+constexpr int kTiles = 32;
+constexpr double kCpuAim = 5.0;     // percent of one core
+constexpr double kMemoryAim = 50.0; // MB
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double ResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+QByteArray Le(int32_t v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
+    return b;
+}
+
+QByteArray Record(int32_t number, int32_t op, const char* service, const QByteArray& name)
+{
+    QByteArray b(128, '\0');
+    b.replace(0, 4, Le(number));
+    b.replace(4, 4, Le(op));
+    b.replace(8, int(qstrlen(service)), service);
+    b.replace(34, name.size(), name);
+    return b;
+}
+
+// A take result (message 107, short form) giving node to owner (mode 1) or freeing it (mode 0).
+QByteArray TakeResult(int32_t node, uint8_t mode, int32_t owner)
+{
+    return QByteArray(1, char(107)) + Le(node) + char(mode) + Le(owner) + Le(0) + Le(0);
+}
+
+// A screen picture as the screen link delivers it: a 1280 × 720 bitmap file with a palette.
+QByteArray ScreenBitmap()
+{
+    QImage image(1280, 720, QImage::Format_RGB32);
+    image.fill(QColor(0, 109, 170));
+    QPainter p(&image);
+    p.fillRect(60, 50, 1160, 580, QColor(218, 218, 218));
+    p.setPen(Qt::black);
+    p.drawText(90, 140, QStringLiteral("Оператор 101"));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.convertToFormat(QImage::Format_Indexed8).save(&buffer, "BMP");
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitMessageTable();
+
+    std::mt19937 random(21);
+    std::vector<QByteArray> changes;
+    for (int i = 0; i < kChangesPerSecond * 2; ++i) {
+        const int32_t node = std::uniform_int_distribution<int32_t>(0, 7679)(random);
+        const bool take = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        changes.push_back(TakeResult(node, take ? 1 : 0, std::uniform_int_distribution<int32_t>(1, 126)(random)));
+    }
+    QByteArray list(1, char(141));
+    for (int32_t ws = 1; ws <= 126; ++ws)
+        list += Record(ws, 100 + ws, "WSService", "Operator " + QByteArray::number(ws));
+    list += Record(127, 25, "CWSService", "Supervisor");
+    const QByteArray bitmap = ScreenBitmap();
+
+    const double before = ResidentMb();
+    TActiveRMTList workstations;
+    workstations.Assign(list);
+    TBoardModel model;
+    model.SetOwnWorkstation(127);
+    model.SetWorkstations(workstations.Records());
+    for (int32_t node = 0; node < TBoardModel::kNodeCount; ++node)
+        model.SetNodeConfig(node, QStringLiteral("T%1").arg(node / 480),
+                            node % 2 ? QStringLiteral("in") : QStringLiteral("out"));
+    TBoardWindow window(model);
+    window.resize(1280, 964);
+    window.show();
+    QApplication::processEvents();
+
+    size_t next = 0;
+    int applied = 0;
+    QTimer feed;
+    feed.setInterval(kBatchMs);
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        for (int i = 0; i < kChangesPerSecond * kBatchMs / 1000; ++i) {
+            model.ApplyServerMessage(changes[next]);
+            next = (next + 1) % changes.size();
+            ++applied;
+        }
+    });
+    int pictures = 0;
+    auto screens = [&] {
+        for (int32_t ws : window.TilesInView().mid(0, kTiles)) {
+            QImage image;
+            image.loadFromData(bitmap, "BMP");
+            const QRect tile = window.TileRect(ws);
+            window.SetMiniature(ws, image.scaled(tile.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation), false);
+            ++pictures;
+        }
+    };
+    QTimer screenTimer;
+    screenTimer.setInterval(kScreenPeriodMs);
+    QObject::connect(&screenTimer, &QTimer::timeout, screens);
+
+    QElapsedTimer wall;
+    const double cpuStart = ThreadCpuSeconds();
+    wall.start();
+    feed.start();
+    screenTimer.start();
+    screens();
+    QTimer::singleShot(kSeconds * 1000, &app, &QCoreApplication::quit);
+    QApplication::exec();
+    const double cpu = ThreadCpuSeconds() - cpuStart;
+    const double seconds = wall.elapsed() / 1000.0;
+    const double after = ResidentMb();
+
+    const double share = 100.0 * cpu / seconds;
+    const double memory = after - before;
+    std::printf("board: %d workstations, %d nodes, %d ownership changes in %.1f s, %d pictures, %d repaints\n", 127,
+                TBoardModel::kNodeCount, applied, seconds, pictures, window.Repaints());
+    std::printf("board CPU: %.2f%% of one core (aim <= %.0f%%) %s\n", share, kCpuAim,
+                share <= kCpuAim ? "OK" : "MISSED");
+    std::printf("board memory: %.1f MB (aim <= %.0f MB) %s\n", memory, kMemoryAim,
+                memory <= kMemoryAim ? "OK" : "MISSED");
+    return 0;
+}

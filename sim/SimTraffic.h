@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace talvsim {
+
+// One call an operator is on: the line it holds and for how long.
+struct SimCall
+{
+    int32_t workstation = 0;
+    int32_t node = -1;
+    int seconds = 0; // planned length
+    int elapsed = 0;
+    QByteArray caller; // the caller's number, for the operator's screen
+};
+
+// Call traffic of the simulated floor: at the rate asked for, a free operator takes a free line,
+// holds it for a call of kShortest to kLongest seconds and gives it back. It only decides; the
+// simulator owns the lines and tells the workstations.
+class SimTraffic
+{
+public:
+    static constexpr int kShortest = 20;
+    static constexpr int kLongest = 120;
+    static constexpr int kMaxRate = 6000; // calls a minute
+
+    explicit SimTraffic(int callsPerMinute = 0, uint32_t seed = 2026);
+
+    void setRate(int callsPerMinute);
+    int rate() const { return m_rate; }
+    const std::vector<SimCall>& calls() const { return m_calls; }
+    const SimCall* callOf(int32_t workstation) const;
+
+    struct Step
+    {
+        std::vector<SimCall> ended;
+        std::vector<SimCall> started;
+    };
+    // One second. freeOperators: the present operator workstations that may take a call;
+    // freeLines: the lines nobody holds. Calls of workstations no longer in present end at once.
+    Step tick(const std::vector<int32_t>& present, const std::vector<int32_t>& freeLines);
+    // Ends the calls of a workstation (it left); the lines it held.
+    std::vector<SimCall> endCallsOf(int32_t workstation);
+    // Forgets every call without ending it (the switch forgot who held what).
+    void clear() { m_calls.clear(); }
+
+private:
+    int m_rate = 0;
+    // Calls owed, in sixtieths of a call: whole numbers, so a slow rate never loses a call to
+    // rounding.
+    int64_t m_credit = 0;
+    std::mt19937 m_random;
+    std::vector<SimCall> m_calls;
+};
+
+} // namespace talvsim

@@ -1,0 +1,314 @@
+#include "BoardModel.h"
+#include "SupervisionTestRecords.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = TBoardModel::OwnerKind;
+
+QByteArray LE(int32_t v)
+{
+    QByteArray b(4, '\0');
+    PutLE(b, 0, v);
+    return b;
+}
+
+// Message 111: the code, three bytes not used, one 4-byte entry per node; entries not listed are
+// -1 (free).
+QByteArray OwnerTable(const std::vector<std::pair<int32_t, int32_t>>& entries)
+{
+    QByteArray m(4 + 4 * 7680, char(0xFF));
+    m[0] = char(111);
+    m[1] = m[2] = m[3] = 0;
+    for (const auto& [node, entry] : entries)
+        PutLE(m, 4 + 4 * node, entry);
+    return m;
+}
+
+// Message 107 in its short form: node, mode, owner, cause, info.
+QByteArray TakeResult(int32_t node, uint8_t mode, int32_t owner)
+{
+    QByteArray m(1, char(107));
+    m += LE(node);
+    m += char(mode);
+    m += LE(owner);
+    m += LE(0);
+    m += LE(0);
+    return m;
+}
+
+// Message 14: the code and a 787-byte configuration; node at 0, type name (length-prefixed) at
+// 29, direction name at 40.
+QByteArray NodeConfig(int32_t node, const QByteArray& type, const QByteArray& direction)
+{
+    QByteArray m(1 + 787, '\0');
+    m[0] = char(14);
+    PutLE(m, 1, node);
+    m[1 + 29] = char(type.size());
+    m.replace(1 + 30, type.size(), type);
+    m[1 + 40] = char(direction.size());
+    m.replace(1 + 41, direction.size(), direction);
+    return m;
+}
+
+struct BoardFixture : testing::Test
+{
+    int64_t now = 1000;
+    TBoardModel model{[this] { return now; }};
+
+    void SetUp() override
+    {
+        model.SetOwnWorkstation(9);
+        model.SetWorkstations(Records({
+            {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova"},
+            {.number = 5, .operatorNumber = 105, .operatorName = "Petrova"},
+            {.number = 7, .operatorNumber = 107, .serviceType = "CWSService", .operatorName = "Chief"},
+            {.number = 9, .operatorNumber = 109, .serviceType = "CWSService", .operatorName = "Me"},
+        }));
+        model.TakeChanges();
+    }
+};
+
+TEST_F(BoardFixture, TilesAreTheActiveOperatorWorkstationsInListOrder)
+{
+    model.SetWorkstations(Records({
+        {.number = 5, .operatorNumber = 105, .operatorName = "Petrova"},
+        {.number = 6, .operatorNumber = 106, .operatorName = "Hidden", .status = -1},
+        {.number = 7, .operatorNumber = 107, .serviceType = "CWSService", .operatorName = "Chief"},
+        {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova"},
+    }));
+    ASSERT_EQ(model.Tiles().size(), 2);
+    EXPECT_EQ(model.Tiles()[0].Number, 5);
+    EXPECT_EQ(model.Tiles()[0].OperatorNumber, 105);
+    EXPECT_EQ(model.Tiles()[0].OperatorName, QStringLiteral("Petrova"));
+    EXPECT_EQ(model.Tiles()[1].Number, 3);
+    EXPECT_TRUE(model.TakeChanges().Tiles);
+}
+
+TEST_F(BoardFixture, OwnerTableEntriesGiveOwnerAndKind)
+{
+    struct Case
+    {
+        int32_t entry;
+        int32_t owner;
+        bool blocked;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {-1, -1, false, Kind::Free},        {0, 0, false, Kind::Free},       {3, 3, false, Kind::Operator},
+        {9, 9, false, Kind::Mine},          {7, 7, false, Kind::Supervisor}, {0x4005, 5, true, Kind::Blocked},
+        {0x8003, 3, false, Kind::Operator}, // bits above the mark are not part of the owner
+        {42, 42, false, Kind::Operator},    // a workstation that is not in the list
+    };
+    std::vector<std::pair<int32_t, int32_t>> entries;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        entries.push_back({100 + i, cases[i].entry});
+    ASSERT_TRUE(model.ApplyServerMessage(OwnerTable(entries)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].entry);
+        EXPECT_EQ(model.NodeAt(100 + i).Owner, cases[i].owner);
+        EXPECT_EQ(model.NodeAt(100 + i).Blocked, cases[i].blocked);
+        EXPECT_EQ(model.KindOf(100 + i), cases[i].kind);
+    }
+    EXPECT_EQ(model.HeldBy(5), std::vector<int32_t>{105});
+    EXPECT_EQ(model.HeldBy(3), (std::vector<int32_t>{102, 106}));
+}
+
+TEST_F(BoardFixture, ShortOrForeignMessagesAreIgnored)
+{
+    QByteArray table = OwnerTable({{0, 3}});
+    EXPECT_FALSE(model.ApplyServerMessage(table.left(table.size() - 1)));
+    EXPECT_FALSE(model.ApplyServerMessage(TakeResult(0, 1, 3).left(17)));
+    EXPECT_FALSE(model.ApplyServerMessage(TakeResult(7680, 1, 3)));
+    EXPECT_FALSE(model.ApplyServerMessage(TakeResult(-1, 1, 3)));
+    EXPECT_FALSE(model.ApplyServerMessage(NodeConfig(0, "SL", "IN").left(787)));
+    EXPECT_FALSE(model.ApplyServerMessage(QByteArray(1, char(109))));
+    EXPECT_FALSE(model.ApplyServerMessage(QByteArray()));
+    EXPECT_EQ(model.NodeAt(0).Owner, -1);
+    EXPECT_FALSE(model.TakeChanges().Any());
+}
+
+TEST_F(BoardFixture, TakeResultModesGiveTheNodeOrFreeIt)
+{
+    struct Case
+    {
+        uint8_t mode;
+        int32_t owner;
+    };
+    // 0 released, 4 refused and 5 reset leave the node free; the others hand it to the owner.
+    const Case cases[] = {{1, 3}, {0, -1}, {3, 3}, {4, -1}, {6, 3}, {5, -1}, {2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        ASSERT_TRUE(model.ApplyServerMessage(TakeResult(12, c.mode, 3)));
+        EXPECT_EQ(model.NodeAt(12).Owner, c.owner);
+        EXPECT_EQ(model.Holds(3), c.owner == 3);
+    }
+}
+
+TEST_F(BoardFixture, HeldTimeCountsFromTheOwnerChangeSeen)
+{
+    model.ApplyServerMessage(TakeResult(20, 1, 3));
+    now += 65'000;
+    EXPECT_EQ(model.HeldFor(20), 65'000);
+    EXPECT_EQ(TBoardModel::TimeText(model.HeldFor(20)), QStringLiteral("01:05"));
+    // The same owner again (an owner table repeating the state) keeps the time running.
+    model.ApplyServerMessage(OwnerTable({{20, 3}}));
+    now += 1'000;
+    EXPECT_EQ(model.HeldFor(20), 66'000);
+    // Another owner starts again.
+    model.ApplyServerMessage(TakeResult(20, 1, 5));
+    now += 2'000;
+    EXPECT_EQ(model.HeldFor(20), 2'000);
+    model.ApplyServerMessage(TakeResult(20, 0, 5));
+    EXPECT_EQ(model.HeldFor(20), 0);
+    EXPECT_FALSE(model.Holds(5));
+}
+
+TEST(BoardTimeText, MinutesAndSeconds)
+{
+    const std::pair<int64_t, const char*> cases[] = {{0, "00:00"},      {999, "00:00"},        {59'999, "00:59"},
+                                                     {60'000, "01:00"}, {6'000'000, "100:00"}, {-5, "00:00"}};
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(TBoardModel::TimeText(ms), QString::fromLatin1(text)) << ms;
+}
+
+TEST_F(BoardFixture, ChangesNameTheWorkstationsAndNodesOnce)
+{
+    model.ApplyServerMessage(TakeResult(30, 1, 3));
+    model.ApplyServerMessage(TakeResult(30, 0, 3));
+    model.ApplyServerMessage(TakeResult(31, 1, 5));
+    TBoardModel::Changes c = model.TakeChanges();
+    EXPECT_FALSE(c.Tiles);
+    EXPECT_EQ(c.Workstations, (QSet<int32_t>{3, 5}));
+    EXPECT_EQ(c.Nodes, (std::vector<int32_t>{30, 31}));
+    EXPECT_FALSE(model.TakeChanges().Any());
+}
+
+TEST_F(BoardFixture, AWorkstationLeavingWhileHoldingALine)
+{
+    model.ApplyServerMessage(TakeResult(40, 1, 5));
+    model.SetWorkstations(Records({{.number = 3, .operatorNumber = 103, .operatorName = "Ivanova"}}));
+    ASSERT_EQ(model.Tiles().size(), 1);
+    EXPECT_EQ(model.TileIndex(5), -1);
+    // The line stays with it until the server says otherwise; only the name is no longer known.
+    EXPECT_EQ(model.NodeAt(40).Owner, 5);
+    EXPECT_EQ(model.KindOf(40), Kind::Operator);
+    EXPECT_EQ(model.NameOf(5), QString());
+    EXPECT_EQ(model.Summarise().Holding, 0);
+    TBoardModel::Changes c = model.TakeChanges();
+    EXPECT_TRUE(c.Tiles);
+    EXPECT_EQ(c.Nodes, std::vector<int32_t>{40});
+}
+
+TEST_F(BoardFixture, RecordingAndIntercomMarks)
+{
+    model.SetWorkstations(Records({
+        {.number = 3, .operatorNumber = 103, .recording = 1, .intercomPeer = -9},
+        {.number = 4, .operatorNumber = 104, .intercomPeer = 9},
+        {.number = 5, .operatorNumber = 105, .intercomPeer = 7},
+        {.number = 6, .operatorNumber = 106, .intercomPeer = -7},
+        {.number = 8, .operatorNumber = 108},
+        {.number = 7, .operatorNumber = 107, .serviceType = "CWSService", .intercomPeer = -9},
+    }));
+    model.SetRecordingStates({QStringLiteral("4=WaitON"), QStringLiteral("3=WaitON"), QStringLiteral("8=ON"),
+                              QStringLiteral("garbage"), QStringLiteral("=WaitON")});
+    using R = TBoardModel::Recording;
+    using I = TBoardModel::Intercom;
+    const std::tuple<int32_t, R, I> expected[] = {
+        {3, R::Recorded, I::CallingMe}, {4, R::Waiting, I::TalkingWithMe}, {5, R::Off, I::TalkingWithOther},
+        {6, R::Off, I::None}, // calling somebody else is not shown
+        {8, R::Off, I::None},
+    };
+    ASSERT_EQ(model.Tiles().size(), 5);
+    for (const auto& [number, rec, talk] : expected) {
+        SCOPED_TRACE(number);
+        const TBoardModel::Tile& t = model.Tiles()[model.TileIndex(number)];
+        EXPECT_EQ(t.Record, rec);
+        EXPECT_EQ(t.Talk, talk);
+    }
+    const TBoardModel::Summary s = model.Summarise();
+    EXPECT_EQ(s.Present, 5);
+    EXPECT_EQ(s.Recorded, 1);
+    EXPECT_EQ(s.CallsToMe, 2); // operator 3 and supervisor 7
+}
+
+TEST_F(BoardFixture, ArrivalOfAWorkstationKeepsTheOthersMarksUnchanged)
+{
+    model.SetWorkstations(Records({
+        {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova"},
+        {.number = 4, .operatorNumber = 104, .operatorName = "New"},
+        {.number = 5, .operatorNumber = 105, .operatorName = "Petrova"},
+    }));
+    TBoardModel::Changes c = model.TakeChanges();
+    EXPECT_TRUE(c.Tiles);
+    // The same list again changes nothing.
+    model.SetWorkstations(Records({
+        {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova"},
+        {.number = 4, .operatorNumber = 104, .operatorName = "New"},
+        {.number = 5, .operatorNumber = 105, .operatorName = "Petrova", .recording = 1},
+    }));
+    c = model.TakeChanges();
+    EXPECT_FALSE(c.Tiles);
+    EXPECT_EQ(c.Workstations, QSet<int32_t>{5});
+}
+
+TEST_F(BoardFixture, NodesWithoutConfigurationStayOutOfTheGroups)
+{
+    model.ApplyServerMessage(NodeConfig(2, "SL", "IN"));
+    model.ApplyServerMessage(NodeConfig(0, "TRUNK", "OUT"));
+    model.ApplyServerMessage(NodeConfig(1, "SL", "OUT"));
+    model.ApplyServerMessage(NodeConfig(5, "SL", "IN"));
+    model.ApplyServerMessage(NodeConfig(6, "", ""));
+    // A node held without configuration still counts for its owner.
+    model.ApplyServerMessage(TakeResult(6, 1, 3));
+    const std::vector<TBoardModel::Group> groups = model.Groups();
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].Type, QStringLiteral("TRUNK"));
+    EXPECT_EQ(groups[0].Nodes, std::vector<int32_t>{0});
+    EXPECT_EQ(groups[1].Type, QStringLiteral("SL"));
+    EXPECT_EQ(groups[1].Direction, QStringLiteral("OUT"));
+    EXPECT_EQ(groups[2].Direction, QStringLiteral("IN"));
+    EXPECT_EQ(groups[2].Nodes, (std::vector<int32_t>{2, 5}));
+    EXPECT_TRUE(model.NodeAt(6).Type.isEmpty());
+    EXPECT_EQ(model.HeldBy(3), std::vector<int32_t>{6});
+    // Configuration taken away again.
+    model.ApplyServerMessage(NodeConfig(0, "", ""));
+    EXPECT_EQ(model.Groups().size(), 2u);
+}
+
+TEST_F(BoardFixture, DetailsComeOnlyFromTheNodeTable)
+{
+    EXPECT_FALSE(model.Detail(50).Known);
+    model.SetDetailReader([](int32_t node) {
+        TBoardModel::NodeDetail d;
+        if (node == 50) {
+            d.Known = true;
+            d.CallerNumber = "4951234567";
+        }
+        return d;
+    });
+    EXPECT_TRUE(model.Detail(50).Known);
+    EXPECT_EQ(model.Detail(50).CallerNumber, QByteArray("4951234567"));
+    EXPECT_FALSE(model.Detail(51).Known);
+    EXPECT_FALSE(model.Detail(7680).Known);
+}
+
+TEST_F(BoardFixture, ControlAndOwnIdChanges)
+{
+    model.SetControlled(3, true);
+    TBoardModel::Changes c = model.TakeChanges();
+    EXPECT_TRUE(c.Control);
+    EXPECT_EQ(c.Workstations, QSet<int32_t>{3});
+    EXPECT_TRUE(model.Accompany());
+    EXPECT_EQ(model.Summarise().Controlled, 3);
+    model.SetControlled(5, false);
+    EXPECT_EQ(model.TakeChanges().Workstations, (QSet<int32_t>{3, 5}));
+
+    model.ApplyServerMessage(TakeResult(60, 1, 9));
+    EXPECT_EQ(model.KindOf(60), Kind::Mine);
+    model.SetOwnWorkstation(11);
+    EXPECT_EQ(model.KindOf(60), Kind::Supervisor);
+}
+
+} // namespace

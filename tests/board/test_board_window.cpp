@@ -1,0 +1,248 @@
+#include "BoardWindow.h"
+#include "SupervisionTestRecords.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The working area of the main window on a 1280 × 1024 screen: header and status line off.
+constexpr QSize kWorkingArea(1280, 1024 - 2 * 30);
+
+std::vector<TestRec> Operators(int count)
+{
+    std::vector<TestRec> recs;
+    for (int i = 1; i <= count; ++i)
+        recs.push_back({.number = i, .operatorNumber = 100 + i, .operatorName = "Operator " + QByteArray::number(i)});
+    recs.push_back({.number = 70, .operatorNumber = 25, .serviceType = "CWSService", .operatorName = "Me"});
+    return recs;
+}
+
+struct BoardWindowFixture : testing::Test
+{
+    int64_t now = 0;
+    TBoardModel model{[this] { return now; }};
+    std::unique_ptr<TBoardWindow> window;
+
+    void Open(int operators, QSize size = kWorkingArea)
+    {
+        model.SetOwnWorkstation(70);
+        model.SetWorkstations(Records(Operators(operators)));
+        window = std::make_unique<TBoardWindow>(model);
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->Refresh();
+        QApplication::processEvents();
+    }
+
+    void ConfigureNodes(int count)
+    {
+        // Eight types of lines, two directions each: 16 groups.
+        for (int node = 0; node < count; ++node)
+            model.SetNodeConfig(node, QStringLiteral("T%1").arg(node * 8 / count),
+                                node % 2 ? QStringLiteral("in") : QStringLiteral("out"));
+    }
+};
+
+TEST_F(BoardWindowFixture, ThirtyTwoTilesFitAndMoreScroll)
+{
+    ConfigureNodes(7680);
+    Open(32);
+    QScrollBar* bar = window->TilesArea()->verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), 0) << "32 tiles must fit without scrolling";
+    for (int ws = 1; ws <= 32; ++ws) {
+        const QRect r = window->TileRect(ws);
+        EXPECT_TRUE(window->rect().contains(r)) << ws;
+        EXPECT_GE(r.width(), 140);
+    }
+    model.SetWorkstations(Records(Operators(48)));
+    window->Refresh();
+    QApplication::processEvents();
+    EXPECT_GT(bar->maximum(), 0);
+}
+
+TEST_F(BoardWindowFixture, EveryNodeOfAFullSwitchHasItsOwnCellInView)
+{
+    ConfigureNodes(7680);
+    Open(32);
+    TBoardSwitch* panel = window->SwitchWidget();
+    const QRect visible = panel->visibleRegion().boundingRect();
+    QSet<QPair<int, int>> seen;
+    for (int node = 0; node < 7680; ++node) {
+        const QRect cell = panel->CellRect(node);
+        ASSERT_FALSE(cell.isEmpty()) << node;
+        ASSERT_TRUE(visible.contains(cell)) << node;
+        ASSERT_GE(cell.width(), 5);
+        ASSERT_TRUE(!seen.contains({cell.x(), cell.y()})) << node;
+        seen.insert({cell.x(), cell.y()});
+        ASSERT_EQ(panel->NodeAt(cell.center()), node);
+    }
+    EXPECT_EQ(panel->NodeAt(QPoint(2, 2)), -1);
+}
+
+TEST_F(BoardWindowFixture, AHeldLineShowsInTheCellsColourAndInTheNodesText)
+{
+    ConfigureNodes(64);
+    Open(4);
+    model.ApplyTakeResult(5, 1, 3);
+    model.ApplyTakeResult(6, 1, 70);
+    model.SetOwner(7, 2, true);
+    now += 83'000;
+    window->Refresh();
+    const QImage shot = window->SwitchWidget()->grab().toImage();
+    auto colourOf = [&](int node) { return shot.pixelColor(window->SwitchWidget()->CellRect(node).center()); };
+    EXPECT_EQ(colourOf(5), TBoardSwitch::ColorOf(TBoardModel::OwnerKind::Operator));
+    EXPECT_EQ(colourOf(6), TBoardSwitch::ColorOf(TBoardModel::OwnerKind::Mine));
+    EXPECT_EQ(colourOf(7), TBoardSwitch::ColorOf(TBoardModel::OwnerKind::Blocked));
+    EXPECT_EQ(colourOf(8), TBoardSwitch::ColorOf(TBoardModel::OwnerKind::Free));
+    const QString text = window->NodeText(5);
+    EXPECT_TRUE(text.contains(QStringLiteral("Узел 5: T0 in"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("3 Operator 3"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("01:23"))) << text.toStdString();
+    EXPECT_TRUE(window->NodeText(8).contains(QStringLiteral("Свободен")));
+    EXPECT_TRUE(window->NodeText(200).contains(QStringLiteral("Не настроен")));
+}
+
+TEST_F(BoardWindowFixture, ArrowsMoveTheSelectionAndEnterAsksForControl)
+{
+    Open(20, QSize(5 * (TBoardTiles::kMinTileWidth + TBoardTiles::kGap) + 40, 700));
+    const int columns = window->TilesWidget()->Columns();
+    ASSERT_GE(columns, 2);
+    EXPECT_EQ(window->Selected(), 1);
+    QSignalSpy control(window.get(), &TBoardWindow::controlRequested);
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_EQ(window->Selected(), 2);
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    EXPECT_EQ(window->Selected(), 2 + columns);
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    EXPECT_EQ(window->Selected(), 1);
+    QTest::keyClick(window.get(), Qt::Key_Left); // stays at the first tile
+    EXPECT_EQ(window->Selected(), 1);
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_EQ(control.size(), 2);
+    EXPECT_EQ(control[0], (QList<QVariant>{2, false}));
+    EXPECT_EQ(control[1], (QList<QVariant>{2, true}));
+
+    // A workstation arriving before the selected one does not move the selection.
+    auto recs = Operators(20);
+    recs.insert(recs.begin(), {.number = 50, .operatorNumber = 150, .operatorName = "New"});
+    model.SetWorkstations(Records(recs));
+    window->Refresh();
+    EXPECT_EQ(window->Selected(), 2);
+    // The selected one leaving falls back to the first tile.
+    recs.erase(recs.begin() + 2);
+    model.SetWorkstations(Records(recs));
+    window->Refresh();
+    EXPECT_EQ(window->Selected(), 50);
+}
+
+TEST_F(BoardWindowFixture, AClickOnATileAsksForControlOfIt)
+{
+    Open(6);
+    QSignalSpy control(window.get(), &TBoardWindow::controlRequested);
+    const QRect r = window->TileRect(4);
+    QTest::mouseClick(window->TilesWidget(), Qt::LeftButton, {},
+                      window->TilesWidget()->mapFrom(window.get(), r.center()));
+    ASSERT_EQ(control.size(), 1);
+    EXPECT_EQ(control[0], (QList<QVariant>{4, false}));
+    EXPECT_EQ(window->Selected(), 4);
+}
+
+TEST_F(BoardWindowFixture, TheTilesMenuOffersTheFiveToolsForThatWorkstation)
+{
+    auto recs = Operators(3);
+    recs[1].recording = 1;
+    model.SetWorkstations(Records(recs));
+    Open(0);
+    model.SetWorkstations(Records(recs));
+    window->Refresh();
+    QMenu* menu = window->TileMenu(2);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"Контроль", "Сопровождение", "Вызвать", "Записывать", "Записи оператора"}));
+    EXPECT_TRUE(menu->actions()[3]->isChecked());
+    EXPECT_FALSE(window->TileMenu(1)->actions()[3]->isChecked());
+
+    QSignalSpy control(window.get(), &TBoardWindow::controlRequested);
+    QSignalSpy call(window.get(), &TBoardWindow::callRequested);
+    QSignalSpy record(window.get(), &TBoardWindow::recordingToggled);
+    QSignalSpy archive(window.get(), &TBoardWindow::archiveRequested);
+    const QList<QAction*> items = window->TileMenu(2)->actions();
+    for (QAction* a : items)
+        a->trigger();
+    EXPECT_EQ(control.size(), 2);
+    EXPECT_EQ(control[1], (QList<QVariant>{2, true}));
+    EXPECT_EQ(call.size(), 1);
+    EXPECT_EQ(call[0][0].toInt(), 2);
+    EXPECT_EQ(record.size(), 1);
+    ASSERT_EQ(archive.size(), 1);
+    EXPECT_EQ(archive[0][0].toInt(), 102); // the operator's number, not the workstation's
+}
+
+TEST_F(BoardWindowFixture, AFloodOfChangesIsOneRepaintAndTheSummaryFollows)
+{
+    ConfigureNodes(7680);
+    Open(8);
+    const int before = window->Repaints();
+    window->Refresh();
+    EXPECT_EQ(window->Repaints(), before); // nothing changed, nothing drawn
+    for (int i = 0; i < 1000; ++i)
+        model.ApplyTakeResult(i % 7680, i % 2 ? 1 : 0, 1 + i % 8);
+    model.ApplyTakeResult(100, 1, 3);
+    window->Refresh();
+    EXPECT_EQ(window->Repaints(), before + 1);
+    EXPECT_TRUE(window->SummaryText().contains(QStringLiteral("Операторов: 8"))) << window->SummaryText().toStdString();
+    EXPECT_TRUE(window->SummaryText().contains(QStringLiteral("На линии: "))) << window->SummaryText().toStdString();
+    model.SetControlled(3, true);
+    window->Refresh();
+    EXPECT_TRUE(window->SummaryText().contains(QStringLiteral("На контроле: 3 Operator 3 (Сопровождение)")))
+        << window->SummaryText().toStdString();
+}
+
+TEST_F(BoardWindowFixture, ATileShowsItsHeldLinesAndMarks)
+{
+    ConfigureNodes(64);
+    auto recs = Operators(2);
+    recs[0].recording = 1;
+    recs[0].intercomPeer = -70;
+    Open(0);
+    model.SetWorkstations(Records(recs));
+    model.ApplyTakeResult(9, 1, 1);
+    window->Refresh();
+    const QImage tile = window->grab(window->TileRect(1)).toImage();
+    const QImage idle = window->grab(window->TileRect(2)).toImage();
+    // The busy marker is red on the tile holding a line, green on the other.
+    auto hasColour = [](const QImage& image, QColor colour) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(hasColour(tile, QColor(220, 40, 40)));
+    EXPECT_FALSE(hasColour(idle, QColor(220, 40, 40)));
+    EXPECT_TRUE(hasColour(idle, QColor(60, 170, 60)));
+    // The tooltip says in full what the tile may have to shorten.
+    const QString text = window->TilesWidget()->TileText(0);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("1 (101) Operator 1\nЗапись, Вызывает меня\nУзел 9: T1 in")))
+        << text.toStdString();
+    // A picture that failed is said on the tile; the miniature is kept for the next period.
+    window->SetMiniature(2, QImage(), true);
+    const QImage failed = window->grab(window->TileRect(2)).toImage();
+    EXPECT_NE(failed, idle);
+    EXPECT_TRUE(window->TilesWidget()->TileText(1).endsWith(QStringLiteral("Нет изображения")));
+}
+
+} // namespace
