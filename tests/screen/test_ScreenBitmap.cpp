@@ -666,3 +666,52 @@ TEST(Rle8Clearing, RowsTheCodesSkipAreClearedWithinWhatTheStripCarries)
     EXPECT_EQ(decoded.Picture->Bits[qsizetype((340 - 255) * kWidth)], 1);
     EXPECT_EQ(std::count(decoded.Picture->Bits.begin(), decoded.Picture->Bits.end(), 0), 341 * kWidth - 1);
 }
+
+// Pixels after a run that an end of line, a delta or the end of the bitmap passes over are index
+// 0, however the run was written, in a picture wide enough for runs to be written in pieces.
+TEST(Rle8Clearing, PixelsPassedOverAfterARunAreZero)
+{
+    constexpr int kWidth = 40;
+    // Stored row 1 (the top row) is forty runs of one pixel of index 0, so that the codes go on
+    // well past each run of stored row 0.
+    std::vector<uint8_t> top;
+    for (int i = 0; i < kWidth; ++i)
+        top.insert(top.end(), {0x01, 0x00});
+    top.insert(top.end(), {0x00, 0x01});
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bottom; // the codes of stored row 0, up to the row below
+        std::vector<uint8_t> want;   // stored row 0's first pixels; the rest are 0
+    } cases[] = {
+        {"runThenEndOfLine", {0x03, 0x01, 0x00, 0x00}, {1, 1, 1, 0}},
+        {"runThenDelta",
+         {0x03, 0x01, 0x00, 0x02, 0x0a, 0x00, 0x02, 0x01, 0x00, 0x00},
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        {"absoluteThenEndOfLine", {0x00, 0x03, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00}, {1, 0, 1, 0}},
+        // The codes after the end of the bitmap are never drawn.
+        {"absoluteThenEndOfBitmap", {0x00, 0x05, 0x01, 0x01, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01}, {1, 1, 0, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> codes = c.bottom;
+        codes.insert(codes.end(), top.begin(), top.end());
+        StripSpec s;
+        s.Width = kWidth;
+        s.Height = 2;
+        s.Compression = 1;
+        s.Pixels = codes;
+        const std::vector<uint8_t> strip = MakeStrip(s);
+        // A bitmap file: the file header, then the strip's information header, colours and codes.
+        std::vector<uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0};
+        file.insert(file.end(), strip.begin() + 8, strip.end());
+        const screen::TDecodeResult decoded = screen::DecodeBitmapFile(
+            QByteArrayView(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+        ASSERT_TRUE(decoded.Picture) << c.name << ": " << decoded.Error.toStdString();
+        // Rows are kept top-down: stored row 0 is the second.
+        const QByteArray bottom = decoded.Picture->Bits.mid(kWidth, kWidth);
+        std::vector<uint8_t> want = c.want;
+        want.resize(kWidth, 0);
+        EXPECT_EQ(std::vector<uint8_t>(bottom.begin(), bottom.end()), want) << c.name;
+        EXPECT_EQ(decoded.Picture->Bits.left(kWidth), QByteArray(kWidth, 0)) << c.name;
+    }
+}
