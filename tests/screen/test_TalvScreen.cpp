@@ -386,6 +386,41 @@ TEST(EncodingLadder, AnUnchangedScreenIsNotEncodedAgainUnlessAsked)
     EXPECT_TRUE(encoder.Encode(s.picture(), 5, true).changed);
 }
 
+// A capture that says which rows changed has only those reduced again; the image is the one a
+// whole reduction of the same screen gives.
+TEST(EncodingLadder, AScreenChangedInABandIsTheSameImageAsReducedWhole)
+{
+    Screen s = Desktop(320, 240);
+    tScreenEncoder banded;
+    ASSERT_EQ(banded.Encode(s.picture(), 0, true).strips.size(), 24u);
+    // A window drawn over rows 100..139.
+    for (int y = 100; y < 140; ++y)
+        for (int x = 40; x < 200; ++x)
+            s.pixels[size_t(y * 320 + x)] = 0xff0000;
+    tPicture band = s.picture();
+    band.changedTop = 100;
+    band.changedRows = 40;
+    const tEncodedImage fromBand = banded.Encode(band, 1, true);
+    EXPECT_TRUE(fromBand.changed);
+    tScreenEncoder whole;
+    const tEncodedImage fromWhole = whole.Encode(s.picture(), 1, false);
+    ASSERT_EQ(fromBand.strips.size(), 24u);
+    EXPECT_EQ(fromBand.strips, fromWhole.strips);
+    // A band that changed nothing the palette shows, and an empty band, are no change.
+    s.pixels[size_t(120 * 320 + 50)] = 0xfe0000;
+    band.changedTop = 120;
+    band.changedRows = 1;
+    EXPECT_FALSE(banded.Encode(band, 2, true).changed);
+    band.changedRows = 0;
+    EXPECT_FALSE(banded.Encode(band, 3, true).changed);
+    // A screen of another size is reduced whole whatever it says.
+    Screen other = Desktop(160, 120);
+    tPicture small = other.picture();
+    small.changedTop = 0;
+    small.changedRows = 0;
+    EXPECT_TRUE(banded.Encode(small, 4, true).changed);
+}
+
 TEST(EncodingLadder, RefusesAMalformedPicture)
 {
     tScreenEncoder encoder;
