@@ -844,6 +844,15 @@ TEST(ScreenService, PausesWhenAcceptingFailsAndTakesTheViewerOnceItCan)
 {
     ServiceFixture f(LoopbackOptions());
     ASSERT_TRUE(f.listening);
+    {
+        // The server has served once before its descriptors run out, as a running one has (the
+        // sanitizers' first look at its objects needs a descriptor of its own).
+        Viewer first;
+        ASSERT_TRUE(first.Connect(f.service->Port()));
+        first.Read(1, 5000);
+        ASSERT_EQ(first.images, 1);
+    }
+    ASSERT_TRUE(WaitFor([&] { return f.service->Viewers() == 0; }));
     const int viewer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(viewer, 0);
     rlimit old{};
