@@ -2,11 +2,15 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <unistd.h>
 #include <vector>
 
 namespace screenbench {
@@ -22,6 +26,40 @@ double MedianMicroseconds(int runs, const std::function<void()>& fn)
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
+}
+
+pid_t StartXvfb(std::string& display, int width, int height)
+{
+    const QString path = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (path.isEmpty())
+        return -1;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 2);
+        const QByteArray exe = path.toLocal8Bit();
+        execl(exe.constData(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+              "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 20000) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    display = ":" + number;
+    return number.empty() ? -1 : pid;
 }
 
 void PinToOneCore()

@@ -3,12 +3,17 @@
 #include <QImage>
 
 #include <functional>
+#include <string>
+#include <sys/types.h>
 
 // What both screen benchmarks measure with and draw on.
 namespace screenbench {
 
 // The median time of one run of fn, in microseconds.
 double MedianMicroseconds(int runs, const std::function<void()>& fn);
+
+// Starts an Xvfb of width × height at 24 bits on a display it picks itself; its process, or -1.
+pid_t StartXvfb(std::string& display, int width, int height);
 
 // Keeps the process on the first core it may use, so a figure is one core's work.
 void PinToOneCore();

@@ -1,6 +1,6 @@
 // Screen control's speed: 24 RLE8 strips of a 1920 × 1080 screen to a QImage ready to show,
-// against memcpy of the decoded frame; the grey step against memcpy of its input; and images per
-// second from the simulator's screen server over loopback to the image handler, on one core.
+// against memcpy of the bytes the decoder writes, warm and into fresh pages; the grey step against memcpy of its input;
+// and images per second from the simulator's screen server over loopback to the image handler, on one core.
 #include "ScreenBenchSupport.h"
 #include "ScreenBitmap.h"
 #include "ScreenImage.h"
@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +29,41 @@ namespace {
 using namespace screenbench;
 
 using Clock = std::chrono::steady_clock;
+
+struct Anchor
+{
+    double warm = 0;     // us, into a buffer written before
+    double cold = 0;     // us, into fresh pages from the system
+    double faults = 0;   // page faults of one cold copy
+    double perFault = 0; // us
+};
+
+// memcpy of bytes into a buffer written before, and into pages fresh from the system, which cost a
+// page fault each on their first writing: how much that costs differs much between machines (a
+// virtual machine's faults cost several times a bare machine's), and a decoder that writes into
+// fresh buffers pays it on every image.
+Anchor MeasureAnchor(size_t bytes)
+{
+    std::vector<uint8_t> from(bytes, 7), to(bytes, 1);
+    Anchor a;
+    a.warm = MedianMicroseconds(200, [&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        asm volatile("" ::"r"(to.data()) : "memory");
+    });
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    constexpr int kRuns = 100;
+    a.cold = MedianMicroseconds(kRuns, [&] {
+        void* fresh = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        std::memcpy(fresh, from.data(), bytes);
+        asm volatile("" ::"r"(fresh) : "memory");
+        munmap(fresh, bytes);
+    });
+    getrusage(RUSAGE_SELF, &after);
+    a.faults = double(after.ru_minflt - before.ru_minflt) / kRuns;
+    a.perFault = a.faults > 0 ? (a.cold - a.warm) / a.faults : 0;
+    return a;
+}
 
 } // namespace
 
@@ -56,26 +93,39 @@ int main(int argc, char** argv)
             compressed += s.size();
 
         // ---- strips to a QImage
-        const double decode = MedianMicroseconds(200, [&] {
-            screen::TStripAssembler a;
+        // As the receiver does: one assembler for the link, the picture drawn while the strips are
+        // checked, and the bitmap file held by the window until the next image comes.
+        screen::TStripAssembler a;
+        QByteArray lastBitmap;
+        auto decodeOnce = [&] {
             for (const auto& s : encoded.strips)
                 a.AddStrip(QByteArrayView(reinterpret_cast<const char*>(s.data()), qsizetype(s.size())));
-            // As the receiver does: the picture is drawn while the strips are checked.
+            lastBitmap = a.Bitmap();
             std::optional<screen::TScreenPicture> picture = a.TakePicture();
+            return picture;
+        };
+        // What the decoder really writes: the picture in the format it is shown in.
+        std::optional<screen::TScreenPicture> sample = decodeOnce();
+        const size_t written = size_t(sample->BytesPerLine) * size_t(sample->Height);
+        const char* format =
+            sample->PixelFormat == screen::TScreenPicture::Format::Indexed8 ? "8-bit indexed" : "other";
+        sample.reset();
+        // As the control window does with each image; the QImage hands its buffer back when it
+        // goes, as the window's does when the next image replaces it.
+        const double decode = MedianMicroseconds(200, [&] {
+            std::optional<screen::TScreenPicture> picture = decodeOnce();
             screen::MakeGrey(*picture);
             const QImage image = ToQImage(std::move(*picture));
             shown += image.width() > 0;
         });
-        std::vector<uint8_t> out(size_t(w) * size_t(h));
-        const double copy = MedianMicroseconds(200, [&] {
-            std::memcpy(out.data(), desktop.constBits(), out.size());
-            asm volatile("" ::"r"(out.data()) : "memory");
-        });
-        std::printf(
-            "1920x1080 RLE8 %s, %zu bytes in 24 strips: strips to QImage %.0f us, memcpy of the %zu-byte frame %.0f "
-            "us: %.2fx memcpy (aim <= 3x)\n",
-            antialiased ? "with antialiased text" : "with plain text", compressed, decode, out.size(), copy,
-            decode / copy);
+        const Anchor anchor = MeasureAnchor(written);
+        std::printf("anchor: memcpy of the %zu bytes the decoder writes (%dx%d, %s): warm %.0f us, cold %.0f us "
+                    "(fresh pages: %.0f page faults, %.2f us each)\n",
+                    written, w, h, format, anchor.warm, anchor.cold, anchor.faults, anchor.perFault);
+        std::printf("1920x1080 RLE8 %s, %zu bytes in 24 strips: strips to QImage %.0f us = %.2fx warm memcpy "
+                    "(aim <= 3x), %.2fx cold memcpy\n",
+                    antialiased ? "with antialiased text" : "with plain text", compressed, decode, decode / anchor.warm,
+                    decode / anchor.cold);
     }
 
     // ---- the grey step on a 24-bit picture
@@ -87,17 +137,18 @@ int main(int argc, char** argv)
     colour.Bits = QByteArray(qsizetype(colour.BytesPerLine * h), Qt::Uninitialized);
     for (qsizetype i = 0; i < colour.Bits.size(); ++i)
         colour.Bits[i] = char(i * 7);
-    const double grey = MedianMicroseconds(100, [&] {
+    std::vector<double> greyTimes;
+    for (int i = 0; i < 100; ++i) {
         screen::TScreenPicture p = colour;
         p.Bits.detach();
         const auto start = Clock::now();
         screen::MakeGrey(p);
-        (void)start;
-    });
-    const double detach = MedianMicroseconds(100, [&] {
-        screen::TScreenPicture p = colour;
-        p.Bits.detach();
-    });
+        greyTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        // Shown and replaced, as in the window: the buffer goes back for the next picture.
+        (void)ToQImage(std::move(p));
+    }
+    std::sort(greyTimes.begin(), greyTimes.end());
+    const double grey = greyTimes[greyTimes.size() / 2];
     std::vector<uint8_t> rgb(size_t(colour.Bits.size()));
     const double copyRgb = MedianMicroseconds(100, [&] {
         std::memcpy(rgb.data(), colour.Bits.constData(), rgb.size());
@@ -106,7 +157,7 @@ int main(int argc, char** argv)
     std::printf(
         "grey step, 1920x1080 at 24 bits: %.0f us, memcpy of the %zu-byte picture %.0f us: %.2fx memcpy (aim <= "
         "2x)\n",
-        grey - detach, rgb.size(), copyRgb, (grey - detach) / copyRgb);
+        grey, rgb.size(), copyRgb, grey / copyRgb);
 
     if (argc > 1 && QByteArray(argv[1]) == "--no-link")
         return 0;

@@ -35,39 +35,6 @@ double MedianMilliseconds(int runs, const std::function<void()>& fn)
     return MedianMicroseconds(runs, fn) / 1000.0;
 }
 
-pid_t StartXvfb(std::string& display)
-{
-    const QString path = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (path.isEmpty())
-        return -1;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 2);
-        const QByteArray exe = path.toLocal8Bit();
-        execl(exe.constData(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-              "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0) {
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n')
-            break;
-        number += c;
-    }
-    close(fds[0]);
-    display = ":" + number;
-    return number.empty() ? -1 : pid;
-}
-
 // Puts the picture on the root window in bands small enough for one request each.
 bool PutOnRoot(const std::string& display, const QImage& image)
 {
@@ -111,7 +78,7 @@ int main(int argc, char** argv)
     uint32_t frame = 0;
 
     std::string display;
-    const pid_t xvfb = StartXvfb(display);
+    const pid_t xvfb = StartXvfb(display, kWidth, kHeight);
     if (xvfb > 0 && PutOnRoot(display, desktop)) {
         talvscreen::tX11Capture capture(display);
         talvscreen::tPicture picture;

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using screen::TStripAssembler;
@@ -602,4 +603,115 @@ TEST(Grey, WideRowsOf24BitPixelsFollowTheSameRule)
             const uint32_t v = (uint32_t(px[0]) + px[1] + px[2]) / 3;
             ASSERT_EQ(image.pixel(x, y), 0xff000000u | (v << 16) | (v << 8) | v) << x << "," << y;
         }
+}
+
+// Pixels an RLE8 image leaves unset are index 0 even when the picture's buffer is reused from an
+// image that painted them, and clearing them is paid for by the strips' bytes.
+TEST(Rle8Clearing, RowsTheCodesSkipAreClearedWithinWhatTheStripCarries)
+{
+    constexpr int kWidth = 8192;
+    constexpr int kRows = 4;
+    // Every row painted with index 1: 32 runs of 255 and one of 32, then an end of line.
+    std::vector<uint8_t> painted;
+    for (int r = 0; r < kRows; ++r) {
+        for (int i = 0; i < 32; ++i)
+            painted.insert(painted.end(), {0xff, 0x01});
+        painted.insert(painted.end(), {0x20, 0x01, 0x00, 0x00});
+    }
+    painted.insert(painted.end(), {0x00, 0x01});
+    // Every row left to the end-of-line codes: two bytes for a row of the widest picture.
+    const std::vector<uint8_t> blank = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+    auto strip = [&](int index, const std::vector<uint8_t>& codes) {
+        StripSpec s;
+        s.Index = index;
+        s.Width = kWidth;
+        s.Height = kRows;
+        s.Compression = 1;
+        s.Pixels = codes;
+        return MakeStrip(s);
+    };
+    screen::TStripAssembler a;
+    for (const std::vector<uint8_t>* codes :
+         std::vector<const std::vector<uint8_t>*>{&painted, &blank, &painted, &blank}) {
+        for (int i = 0; i < 23; ++i)
+            ASSERT_EQ(Feed(a, strip(i, *codes)), Result::Accepted) << i << " " << a.Error().toStdString();
+        ASSERT_EQ(Feed(a, strip(23, *codes)), Result::ImageComplete) << a.Error().toStdString();
+        std::optional<screen::TScreenPicture> picture = a.TakePicture();
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->Height, 24 * kRows);
+        const char want = codes == &painted ? 1 : 0;
+        const qsizetype wrong =
+            std::count_if(picture->Bits.begin(), picture->Bits.end(), [&](char c) { return c != want; });
+        EXPECT_EQ(wrong, 0) << (codes == &painted ? "painted" : "blank");
+        // Handed back as the window does with a picture it no longer shows.
+        screen::RecycleBuffer(std::move(picture->Bits));
+    }
+
+    // A delta 255 rows down costs two megabytes of clearing for a strip of 64 bytes.
+    const std::vector<uint8_t> far = {0x00, 0x02, 0x00, 0xff, 0x01, 0x01, 0x00, 0x01};
+    StripSpec tall;
+    tall.Width = kWidth;
+    tall.Height = 341;
+    tall.Compression = 1;
+    tall.Pixels = far;
+    EXPECT_EQ(Feed(a, MakeStrip(tall)), Result::Invalid);
+    EXPECT_TRUE(a.Error().contains(QStringLiteral("more picture than it may"))) << a.Error().toStdString();
+    // The whole file is another matter: its decoder has all the bytes and clears what is left.
+    std::vector<uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0};
+    const std::vector<uint8_t> info = MakeStrip(tall);
+    file.insert(file.end(), info.begin() + 8, info.end());
+    const screen::TDecodeResult decoded =
+        screen::DecodeBitmapFile(QByteArrayView(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+    ASSERT_TRUE(decoded.Picture) << decoded.Error.toStdString();
+    EXPECT_EQ(decoded.Picture->Bits[qsizetype((340 - 255) * kWidth)], 1);
+    EXPECT_EQ(std::count(decoded.Picture->Bits.begin(), decoded.Picture->Bits.end(), 0), 341 * kWidth - 1);
+}
+
+// Pixels after a run that an end of line, a delta or the end of the bitmap passes over are index
+// 0, however the run was written, in a picture wide enough for runs to be written in pieces.
+TEST(Rle8Clearing, PixelsPassedOverAfterARunAreZero)
+{
+    constexpr int kWidth = 40;
+    // Stored row 1 (the top row) is forty runs of one pixel of index 0, so that the codes go on
+    // well past each run of stored row 0.
+    std::vector<uint8_t> top;
+    for (int i = 0; i < kWidth; ++i)
+        top.insert(top.end(), {0x01, 0x00});
+    top.insert(top.end(), {0x00, 0x01});
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bottom; // the codes of stored row 0, up to the row below
+        std::vector<uint8_t> want;   // stored row 0's first pixels; the rest are 0
+    } cases[] = {
+        {"runThenEndOfLine", {0x03, 0x01, 0x00, 0x00}, {1, 1, 1, 0}},
+        {"runThenDelta",
+         {0x03, 0x01, 0x00, 0x02, 0x0a, 0x00, 0x02, 0x01, 0x00, 0x00},
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        {"absoluteThenEndOfLine", {0x00, 0x03, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00}, {1, 0, 1, 0}},
+        // The codes after the end of the bitmap are never drawn.
+        {"absoluteThenEndOfBitmap", {0x00, 0x05, 0x01, 0x01, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01}, {1, 1, 0, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> codes = c.bottom;
+        codes.insert(codes.end(), top.begin(), top.end());
+        StripSpec s;
+        s.Width = kWidth;
+        s.Height = 2;
+        s.Compression = 1;
+        s.Pixels = codes;
+        const std::vector<uint8_t> strip = MakeStrip(s);
+        // A bitmap file: the file header, then the strip's information header, colours and codes.
+        std::vector<uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0};
+        file.insert(file.end(), strip.begin() + 8, strip.end());
+        const screen::TDecodeResult decoded = screen::DecodeBitmapFile(
+            QByteArrayView(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+        ASSERT_TRUE(decoded.Picture) << c.name << ": " << decoded.Error.toStdString();
+        // Rows are kept top-down: stored row 0 is the second.
+        const QByteArray bottom = decoded.Picture->Bits.mid(kWidth, kWidth);
+        std::vector<uint8_t> want = c.want;
+        want.resize(kWidth, 0);
+        EXPECT_EQ(std::vector<uint8_t>(bottom.begin(), bottom.end()), want) << c.name;
+        EXPECT_EQ(decoded.Picture->Bits.left(kWidth), QByteArray(kWidth, 0)) << c.name;
+    }
 }

@@ -3,6 +3,7 @@
 // through the receiver's own assembler and decoder.
 #include "AllowList.h"
 #include "ColourReducer.h"
+#include "LogLimiter.h"
 #include "RatePolicy.h"
 #include "ScreenBitmap.h"
 #include "ScreenEncoder.h"
@@ -14,11 +15,13 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <mutex>
 #include <netinet/in.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -138,8 +141,55 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"zeroViewers", {"--listen", "10.0.0.2", "--allow-any", "--max-viewers", "0"}, "--max-viewers"},
         OptionsCase{"rateTooHigh", {"--listen", "10.0.0.2", "--allow-any", "--rate", "31"}, "--rate"},
         OptionsCase{"missingValue", {"--listen", "10.0.0.2", "--allow"}, "needs a value"},
-        OptionsCase{"unknown", {"--listen", "10.0.0.2", "--allow-any", "--verbose"}, "unknown argument"}),
+        OptionsCase{"unknown", {"--listen", "10.0.0.2", "--allow-any", "--verbose"}, "unknown argument"},
+        // Networks of the other family than the listening address's peers never match anyone.
+        OptionsCase{"ipv6NetworkOnAnIpv4Address",
+                    {"--listen", "10.0.0.2", "--allow", "10.0.0.0/8", "--allow", "fd00::/64"},
+                    "the IPv6 network fd00::/64 can never match a viewer of 10.0.0.2"},
+        OptionsCase{"ipv4NetworkOnAnIpv6Address",
+                    {"--allow", "10.0.0.1", "--listen", "fd00::5"},
+                    "the IPv4 network 10.0.0.1/32 can never match a viewer of fd00::5"},
+        OptionsCase{"ipv6NetworkOnAMappedIpv4Address",
+                    {"--listen", "[::ffff:10.0.0.2]", "--allow", "fd00::/64"},
+                    "can never match"},
+        OptionsCase{"bothFamiliesOnTheUnspecifiedIpv6Address",
+                    {"--listen", "[::]:25003", "--allow", "10.0.0.0/8,fd00::/64"},
+                    nullptr,
+                    "::",
+                    25003,
+                    4,
+                    5},
+        OptionsCase{"mappedIpv4NetworkOnAnIpv4Address",
+                    {"--listen", "10.0.0.2", "--allow", "::ffff:10.0.0.1"},
+                    nullptr,
+                    "10.0.0.2",
+                    25001,
+                    4,
+                    5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, WarnsOfNetworksThatLetEveryoneIn)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{"--listen", "10.0.0.2", "--allow", "0.0.0.0/0"},
+         {"--allow 0.0.0.0/0 lets every IPv4 address view the screen"}},
+        {{"--listen", "::", "--allow", "::/0,10.0.0.0/8"}, {"--allow ::/0 lets every IPv6 address view the screen"}},
+        {{"--listen", "::", "--allow", "::/0", "--allow", "0.0.0.0/0"},
+         {"--allow ::/0 lets every IPv6 address view the screen",
+          "--allow 0.0.0.0/0 lets every IPv4 address view the screen"}},
+        {{"--listen", "10.0.0.2", "--allow", "0.0.0.0/1,128.0.0.0/1"}, {}},
+        {{"--listen", "10.0.0.2", "--allow-any"}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseOptions(c.args);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        EXPECT_EQ(parsed.warnings, c.warnings) << c.args[3];
+    }
+}
 
 // ---- colour reduction ----
 
@@ -334,6 +384,41 @@ TEST(EncodingLadder, AnUnchangedScreenIsNotEncodedAgainUnlessAsked)
     EXPECT_FALSE(encoder.Encode(s.picture(), 4, true).changed);
     encoder.Forget();
     EXPECT_TRUE(encoder.Encode(s.picture(), 5, true).changed);
+}
+
+// A capture that says which rows changed has only those reduced again; the image is the one a
+// whole reduction of the same screen gives.
+TEST(EncodingLadder, AScreenChangedInABandIsTheSameImageAsReducedWhole)
+{
+    Screen s = Desktop(320, 240);
+    tScreenEncoder banded;
+    ASSERT_EQ(banded.Encode(s.picture(), 0, true).strips.size(), 24u);
+    // A window drawn over rows 100..139.
+    for (int y = 100; y < 140; ++y)
+        for (int x = 40; x < 200; ++x)
+            s.pixels[size_t(y * 320 + x)] = 0xff0000;
+    tPicture band = s.picture();
+    band.changedTop = 100;
+    band.changedRows = 40;
+    const tEncodedImage fromBand = banded.Encode(band, 1, true);
+    EXPECT_TRUE(fromBand.changed);
+    tScreenEncoder whole;
+    const tEncodedImage fromWhole = whole.Encode(s.picture(), 1, false);
+    ASSERT_EQ(fromBand.strips.size(), 24u);
+    EXPECT_EQ(fromBand.strips, fromWhole.strips);
+    // A band that changed nothing the palette shows, and an empty band, are no change.
+    s.pixels[size_t(120 * 320 + 50)] = 0xfe0000;
+    band.changedTop = 120;
+    band.changedRows = 1;
+    EXPECT_FALSE(banded.Encode(band, 2, true).changed);
+    band.changedRows = 0;
+    EXPECT_FALSE(banded.Encode(band, 3, true).changed);
+    // A screen of another size is reduced whole whatever it says.
+    Screen other = Desktop(160, 120);
+    tPicture small = other.picture();
+    small.changedTop = 0;
+    small.changedRows = 0;
+    EXPECT_TRUE(banded.Encode(small, 4, true).changed);
 }
 
 TEST(EncodingLadder, RefusesAMalformedPicture)
@@ -701,6 +786,112 @@ TEST(ScreenService, ABusyScreenIsSentReducedNeverAsAnOversizedStrip)
     ASSERT_TRUE(v.first);
     EXPECT_LT(v.first->Width, 1920);
     EXPECT_TRUE(f.Logged("too busy a picture"));
+}
+
+TEST(LogLimiter, WritesTheFirstOfEachKindAndAddressAndCountsTheRest)
+{
+    tLogLimiter limiter;
+    EXPECT_TRUE(limiter.First("refused", "10.0.0.5"));
+    EXPECT_TRUE(limiter.First("connected", "10.0.0.5"));
+    EXPECT_TRUE(limiter.First("refused", "10.0.0.6"));
+    EXPECT_FALSE(limiter.Pending());
+    for (int i = 0; i < 1999; ++i)
+        EXPECT_FALSE(limiter.First("refused", "10.0.0.5"));
+    EXPECT_FALSE(limiter.First("connected", "10.0.0.5"));
+    EXPECT_TRUE(limiter.Pending());
+    EXPECT_EQ(limiter.Summary(), (std::vector<std::string>{"1 more viewers from 10.0.0.5 connected",
+                                                           "1999 more viewers from 10.0.0.5 refused"}));
+    EXPECT_FALSE(limiter.Pending());
+    EXPECT_TRUE(limiter.Summary().empty());
+    // Known addresses stay known after a summary.
+    EXPECT_FALSE(limiter.First("refused", "10.0.0.6"));
+    EXPECT_EQ(limiter.Summary(), std::vector<std::string>{"1 more viewers from 10.0.0.6 refused"});
+
+    // However many addresses call, the table stays bounded: the ones beyond it share a count.
+    tLogLimiter many;
+    for (size_t i = 0; i < tLogLimiter::kMaxAddresses; ++i)
+        EXPECT_TRUE(many.First("refused", "fd00::" + std::to_string(i)));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(many.First("refused", "fe80::" + std::to_string(i)));
+    EXPECT_EQ(many.Summary(), std::vector<std::string>{"5 more viewers from other addresses refused"});
+}
+
+TEST(ScreenService, LogsAFloodOfRefusedViewersOnceAndThenACount)
+{
+    tServerOptions o = LoopbackOptions();
+    o.allow = *tAllowList::Parse("10.0.0.0/8");
+    o.logSummaryInterval = 300ms;
+    ServiceFixture f(o);
+    ASSERT_TRUE(f.listening);
+    constexpr int kCalls = 200;
+    for (int i = 0; i < kCalls; ++i) {
+        Viewer v;
+        ASSERT_TRUE(v.Connect(f.service->Port()));
+        EXPECT_TRUE(v.ClosedWithoutData(3000));
+    }
+    const std::string summary = std::to_string(kCalls - 1) + " more viewers from 127.0.0.1 refused";
+    EXPECT_TRUE(WaitFor([&] { return f.Logged(summary); })) << summary;
+    std::lock_guard lock(f.logMutex);
+    EXPECT_LE(f.log.size(), 3u);
+    EXPECT_EQ(std::count_if(f.log.begin(), f.log.end(),
+                            [](const std::string& l) { return l.find("refused: not in the allowed") != l.npos; }),
+              1);
+}
+
+// With no descriptor left, accepting fails at once every time it is tried: the server must pause
+// between tries instead of spinning, say so once, and take the waiting viewer once it can.
+TEST(ScreenService, PausesWhenAcceptingFailsAndTakesTheViewerOnceItCan)
+{
+    ServiceFixture f(LoopbackOptions());
+    ASSERT_TRUE(f.listening);
+    {
+        // The server has served once before its descriptors run out, as a running one has (the
+        // sanitizers' first look at its objects needs a descriptor of its own).
+        Viewer first;
+        ASSERT_TRUE(first.Connect(f.service->Port()));
+        first.Read(1, 5000);
+        ASSERT_EQ(first.images, 1);
+    }
+    ASSERT_TRUE(WaitFor([&] { return f.service->Viewers() == 0; }));
+    const int viewer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(viewer, 0);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(viewer + 32);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    // No more descriptors from here on: the test itself only uses the ones it holds.
+    std::vector<int> filler;
+    for (int fd; (fd = ::dup(viewer)) >= 0;)
+        filler.push_back(fd);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(f.service->Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(viewer, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    std::this_thread::sleep_for(1500ms);
+    getrusage(RUSAGE_SELF, &after);
+    auto seconds = [](const rusage& r) {
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpu = seconds(after) - seconds(before);
+    for (int fd : filler)
+        ::close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_LT(cpu, 0.3) << "seconds of processor in 1.5 s of failing accepts";
+    EXPECT_TRUE(f.Logged("cannot accept a viewer: "));
+    // The longest pause is a second: the viewer is in soon after descriptors are free again.
+    EXPECT_TRUE(WaitFor([&] { return f.service->Viewers() == 1; }, 3000));
+    EXPECT_TRUE(f.Logged("accepting viewers again after "));
+    {
+        std::lock_guard lock(f.logMutex);
+        EXPECT_EQ(std::count_if(f.log.begin(), f.log.end(),
+                                [](const std::string& l) { return l.find("cannot accept") != l.npos; }),
+                  1);
+    }
+    ::close(viewer);
 }
 
 TEST(ScreenService, ReportsAnAddressItCannotListenOn)

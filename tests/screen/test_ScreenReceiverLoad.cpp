@@ -1,0 +1,165 @@
+// The screen receiver against a screen server that sends strips declaring huge pictures with
+// hardly any data, while the user-interface thread goes on as the control window's does.
+#include "uReceiveBmp.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+long ResidentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Strip 0 of an RLE8 image of 8192 × 341 a strip (64 MiB for the 24 strips) in 58 bytes, framed
+// with its 32-bit little-endian length: a run of 2, end of line, end of bitmap.
+const unsigned char kHostileFrame[] = {
+    58,   0,    0,    0,                      // frame length
+    0,    0,    0,    0,                      // not used
+    0,    0,    0,    0,                      // strip index 0
+    40,   0,    0,    0,                      // header size
+    0x00, 0x20, 0,    0,                      // width 8192
+    0x55, 0x01, 0,    0,                      // height 341
+    1,    0,    8,    0,                      // planes 1, 8 bits a pixel
+    1,    0,    0,    0,                      // RLE8
+    6,    0,    0,    0,                      // 6 bytes of codes
+    0,    0,    0,    0,    0,    0,    0, 0, // resolution
+    1,    0,    0,    0,    0,    0,    0, 0, // one colour, all important
+    0x20, 0x40, 0x60, 0,                      // the colour
+    0x02, 0x07, 0x00, 0x00, 0x00, 0x01,       // the codes
+};
+static_assert(sizeof kHostileFrame == 4 + 58);
+
+// Accepts one receiver on loopback and sends it the hostile strip every 250 ms until told to stop.
+class HostileScreenServer
+{
+public:
+    HostileScreenServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(m_listener, 4);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~HostileScreenServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    uint16_t Port() const { return m_port; }
+    int Sent() const { return m_sent; }
+
+private:
+    void Serve()
+    {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        while (!m_stop) {
+            if (::send(fd, kHostileFrame, sizeof kHostileFrame, MSG_NOSIGNAL) != ssize_t(sizeof kHostileFrame))
+                break;
+            ++m_sent;
+            for (int i = 0; i < 25 && !m_stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::close(fd);
+    }
+
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_sent{0};
+    std::thread m_thread;
+};
+
+TEST(ScreenReceiverLoad, HugePicturesDeclaredInTinyStripsNeitherStallTheWindowThreadNorGrowMemory)
+{
+    HostileScreenServer server;
+    QObject context;
+    tScreenReceiver receiver(&context);
+    receiver.start();
+    receiver.SetConnectionParams(QStringLiteral("0.0.0.0:0,127.0.0.1:%1").arg(server.Port()));
+    receiver.SetActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.Active(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sent() >= 2; }, 5000));
+    const long startKiB = ResidentKiB();
+
+    // A timer of 10 ms on this thread measures how late it fires; the state is read as the
+    // control window's state line reads it, only more often.
+    constexpr int kTickMs = 10;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = clock.elapsed();
+    std::vector<qint64> lateMs;
+    long peakKiB = startKiB;
+    int ticks = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(kTickMs);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        lateMs.push_back(now - lastTick - kTickMs);
+        lastTick = now;
+        if (++ticks % 10 == 0) {
+            (void)receiver.State();
+            (void)receiver.Active();
+            peakKiB = std::max(peakKiB, ResidentKiB());
+        }
+    });
+    tick.start();
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    tick.stop();
+
+    EXPECT_GE(server.Sent(), 30);
+    EXPECT_EQ(receiver.State(), tScreenReceiver::LinkState::Connected);
+    EXPECT_EQ(receiver.ImagesReceived(), 0u);
+    // Waiting for the receiver makes many ticks late; a machine busy with other work may delay
+    // one now and then, which the 99th percentile leaves out.
+    ASSERT_GT(lateMs.size(), 100u);
+    std::sort(lateMs.begin(), lateMs.end());
+    EXPECT_LE(lateMs[lateMs.size() * 99 / 100], 50) << "worst " << lateMs.back() << " ms";
+    EXPECT_LE(peakKiB - startKiB, 32 * 1024) << "from " << startKiB << " KiB";
+    receiver.SetActive(false);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
