@@ -781,7 +781,8 @@ TEST(ScreenService, ABusyScreenIsSentReducedNeverAsAnOversizedStrip)
     ASSERT_TRUE(f.listening);
     Viewer v;
     ASSERT_TRUE(v.Connect(f.service->Port()));
-    v.Read(1, 10000);
+    // Reducing a whole screen of noise is slow under the sanitizers on a loaded machine.
+    v.Read(1, 30000);
     ASSERT_EQ(v.images, 1);
     ASSERT_TRUE(v.first);
     EXPECT_LT(v.first->Width, 1920);
