@@ -98,6 +98,7 @@ public:
     // Writes the recorded conversations into the archive; none without an archive directory.
     SimRecorder* recorder() { return m_recorder.get(); }
     void setAnswerSeconds(int seconds) { m_config.answerSeconds = seconds; }
+    void setControlStopReply(bool reply) { m_config.controlStopReply = reply; }
     bool sendPresenceQuery(int client);
     bool sendBeep(int client);
     bool sendServerInfo(int client, uint8_t kind = 0);

@@ -57,6 +57,8 @@ quoted with "" when they hold blanks or commas; lines starting with # or ; are c
   calls: 90                                    seconds between operators calling a supervisor (0 never)
   archive: DIR                                 the recordings' directory (--archive wins)
   conversation: 4, 30                          shortest and longest recorded conversation, seconds
+  controlstop: none                            what a stop of control gets: none (default) or
+                                               reply (an "ended" control reply)
   account: LOGIN, PASSWORD, OPERATOR, HEADSET  a supervisor account; HEADSET is its headset node or -1
   operator: WS, OPERATOR, NAME[, OPTION...]    a workstation 1..127 of the active list; options:
         nointercom, supervisor (a "CWSService" entry), absent (arrives later), recording,
@@ -79,6 +81,7 @@ const char* const kConsoleHelp = R"(Commands (client 0 = every registered client
   arrive WS | leave WS         an operator logs in or out
   intercom WS PEER             set an operator's intercom state (PEER -N: it calls workstation N)
   answer SECONDS               delay before operators answer calls (-1 never)
+  controlstop none|reply       what a supervisor's stop of control gets back
   call WS [SUPERVISOR]         operator WS calls a supervisor's workstation (default: the first free one)
   record                       end the recorded conversations in progress and write them now
   presence CLIENT              send a presence query and check the reply
@@ -288,6 +291,8 @@ bool command(SimServer& server, const QString& line)
             say(QStringLiteral("  %1").arg(f));
     } else if (verb == u"answer" && args.size() == 1 && toInt(args[0], &a)) {
         server.setAnswerSeconds(a);
+    } else if (verb == u"controlstop" && args.size() == 1 && (args[0] == u"none" || args[0] == u"reply")) {
+        server.setControlStopReply(args[0] == u"reply");
     } else if (verb == u"presence" && args.size() == 1 && toInt(args[0], &a)) {
         std::vector<int> ids;
         for (const ClientInfo& c : server.clients())

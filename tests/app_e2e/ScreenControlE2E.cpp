@@ -6,6 +6,7 @@
 #include "ActiveRMTs.h"
 #include "BLK.h"
 #include "ControlMenu.h"
+#include "HeaderLine.h"
 #include "IntBytes.h"
 #include "SimScreen.h"
 #include "SimServer.h"
@@ -243,6 +244,10 @@ TEST_F(ScreenE2E, TheScreenIsShownGreyAsQtReadsTheSameBitmap)
     EXPECT_TRUE(Window().StateText().contains(QStringLiteral("кадр/с"))) << Window().StateText().toStdString();
     EXPECT_TRUE(Window().AccompanyText().isEmpty());
     EXPECT_FALSE(Window().RMTImage()->Stretched());
+    // The header's "Контроль" is on the framework's half-bright green with white text.
+    Main().HeaderLineTick();
+    EXPECT_EQ(Main().HeaderLine()->SectionInfo(1).Background, QColor(0x00, 0x80, 0x00));
+    EXPECT_EQ(Main().HeaderLine()->SectionInfo(1).TextColor, QColor(0xFF, 0xFF, 0xFF));
 }
 
 TEST_F(ScreenE2E, InColourWhenGreyscaleIsOffOverTcpAndStretchedWhenLarger)
@@ -286,6 +291,59 @@ TEST_F(ScreenE2E, SwitchingStopsTheOldWorkstationFirstAndRelinksAfterTwoSeconds)
               QStringLiteral("\\\\%1\\ScreenCaptureServer").arg(OperatorAddress(2)));
     ASSERT_TRUE(WaitImages(2));
     EXPECT_EQ(ControlledRMT(), 2);
+}
+
+TEST_F(ScreenE2E, ChangingTheModeOnTheSameWorkstationStopsItFirstAndKeepsTheNewMode)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(2, 0);
+    ASSERT_TRUE(WaitImages(1));
+    Choose(2, 1);
+    ASSERT_TRUE(WaitSent(27, 3));
+    EXPECT_EQ(Sent(27), (QList<QByteArray>{Control(2, 0), Control(-2, 0), Control(2, 1)}));
+    ASSERT_TRUE(WaitImages(2));
+    EXPECT_EQ(ControlledRMT(), 2);
+    EXPECT_TRUE(Window().AccompanyMode());
+    Choose(2, 0);
+    ASSERT_TRUE(WaitSent(27, 5));
+    EXPECT_EQ(Sent(27).mid(3), (QList<QByteArray>{Control(-2, 0), Control(2, 0)}));
+    ASSERT_TRUE(WaitImages(2));
+    EXPECT_EQ(ControlledRMT(), 2);
+    EXPECT_FALSE(Window().AccompanyMode());
+}
+
+TEST_F(ScreenE2E, AServerThatAnswersTheStopLeavesTheNextWorkstationUnderControl)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    m_sim->setControlStopReply(true);
+    StartLoggedIn();
+    Choose(1, 0);
+    ASSERT_TRUE(WaitImages(1));
+    Choose(2, 1);
+    ASSERT_TRUE(WaitSent(27, 3));
+    EXPECT_EQ(Sent(27), (QList<QByteArray>{Control(1, 0), Control(-1, 0), Control(2, 1)}));
+    ASSERT_TRUE(WaitImages(2));
+    // The reply ending control of 1 came and went without touching control of 2.
+    EXPECT_EQ(ControlledRMT(), 2);
+    EXPECT_EQ(Sent(27).size(), 3);
+}
+
+TEST_F(ScreenE2E, TheHeadsetIndicatorFollowsControlOnAndOff)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    auto waitHeadset = [&](const QString& text) {
+        return QTest::qWaitFor([&] { return Main().StatusPanelText(2) == text; }, kWaitMs);
+    };
+    ASSERT_TRUE(waitHeadset(QStringLiteral("Гарн:ОТКЛ."))) << Main().StatusPanelText(2).toStdString();
+    Choose(2, 0);
+    // The operator's headset node is given in brackets while the supervisor's headset is on it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main().StatusPanelText(2).startsWith(QStringLiteral("Гарн:(")); },
+                                kWaitMs))
+        << Main().StatusPanelText(2).toStdString();
+    Window().StopControl();
+    EXPECT_TRUE(waitHeadset(QStringLiteral("Гарн:ОТКЛ."))) << Main().StatusPanelText(2).toStdString();
 }
 
 TEST_F(ScreenE2E, DisconnectSendsTheStopAndDropsTheScreenLink)
@@ -396,13 +454,38 @@ INSTANTIATE_TEST_SUITE_P(Keys, AccompanyKeys,
                                          KeyCase{"altAlone",
                                                  [](QWidget* w, QWidget*) {
                                                      QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-                                                     // Qt counts Alt as held in its own release, and so does the key
-                                                     // data.
-                                                     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+                                                     // Whatever modifiers the release carries, Alt is no longer
+                                                     // down once released: the context bit is clear.
+                                                     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
                                                      QApplication::sendEvent(w, &down);
                                                      QApplication::sendEvent(w, &up);
                                                  },
-                                                 {{0x104, 0x20380001, 0x12}, {0x105, 0xE0380001, 0x12}}},
+                                                 {{0x104, 0x20380001, 0x12}, {0x105, 0xC0380001, 0x12}}},
+                                         KeyCase{"fullScreenKeyIsKeptWholly",
+                                                 [](QWidget* w, QWidget*) {
+                                                     QTest::keyClick(w, Qt::Key_F12, Qt::ControlModifier);
+                                                 },
+                                                 {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
+                                         KeyCase{"boardKeyIsKeptEvenUnbound",
+                                                 [](QWidget* w, QWidget*) {
+                                                     QTest::keyClick(w, Qt::Key_F3, Qt::ControlModifier);
+                                                 },
+                                                 {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
+                                         KeyCase{"ctrlF4GoesToTheOperator",
+                                                 [](QWidget* w, QWidget*) {
+                                                     QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+                                                 },
+                                                 {{0x100, 0x001D0001, 0x11},
+                                                  {0x100, 0x003E0001, 0x73},
+                                                  {0x101, 0xC03E0001, 0x73},
+                                                  {0x101, 0xC01D0001, 0x11}}},
+                                         KeyCase{"aKeyUpWithoutItsDownIsNotSent",
+                                                 [](QWidget* w, QWidget*) {
+                                                     QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+                                                     QApplication::sendEvent(w, &up);
+                                                     QTest::keyClick(w, Qt::Key_B);
+                                                 },
+                                                 {{0x100, 0x00300001, 0x42}, {0x101, 0xC0300001, 0x42}}},
                                          KeyCase{"numericEnter",
                                                  [](QWidget* w, QWidget*) {
                                                      QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
@@ -426,6 +509,34 @@ TEST_F(ScreenE2E, KeysAreNotSentInPlainControl)
     QTest::qWait(300);
     EXPECT_TRUE(Sent(32).isEmpty());
     EXPECT_TRUE(Window().AccompanyText().isEmpty());
+}
+
+TEST_F(ScreenE2E, InPlainControlCtrlF4ClosesTheWindowAndEscAsksForTheBoard)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(1, 0);
+    ASSERT_TRUE(WaitImages(1));
+    // Nobody listening: Esc does nothing at all.
+    QTest::keyClick(&Window(), Qt::Key_Escape);
+    EXPECT_TRUE(Window().isVisible());
+    int boards = 0;
+    const auto connection = QObject::connect(&Window(), &TmdichControl::boardRequested, [&] { ++boards; });
+    QTest::keyClick(&Window(), Qt::Key_Escape);
+    EXPECT_EQ(boards, 1);
+    QTest::keyClick(&Window(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(ControlledRMT(), -1);
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_TRUE(Sent(32).isEmpty());
+
+    // Accompanying, both keys belong to the operator.
+    Choose(2, 1);
+    ASSERT_TRUE(WaitImages(1));
+    QTest::keyClick(&Window(), Qt::Key_Escape);
+    EXPECT_EQ(boards, 1);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(WaitSent(32, 2));
+    QObject::disconnect(connection);
 }
 
 TEST_F(ScreenE2E, TheControlledWorkstationLeavingClearsThePictureAndLaterImagesAreIgnored)
