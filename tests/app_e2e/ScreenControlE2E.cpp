@@ -1,7 +1,7 @@
 // Screen control end to end: the real windows against the simulator and its screen servers in
 // this process, offscreen. The control menu, outControl on the wire, the screen in the control
 // window against Qt's own reading of the same bitmap, the keys of the accompany mode.
-#include "E2EFixture.h"
+#include "ScreenFixture.h"
 
 #include "ActiveRMTs.h"
 #include "BLK.h"
@@ -28,134 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-
-namespace {
-
-constexpr int kWaitMs = 15000;
-
-// Loopback addresses of this process's simulated workstations: any 127.x.y.z is this machine,
-// and a second octet from 128 up never meets the demo's 127.0.1.N.
-QString OperatorAddress(int32_t ws)
-{
-    const pid_t pid = getpid();
-    return QStringLiteral("127.%1.%2.%3").arg(128 + ((pid >> 8) & 0x7f)).arg(pid & 0xff).arg(ws);
-}
-
-QByteArray Bytes32(int32_t v)
-{
-    return IntBytes(v);
-}
-
-QImage QtReading(const QByteArray& bitmap)
-{
-    QBuffer buffer;
-    buffer.setData(bitmap);
-    QImageReader reader(&buffer, "bmp");
-    return reader.read().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage Greyed(QImage image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            const int v = (qBlue(c) + qGreen(c) + qRed(c)) / 3;
-            image.setPixel(x, y, qRgb(v, v, v));
-        }
-    return image;
-}
-
-int DifferingPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c)
-            n += (x.pixel(c, r) & 0xffffff) != (y.pixel(c, r) & 0xffffff);
-    return n;
-}
-
-class ScreenE2E : public SimFixture
-{
-protected:
-    ScreenE2E() : SimFixture(kWaitMs) {}
-
-    // The screen servers go before the simulator they serve.
-    void StopServers() override
-    {
-        m_screens.reset();
-        m_sim.reset();
-    }
-
-    // The demo with this process's own workstation addresses and screen servers.
-    void StartSimulator(talvsim::SimConfig config, const QByteArray& iniExtra = {},
-                        talvsim::ScreenOptions screen = SmallScreens())
-    {
-        for (talvsim::SimOperator& op : config.operators)
-            op.address = OperatorAddress(op.workstation);
-        config.churnSeconds = 0;
-        config.presenceSeconds = 0;
-        ASSERT_NO_FATAL_FAILURE(SimFixture::StartSimulator(std::move(config), "[Common]\r\n" + iniExtra));
-        m_screens = std::make_unique<talvsim::SimScreens>(*m_sim, screen);
-        m_screens->sync();
-    }
-    static talvsim::ScreenOptions SmallScreens()
-    {
-        talvsim::ScreenOptions o;
-        o.width = 320;
-        o.height = 240;
-        o.imagesPerSecond = 10;
-        return o;
-    }
-
-    void StartLoggedIn()
-    {
-        ASSERT_NO_FATAL_FAILURE(LogIn());
-        // The list of workstations and the headset have arrived.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveRMTs().Count() > 0; }, kWaitMs));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return BLK && BLK->HeadsetNode >= 0 && BLK->IsMine(BLK->HeadsetNode); }, kWaitMs));
-    }
-
-    TmdichControl& Window() { return *m_program->ControlWindow(); }
-
-    // Opens the control menu from the header and returns what it holds.
-    QList<QList<QAction*>> OpenMenu()
-    {
-        Main().HeaderSectionClicked(1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Main().ActiveRMTMenu()->isVisible(); }, kWaitMs));
-        return Window().ControlMenu()->Columns();
-    }
-    void CloseMenu() { Main().ActiveRMTMenu()->close(); }
-
-    // Chooses "N (operator) name" in column 0 (control) or 1 (accompany).
-    void Choose(int32_t ws, int column)
-    {
-        const auto columns = OpenMenu();
-        ASSERT_EQ(columns.size(), 2);
-        QAction* item = nullptr;
-        for (QAction* a : columns[column])
-            if (a->text().startsWith(QString::number(ws) + u' '))
-                item = a;
-        ASSERT_TRUE(item) << ws;
-        CloseMenu();
-        item->trigger();
-    }
-
-    bool WaitImages(int more)
-    {
-        const int target = Window().ImagesShown() + more;
-        return QTest::qWaitFor([&] { return Window().ImagesShown() >= target; }, kWaitMs);
-    }
-    static QByteArray Control(int32_t ws, uint8_t mode) { return QByteArray(1, char(27)) + Bytes32(ws) + char(mode); }
-
-    std::unique_ptr<talvsim::SimScreens> m_screens;
-};
-
-} // namespace
 
 TEST_F(ScreenE2E, MenuWithoutOperatorWorkstationsSaysSo)
 {
@@ -224,6 +96,43 @@ TEST_F(ScreenE2E, MenuHasBothColumnsAndTicksTheAccompaniedWorkstation)
             EXPECT_EQ(columns[c][i]->isChecked(), c == 1 && i == 2) << c << "," << i;
     CloseMenu();
     EXPECT_EQ(Window().AccompanyText(), QStringLiteral("Сопровождение: клавиши передаются на РМТ 2"));
+}
+
+TEST_F(ScreenE2E, TheFirstDownHighlightsTheFirstWorkstationHoweverTheMenuWasOpened)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    // Keys go where the application sends them while a popup is open: to its focus widget, or
+    // to the popup itself.
+    auto press = [](Qt::Key key) {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_TRUE(popup);
+        QWidget* receiver = popup->focusWidget() ? popup->focusWidget() : popup;
+        QTest::keyClick(receiver, key);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> openings = {
+        {"header", [&] { Main().HeaderSectionClicked(1); }},
+        {"functions menu item",
+         [&] { Main().FunctionsMenu()->findChild<QAction*>(QStringLiteral("miControl"))->trigger(); }},
+        {"shortcut", [&] { QTest::keyClick(&Main(), Qt::Key_F5, Qt::ControlModifier); }},
+    };
+    int chosen = 0;
+    for (const auto& [how, open] : openings) {
+        SCOPED_TRACE(how);
+        open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Main().ActiveRMTMenu()->isVisible(); }, kWaitMs));
+        const auto columns = Window().ControlMenu()->Columns();
+        ASSERT_EQ(columns.size(), 2);
+        press(Qt::Key_Down);
+        EXPECT_EQ(Window().ControlMenu()->ColumnsWidget()->Current(), columns[0][1]);
+        press(Qt::Key_Down);
+        EXPECT_EQ(Window().ControlMenu()->ColumnsWidget()->Current(), columns[0][2]);
+        press(Qt::Key_Return);
+        EXPECT_FALSE(Main().ActiveRMTMenu()->isVisible());
+        ++chosen;
+        ASSERT_TRUE(WaitSent(27, 1 + 2 * (chosen - 1)));
+        EXPECT_EQ(Sent(27).last(), Control(2, 0));
+    }
 }
 
 TEST_F(ScreenE2E, TheScreenIsShownGreyAsQtReadsTheSameBitmap)

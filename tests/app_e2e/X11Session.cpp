@@ -1,0 +1,111 @@
+#include "X11Session.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int Spawn(const QString& program, const QStringList& args, const QString& display)
+{
+    const QByteArray exe = program.toLocal8Bit();
+    std::vector<QByteArray> storage;
+    storage.push_back(exe);
+    for (const QString& a : args)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray displayValue = display.toLocal8Bit();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!displayValue.isEmpty())
+            setenv("DISPLAY", displayValue.constData(), 1);
+        // Neither tool has anything to say that a test wants to read.
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execv(exe.constData(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void End(int& pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = 0;
+            return;
+        }
+        QThread::msleep(20);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+}
+
+} // namespace
+
+bool X11Session::Start(const QList<int>& displays)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xvfb.isEmpty() || openbox.isEmpty() || xdotool.isEmpty()) {
+        m_error = QStringLiteral("Xvfb, openbox or xdotool is not installed");
+        return false;
+    }
+    for (int n : displays) {
+        // A display in use has its socket already; its lock file may be stale, the socket not.
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        if (QFileInfo::exists(socket))
+            continue;
+        m_display = QStringLiteral(":%1").arg(n);
+        m_xvfb = Spawn(xvfb, {m_display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                       {});
+        for (int i = 0; i < 100 && !QFileInfo::exists(socket); ++i)
+            QThread::msleep(50);
+        if (!QFileInfo::exists(socket)) {
+            End(m_xvfb);
+            continue;
+        }
+        qputenv("DISPLAY", m_display.toLocal8Bit());
+        m_openbox = Spawn(openbox, {QStringLiteral("--sm-disable")}, m_display);
+        // openbox takes the display's window management in a moment; xdotool can ask for it.
+        for (int i = 0; i < 100; ++i) {
+            QProcess p;
+            p.start(xdotool, {QStringLiteral("getactivewindow")});
+            p.waitForFinished(2000);
+            if (p.exitCode() == 0 || p.readAllStandardError().contains("no window"))
+                break;
+            QThread::msleep(50);
+        }
+        QThread::msleep(300);
+        return true;
+    }
+    m_error = QStringLiteral("no free display among the ones this test may use");
+    return false;
+}
+
+void X11Session::Stop()
+{
+    End(m_openbox);
+    End(m_xvfb);
+}
+
+bool X11Session::Xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
