@@ -24,6 +24,9 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -133,6 +136,115 @@ TEST_F(ScreenE2E, TheFirstDownHighlightsTheFirstWorkstationHoweverTheMenuWasOpen
         ASSERT_TRUE(WaitSent(27, 1 + 2 * (chosen - 1)));
         EXPECT_EQ(Sent(27).last(), Control(2, 0));
     }
+}
+
+namespace {
+
+QImage Drawn(QWidget& w)
+{
+    w.ensurePolished();
+    w.resize(w.sizeHint());
+    return w.grab().toImage();
+}
+
+QImage PictureOf(const QAction* a)
+{
+    return a ? a->icon().pixmap(24, 24).toImage() : QImage();
+}
+
+} // namespace
+
+TEST_F(ScreenE2E, MenusShowNoEmptyBoxTakeAmpersandsAsTextAndShareTheirPictures)
+{
+    talvsim::SimConfig config = talvsim::SimConfig::demo();
+    for (talvsim::SimOperator& op : config.operators)
+        if (op.workstation == 2)
+            op.name = QStringLiteral("Петрова & Сын");
+    StartSimulator(config);
+    StartLoggedIn();
+
+    // An unticked item of the control menu's columns looks like an item that cannot be ticked;
+    // a ticked one shows its tick.
+    QAction plain(QStringLiteral("1 (101) Иванова Анна"));
+    QAction unticked(plain.text());
+    unticked.setCheckable(true);
+    QAction ticked(plain.text());
+    ticked.setCheckable(true);
+    ticked.setChecked(true);
+    TMenuColumns withPlain(nullptr, {{&plain}});
+    TMenuColumns withUnticked(nullptr, {{&unticked}});
+    TMenuColumns withTicked(nullptr, {{&ticked}});
+    EXPECT_EQ(Drawn(withUnticked), Drawn(withPlain));
+    EXPECT_NE(Drawn(withTicked), Drawn(withPlain));
+    // The same in the menus the main window's style draws (the recording menu).
+    QStyle* menuStyle = Main().AudioRecordingMenu()->style();
+    auto drawItem = [&](QStyleOptionMenuItem::CheckType type, bool checked) {
+        QStyleOptionMenuItem o;
+        o.initFrom(Main().AudioRecordingMenu());
+        o.rect = QRect(0, 0, 200, 24);
+        o.menuRect = o.rect;
+        o.text = plain.text();
+        o.menuItemType = QStyleOptionMenuItem::Normal;
+        o.menuHasCheckableItems = true;
+        o.checkType = type;
+        o.checked = checked;
+        o.maxIconWidth = 28;
+        QImage image(o.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        menuStyle->drawControl(QStyle::CE_MenuItem, &o, &p, Main().AudioRecordingMenu());
+        return image;
+    };
+    EXPECT_EQ(drawItem(QStyleOptionMenuItem::NonExclusive, false), drawItem(QStyleOptionMenuItem::NotCheckable, false));
+    EXPECT_NE(drawItem(QStyleOptionMenuItem::NonExclusive, true), drawItem(QStyleOptionMenuItem::NotCheckable, false));
+
+    // The ampersand is shown as itself and the item still starts control of its workstation.
+    const auto columns = OpenMenu();
+    ASSERT_EQ(columns.size(), 2);
+    const QString name = QStringLiteral("2 (102) Петрова & Сын");
+    QAction* item = columns[0].value(2);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty()) << item->text().toStdString();
+    EXPECT_EQ(QString(item->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), name);
+    QAction* controlOff = columns[0].last();
+    const QImage controlOffPicture = PictureOf(controlOff);
+    CloseMenu();
+    item->trigger();
+    ASSERT_TRUE(WaitSent(27, 1));
+    EXPECT_EQ(Sent(27).value(0), Control(2, 0));
+
+    Main().HeaderSectionClicked(2);
+    QMenu* recording = Main().AudioRecordingMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recording->isVisible(); }, kWaitMs));
+    QAction* recordingItem = nullptr;
+    for (QAction* a : recording->actions())
+        if (a->text().startsWith(QStringLiteral("2 ")))
+            recordingItem = a;
+    ASSERT_TRUE(recordingItem);
+    EXPECT_TRUE(QKeySequence::mnemonic(recordingItem->text()).isEmpty());
+    EXPECT_EQ(QString(recordingItem->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), name);
+    // Picture 1 is the same in both menus.
+    EXPECT_EQ(PictureOf(recording->actions().last()), controlOffPicture);
+    recording->close();
+}
+
+TEST_F(ScreenE2E, BothMenusShowTheSamePictureWhenNoWorkstationIsActive)
+{
+    talvsim::SimConfig config = talvsim::SimConfig::demo();
+    std::erase_if(config.operators, [](const talvsim::SimOperator& op) { return !op.supervisor; });
+    StartSimulator(config);
+    StartLoggedIn();
+    const auto columns = OpenMenu();
+    ASSERT_EQ(columns.size(), 1);
+    const QImage control = PictureOf(columns[0].value(0));
+    CloseMenu();
+    Main().HeaderSectionClicked(2);
+    QMenu* recording = Main().AudioRecordingMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recording->isVisible(); }, kWaitMs));
+    ASSERT_EQ(recording->actions().size(), 1);
+    EXPECT_FALSE(control.isNull());
+    EXPECT_EQ(PictureOf(recording->actions().value(0)), control);
+    recording->close();
 }
 
 TEST_F(ScreenE2E, TheScreenIsShownGreyAsQtReadsTheSameBitmap)
