@@ -287,6 +287,10 @@ bool command(SimServer& server, const QString& line)
         });
         if (!archive)
             say(QStringLiteral("record: no archive directory"));
+        else if (files.isEmpty())
+            say(QStringLiteral("record: no conversation in progress"));
+        else
+            say(QStringLiteral("record: %1 conversation(s) ended and written:").arg(files.size()));
         for (const QString& f : files)
             say(QStringLiteral("  %1").arg(f));
     } else if (verb == u"answer" && args.size() == 1 && toInt(args[0], &a)) {

@@ -286,6 +286,18 @@ TEST_F(ScreenE2E, InColourWhenGreyscaleIsOffOverTcpAndStretchedWhenLarger)
     const QImage shown = Window().RMTImage()->Picture();
     EXPECT_EQ(DifferingPixels(shown, QtReading(Window().LastBitmap())), 0);
     EXPECT_EQ(shown.size(), QSize(1280, 720));
+    // The drawn desktop comes in the workstation screen server's palette: 6 red, 7 green and 6 blue
+    // levels, index (red × 7 + green) × 6 + blue, entries blue, green, red, 0.
+    const QByteArray bitmap = Window().LastBitmap();
+    ASSERT_GE(bitmap.size(), 54 + 252 * 4);
+    EXPECT_EQ(ReadIntBytes(bitmap, 14 + 32), 252);
+    auto entry = [&](int i) { return bitmap.mid(54 + 4 * i, 4).toHex().toStdString(); };
+    EXPECT_EQ(entry(0), "00000000");
+    EXPECT_EQ(entry(1), "33000000");   // blue 51
+    EXPECT_EQ(entry(6), "002a0000");   // green 42
+    EXPECT_EQ(entry(42), "00003300");  // red 51
+    EXPECT_EQ(entry(104), "667f6600"); // red 102, green 127, blue 102: the middle grey's nearest
+    EXPECT_EQ(entry(251), "ffffff00");
     // 1280 × 720 is wider and taller than the control window of a 1024 × 768 screen.
     EXPECT_LT(Window().width(), 1280);
     EXPECT_LT(Window().height(), 720);
