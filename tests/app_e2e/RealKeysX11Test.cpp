@@ -4,6 +4,7 @@
 #include "X11Session.h"
 
 #include "HeaderLine.h"
+#include "InterCom.h"
 #include "ScreenKeys.h"
 
 #include <QApplication>

@@ -25,12 +25,15 @@ QString RunConsole(const QStringList& extraArgs, const QByteArray& input)
     return QString::fromUtf8(sim.readAllStandardOutput());
 }
 
-// The command words of the help text: each line's first word, and the first word after each " | ".
+// The command words of the help text (after its "Commands" line): each line's first word, and
+// the first word after each " | ".
 QStringList HelpVerbs(const QString& help)
 {
     QStringList verbs;
+    bool inList = false;
     for (const QString& line : help.split(u'\n')) {
-        if (!line.startsWith(QStringLiteral("  ")))
+        inList = inList || line.startsWith(QStringLiteral("Commands"));
+        if (!inList || !line.startsWith(QStringLiteral("  ")))
             continue;
         const QString usage = line.trimmed().section(QStringLiteral("  "), 0, 0);
         for (const QString& alternative : usage.split(QStringLiteral(" | ")))
