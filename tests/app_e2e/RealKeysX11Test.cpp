@@ -155,6 +155,12 @@ const PhysicalKey kPadNumLockOff[] = {
     {"Pad0Insert", 90, 0x2D, 0x52, false}, {"PadDelete", 91, 0x2E, 0x53, false},
 };
 
+// xdotool takes a lone digit for a key symbol: key code 9 goes by its name.
+QString XdotoolKey(const PhysicalKey& k)
+{
+    return k.x11 < 10 ? QStringLiteral("Escape") : QString::number(k.x11);
+}
+
 std::vector<WinKey> Expected(const PhysicalKey& k)
 {
     if (k.kept)
@@ -183,11 +189,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
         ASSERT_NO_FATAL_FAILURE(Choose(2, 1));
         ASSERT_TRUE(WaitImages(1));
-        ASSERT_TRUE(X11Session::Xdotool(
-            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(Main().winId())}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &Main(); }, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(ActivateMain());
         Window().setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &Window(); }, kWaitMs));
+    }
+
+    // The window manager takes a moment after a window is mapped before it will activate it.
+    void ActivateMain()
+    {
+        const QStringList args = {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                  QString::number(Main().winId())};
+        ASSERT_TRUE(QTest::qWaitFor([&] { return X11Session::Xdotool(args); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &Main(); }, kWaitMs));
     }
 
     std::vector<WinKey> SentKeys() const
@@ -203,11 +216,12 @@ protected:
 
     // Types the keys and returns what went to the workstation meanwhile; a marker key (A)
     // afterwards shows that everything before it has arrived.
-    std::vector<WinKey> Type(const QStringList& keys)
+    std::vector<WinKey> Type(const QStringList& keys) { return Run(QStringList{QStringLiteral("key")} + keys); }
+    // The same for any xdotool command line, such as keydown and keyup in a chosen order.
+    std::vector<WinKey> Run(const QStringList& xdotoolArgs)
     {
         const size_t before = SentKeys().size();
-        for (const QString& k : keys)
-            EXPECT_TRUE(X11Session::Xdotool({QStringLiteral("key"), k})) << k.toStdString();
+        EXPECT_TRUE(X11Session::Xdotool(xdotoolArgs)) << xdotoolArgs.join(u' ').toStdString();
         EXPECT_TRUE(X11Session::Xdotool({QStringLiteral("key"), QStringLiteral("38")}));
         const std::vector<WinKey> marker = {{0x100, 0x001E0001, 0x41}, {0x101, 0xC01E0001, 0x41}};
         EXPECT_TRUE(QTest::qWaitFor(
@@ -220,6 +234,14 @@ protected:
         if (all.size() < before + 2)
             return {};
         return {all.begin() + qsizetype(before), all.end() - 2};
+    }
+
+    // A modifier held round a key, as a person types it.
+    std::vector<WinKey> Chord(const char* modifier, const char* key)
+    {
+        const QString m = QLatin1String(modifier), k = QLatin1String(key);
+        return Run({QStringLiteral("keydown"), m, QStringLiteral("keydown"), k, QStringLiteral("keyup"), k,
+                    QStringLiteral("keyup"), m});
     }
 
     // Keeps the items of the kept keys from acting, counting instead.
@@ -249,7 +271,7 @@ TEST_F(RealKeys, EveryKeyOfA105KeyKeyboardReachesTheWorkstationAsWindowsGivesIt)
     ASSERT_TRUE(mixer && params);
     for (const PhysicalKey& k : kKeyboard) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(Type({QString::number(k.x11)}), Expected(k));
+        EXPECT_EQ(Type({XdotoolKey(k)}), Expected(k));
     }
     EXPECT_EQ(*mixer, 1);
     EXPECT_EQ(*params, 1);
@@ -257,7 +279,7 @@ TEST_F(RealKeys, EveryKeyOfA105KeyKeyboardReachesTheWorkstationAsWindowsGivesIt)
     ASSERT_EQ(Type({QStringLiteral("77")}).size(), 2u);
     for (const PhysicalKey& k : kPadNumLockOff) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(Type({QString::number(k.x11)}), Expected(k));
+        EXPECT_EQ(Type({XdotoolKey(k)}), Expected(k));
     }
 }
 
@@ -270,7 +292,14 @@ TEST_F(RealKeys, AltAndItsCombinationsAreSystemKeysAndAltsOwnReleaseIsNotInConte
                                       {0x104, 0x202D0001, 0x58},
                                       {0x105, 0xE02D0001, 0x58},
                                       {0x105, 0xC0380001, 0x12}};
-    EXPECT_EQ(Type({QStringLiteral("alt+x")}), want);
+    EXPECT_EQ(Run({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("keydown"), QStringLiteral("x"),
+                   QStringLiteral("keyup"), QStringLiteral("x"), QStringLiteral("keyup"), QStringLiteral("alt")}),
+              want);
+    // xdotool's own combination lets Alt go first: X's release then has Alt no longer down.
+    EXPECT_EQ(Type({QStringLiteral("alt+x")}), (std::vector<WinKey>{{0x104, 0x20380001, 0x12},
+                                                                    {0x104, 0x202D0001, 0x58},
+                                                                    {0x105, 0xC0380001, 0x12},
+                                                                    {0x101, 0xC02D0001, 0x58}}));
 }
 
 TEST_F(RealKeys, TheProgramsOwnKeysSendNothingAndEveryKeyUpFollowsItsKeyDown)
@@ -278,23 +307,24 @@ TEST_F(RealKeys, TheProgramsOwnKeysSendNothingAndEveryKeyUpFollowsItsKeyDown)
     ASSERT_NO_FATAL_FAILURE(StartAccompanying());
     const std::vector<WinKey> ctrl = {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}};
     ASSERT_TRUE(Main().HeaderVisible());
+    // xdotool's combination lets Ctrl go before F12; F12's release must not follow alone.
     EXPECT_EQ(Type({QStringLiteral("ctrl+F12")}), ctrl);
     EXPECT_FALSE(Main().HeaderVisible());
-    EXPECT_EQ(Type({QStringLiteral("ctrl+F12")}), ctrl);
+    EXPECT_EQ(Chord("ctrl", "F12"), ctrl);
     EXPECT_TRUE(Main().HeaderVisible());
     // The board's key sends nothing even before a board takes it.
-    EXPECT_EQ(Type({QStringLiteral("ctrl+F3")}), ctrl);
+    EXPECT_EQ(Chord("ctrl", "F3"), ctrl);
     int* intercom = CountInsteadOf("miInterCom");
     ASSERT_TRUE(intercom);
-    EXPECT_EQ(Type({QStringLiteral("ctrl+F2")}), ctrl);
+    EXPECT_EQ(Chord("ctrl", "F2"), ctrl);
     EXPECT_EQ(*intercom, 1);
     // Ctrl+F4 and Ctrl+Tab are the operator's.
-    EXPECT_EQ(Type({QStringLiteral("ctrl+F4")}), (std::vector<WinKey>{{0x100, 0x001D0001, 0x11},
+    EXPECT_EQ(Chord("ctrl", "F4"), (std::vector<WinKey>{{0x100, 0x001D0001, 0x11},
                                                                       {0x100, 0x003E0001, 0x73},
                                                                       {0x101, 0xC03E0001, 0x73},
                                                                       {0x101, 0xC01D0001, 0x11}}));
     EXPECT_TRUE(Window().isVisible());
-    EXPECT_EQ(Type({QStringLiteral("ctrl+Tab")}), (std::vector<WinKey>{{0x100, 0x001D0001, 0x11},
+    EXPECT_EQ(Chord("ctrl", "Tab"), (std::vector<WinKey>{{0x100, 0x001D0001, 0x11},
                                                                        {0x100, 0x000F0001, 0x09},
                                                                        {0x101, 0xC00F0001, 0x09},
                                                                        {0x101, 0xC01D0001, 0x11}}));
@@ -316,8 +346,7 @@ TEST_F(RealKeys, TheControlMenuOpenedByAClickOnTheHeaderAnswersTheArrowKeys)
 {
     ASSERT_NO_FATAL_FAILURE(StartSimulator(talvsim::SimConfig::demo()));
     ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
-    ASSERT_TRUE(X11Session::Xdotool(
-        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(Main().winId())}));
+    ASSERT_NO_FATAL_FAILURE(ActivateMain());
     THeaderLine* header = Main().HeaderLine();
     const QPoint at = header->mapToGlobal(QPoint(header->SectionLeft(1) + 10, header->height() / 2));
     ASSERT_TRUE(X11Session::Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),

@@ -1,11 +1,14 @@
 #include "X11Session.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,7 +83,22 @@ bool X11Session::Start(const QList<int>& displays)
             continue;
         }
         qputenv("DISPLAY", m_display.toLocal8Bit());
-        m_openbox = Spawn(openbox, {QStringLiteral("--sm-disable")}, m_display);
+        // The window manager as installed, but without its key bindings: those (Print starts a
+        // screenshot tool, for one) would take keys the tests type to the program.
+        QStringList openboxArgs = {QStringLiteral("--sm-disable")};
+        QFile rc(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        if (m_config.isValid() && rc.open(QIODevice::ReadOnly)) {
+            QString text = QString::fromUtf8(rc.readAll());
+            text.replace(QRegularExpression(QStringLiteral("<keyboard>.*</keyboard>"),
+                                            QRegularExpression::DotMatchesEverythingOption),
+                         QStringLiteral("<keyboard></keyboard>"));
+            QFile own(m_config.filePath(QStringLiteral("rc.xml")));
+            if (own.open(QIODevice::WriteOnly) && own.write(text.toUtf8()) > 0) {
+                own.close();
+                openboxArgs << QStringLiteral("--config-file") << own.fileName();
+            }
+        }
+        m_openbox = Spawn(openbox, openboxArgs, m_display);
         // openbox takes the display's window management in a moment; xdotool can ask for it.
         for (int i = 0; i < 100; ++i) {
             QProcess p;
@@ -107,5 +125,9 @@ bool X11Session::Xdotool(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok)
+        std::fprintf(stderr, "xdotool %s: %s\n", args.join(u' ').toLocal8Bit().constData(),
+                     p.readAllStandardError().constData());
+    return ok;
 }

@@ -5,6 +5,7 @@
 // X server's test extension with xdotool.
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 class X11Session
 {
@@ -24,6 +25,7 @@ private:
     int m_openbox = 0;
     QString m_display;
     QString m_error;
+    QTemporaryDir m_config;
 };
 
 // The session of this test program; not running when the tools are missing.
