@@ -119,9 +119,12 @@ TEST_F(MainWindow, EveryKeyShownInTheFunctionsMenuWorksFromTheProgramsWindowsAnd
         const char* item;
         QKeySequence keys;
     } shown[] = {
-        {"miInterCom", QKeySequence(Qt::CTRL | Qt::Key_F2)}, {"miControl", QKeySequence(Qt::CTRL | Qt::Key_F5)},
-        {"miRMTRecording", QKeySequence(Qt::CTRL | Qt::Key_F6)}, {"miListen", QKeySequence(Qt::CTRL | Qt::Key_F11)},
-        {"miFullScreen", QKeySequence(Qt::CTRL | Qt::Key_F12)}, {"miMixer", QKeySequence(Qt::Key_F8)},
+        {"miInterCom", QKeySequence(Qt::CTRL | Qt::Key_F2)},
+        {"miControl", QKeySequence(Qt::CTRL | Qt::Key_F5)},
+        {"miRMTRecording", QKeySequence(Qt::CTRL | Qt::Key_F6)},
+        {"miListen", QKeySequence(Qt::CTRL | Qt::Key_F11)},
+        {"miFullScreen", QKeySequence(Qt::CTRL | Qt::Key_F12)},
+        {"miMixer", QKeySequence(Qt::Key_F8)},
         {"miParams", QKeySequence(Qt::Key_F9)},
     };
     Main().OpenInterCom();
@@ -139,8 +142,8 @@ TEST_F(MainWindow, EveryKeyShownInTheFunctionsMenuWorksFromTheProgramsWindowsAnd
         QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
         int triggered = 0;
         QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
-        for (QWidget* target : {static_cast<QWidget*>(&Main()), control,
-                                static_cast<QWidget*>(m_program->InterComWindow())}) {
+        for (QWidget* target :
+             {static_cast<QWidget*>(&Main()), control, static_cast<QWidget*>(m_program->InterComWindow())}) {
             target->window()->activateWindow();
             target->setFocus();
             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == target->window(); }, kWaitMs));

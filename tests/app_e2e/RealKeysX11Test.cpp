@@ -149,10 +149,12 @@ const PhysicalKey kKeyboard[] = {
 
 // The keypad with Num Lock off gives the navigation keys, without the extended flag.
 const PhysicalKey kPadNumLockOff[] = {
-    {"Pad7Home", 79, 0x24, 0x47, false},   {"Pad8Up", 80, 0x26, 0x48, false},    {"Pad9PageUp", 81, 0x21, 0x49, false},
-    {"Pad4Left", 83, 0x25, 0x4B, false},   {"Pad5Clear", 84, 0x0C, 0x4C, false}, {"Pad6Right", 85, 0x27, 0x4D, false},
-    {"Pad1End", 87, 0x23, 0x4F, false},    {"Pad2Down", 88, 0x28, 0x50, false},  {"Pad3PageDown", 89, 0x22, 0x51, false},
-    {"Pad0Insert", 90, 0x2D, 0x52, false}, {"PadDelete", 91, 0x2E, 0x53, false},
+    {"Pad7Home", 79, 0x24, 0x47, false},     {"Pad8Up", 80, 0x26, 0x48, false},
+    {"Pad9PageUp", 81, 0x21, 0x49, false},   {"Pad4Left", 83, 0x25, 0x4B, false},
+    {"Pad5Clear", 84, 0x0C, 0x4C, false},    {"Pad6Right", 85, 0x27, 0x4D, false},
+    {"Pad1End", 87, 0x23, 0x4F, false},      {"Pad2Down", 88, 0x28, 0x50, false},
+    {"Pad3PageDown", 89, 0x22, 0x51, false}, {"Pad0Insert", 90, 0x2D, 0x52, false},
+    {"PadDelete", 91, 0x2E, 0x53, false},
 };
 
 // xdotool takes a lone digit for a key symbol: key code 9 goes by its name.
@@ -288,10 +290,8 @@ TEST_F(RealKeys, AltAndItsCombinationsAreSystemKeysAndAltsOwnReleaseIsNotInConte
     ASSERT_NO_FATAL_FAILURE(StartAccompanying());
     // Alt down, X down and up with Alt held, Alt's own release. (Alt+F4 is the window
     // manager's.)
-    const std::vector<WinKey> want = {{0x104, 0x20380001, 0x12},
-                                      {0x104, 0x202D0001, 0x58},
-                                      {0x105, 0xE02D0001, 0x58},
-                                      {0x105, 0xC0380001, 0x12}};
+    const std::vector<WinKey> want = {
+        {0x104, 0x20380001, 0x12}, {0x104, 0x202D0001, 0x58}, {0x105, 0xE02D0001, 0x58}, {0x105, 0xC0380001, 0x12}};
     EXPECT_EQ(Run({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("keydown"), QStringLiteral("x"),
                    QStringLiteral("keyup"), QStringLiteral("x"), QStringLiteral("keyup"), QStringLiteral("alt")}),
               want);
@@ -320,14 +320,14 @@ TEST_F(RealKeys, TheProgramsOwnKeysSendNothingAndEveryKeyUpFollowsItsKeyDown)
     EXPECT_EQ(*intercom, 1);
     // Ctrl+F4 and Ctrl+Tab are the operator's.
     EXPECT_EQ(Chord("ctrl", "F4"), (std::vector<WinKey>{{0x100, 0x001D0001, 0x11},
-                                                                      {0x100, 0x003E0001, 0x73},
-                                                                      {0x101, 0xC03E0001, 0x73},
-                                                                      {0x101, 0xC01D0001, 0x11}}));
+                                                        {0x100, 0x003E0001, 0x73},
+                                                        {0x101, 0xC03E0001, 0x73},
+                                                        {0x101, 0xC01D0001, 0x11}}));
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(Chord("ctrl", "Tab"), (std::vector<WinKey>{{0x100, 0x001D0001, 0x11},
-                                                                       {0x100, 0x000F0001, 0x09},
-                                                                       {0x101, 0xC00F0001, 0x09},
-                                                                       {0x101, 0xC01D0001, 0x11}}));
+                                                         {0x100, 0x000F0001, 0x09},
+                                                         {0x101, 0xC00F0001, 0x09},
+                                                         {0x101, 0xC01D0001, 0x11}}));
 
     // Every key-up that went out had its key-down go out before it.
     std::set<uint32_t> down;
@@ -356,8 +356,8 @@ TEST_F(RealKeys, TheControlMenuOpenedByAClickOnTheHeaderAnswersTheArrowKeys)
     const auto columns = Window().ControlMenu()->Columns();
     ASSERT_EQ(columns.size(), 2);
     ASSERT_TRUE(X11Session::Xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().ControlMenu()->ColumnsWidget()->Current() == columns[0][1]; },
-                                kWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Window().ControlMenu()->ColumnsWidget()->Current() == columns[0][1]; }, kWaitMs));
     ASSERT_TRUE(X11Session::Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}));
     ASSERT_TRUE(WaitSent(27, 1));
     EXPECT_EQ(Sent(27).value(0), Control(2, 0));

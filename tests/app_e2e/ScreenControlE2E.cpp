@@ -372,8 +372,8 @@ TEST_F(ScreenE2E, TheHeadsetIndicatorFollowsControlOnAndOff)
     ASSERT_TRUE(waitHeadset(QStringLiteral("Гарн:ОТКЛ."))) << Main().StatusPanelText(2).toStdString();
     Choose(2, 0);
     // The operator's headset node is given in brackets while the supervisor's headset is on it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Main().StatusPanelText(2).startsWith(QStringLiteral("Гарн:(")); },
-                                kWaitMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Main().StatusPanelText(2).startsWith(QStringLiteral("Гарн:(")); }, kWaitMs))
         << Main().StatusPanelText(2).toStdString();
     Window().StopControl();
     EXPECT_TRUE(waitHeadset(QStringLiteral("Гарн:ОТКЛ."))) << Main().StatusPanelText(2).toStdString();
@@ -464,72 +464,65 @@ TEST_P(AccompanyKeys, ReachTheWorkstationAsWindowsKeyMessages)
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_screens->keys(2).size() == want.size(); }, kWaitMs));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, AccompanyKeys,
-                         testing::Values(KeyCase{"aDownAndUp",
-                                                 [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_A); },
-                                                 {{0x100, 0x001E0001, 0x41}, {0x101, 0xC01E0001, 0x41}}},
-                                         KeyCase{"tabUpGoesAsKeyDown",
-                                                 [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Tab); },
-                                                 {{0x100, 0x000F0001, 0x09}, {0x100, 0xC00F0001, 0x09}}},
-                                         KeyCase{"leftArrowIsExtended",
-                                                 [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Left); },
-                                                 {{0x100, 0x014B0001, 0x25}, {0x101, 0xC14B0001, 0x25}}},
-                                         KeyCase{"altF4IsASystemKey",
-                                                 [](QWidget* w, QWidget*) {
-                                                     // The key events alone, without the Alt key's own press and
-                                                     // release.
-                                                     QKeyEvent down(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
-                                                     QKeyEvent up(QEvent::KeyRelease, Qt::Key_F4, Qt::AltModifier);
-                                                     QApplication::sendEvent(w, &down);
-                                                     QApplication::sendEvent(w, &up);
-                                                 },
-                                                 {{0x104, 0x203E0001, 0x73}, {0x105, 0xE03E0001, 0x73}}},
-                                         KeyCase{"altAlone",
-                                                 [](QWidget* w, QWidget*) {
-                                                     QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-                                                     // Whatever modifiers the release carries, Alt is no longer
-                                                     // down once released: the context bit is clear.
-                                                     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
-                                                     QApplication::sendEvent(w, &down);
-                                                     QApplication::sendEvent(w, &up);
-                                                 },
-                                                 {{0x104, 0x20380001, 0x12}, {0x105, 0xC0380001, 0x12}}},
-                                         KeyCase{"fullScreenKeyIsKeptWholly",
-                                                 [](QWidget* w, QWidget*) {
-                                                     QTest::keyClick(w, Qt::Key_F12, Qt::ControlModifier);
-                                                 },
-                                                 {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
-                                         KeyCase{"boardKeyIsKeptEvenUnbound",
-                                                 [](QWidget* w, QWidget*) {
-                                                     QTest::keyClick(w, Qt::Key_F3, Qt::ControlModifier);
-                                                 },
-                                                 {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
-                                         KeyCase{"ctrlF4GoesToTheOperator",
-                                                 [](QWidget* w, QWidget*) {
-                                                     QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
-                                                 },
-                                                 {{0x100, 0x001D0001, 0x11},
-                                                  {0x100, 0x003E0001, 0x73},
-                                                  {0x101, 0xC03E0001, 0x73},
-                                                  {0x101, 0xC01D0001, 0x11}}},
-                                         KeyCase{"aKeyUpWithoutItsDownIsNotSent",
-                                                 [](QWidget* w, QWidget*) {
-                                                     QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
-                                                     QApplication::sendEvent(w, &up);
-                                                     QTest::keyClick(w, Qt::Key_B);
-                                                 },
-                                                 {{0x100, 0x00300001, 0x42}, {0x101, 0xC0300001, 0x42}}},
-                                         KeyCase{"numericEnter",
-                                                 [](QWidget* w, QWidget*) {
-                                                     QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
-                                                 },
-                                                 {{0x100, 0x011C0001, 0x0D}, {0x101, 0xC11C0001, 0x0D}}},
-                                         KeyCase{"ctrlTabAnywhereInTheProgram",
-                                                 [](QWidget*, QWidget* elsewhere) {
-                                                     QTest::keyClick(elsewhere, Qt::Key_Tab, Qt::ControlModifier);
-                                                 },
-                                                 {{0x100, 0x000F0001, 0x09}, {0x101, 0xC00F0001, 0x09}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AccompanyKeys,
+    testing::Values(KeyCase{"aDownAndUp",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_A); },
+                            {{0x100, 0x001E0001, 0x41}, {0x101, 0xC01E0001, 0x41}}},
+                    KeyCase{"tabUpGoesAsKeyDown",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Tab); },
+                            {{0x100, 0x000F0001, 0x09}, {0x100, 0xC00F0001, 0x09}}},
+                    KeyCase{"leftArrowIsExtended",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Left); },
+                            {{0x100, 0x014B0001, 0x25}, {0x101, 0xC14B0001, 0x25}}},
+                    KeyCase{"altF4IsASystemKey",
+                            [](QWidget* w, QWidget*) {
+                                // The key events alone, without the Alt key's own press and
+                                // release.
+                                QKeyEvent down(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+                                QKeyEvent up(QEvent::KeyRelease, Qt::Key_F4, Qt::AltModifier);
+                                QApplication::sendEvent(w, &down);
+                                QApplication::sendEvent(w, &up);
+                            },
+                            {{0x104, 0x203E0001, 0x73}, {0x105, 0xE03E0001, 0x73}}},
+                    KeyCase{"altAlone",
+                            [](QWidget* w, QWidget*) {
+                                QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+                                // Whatever modifiers the release carries, Alt is no longer
+                                // down once released: the context bit is clear.
+                                QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+                                QApplication::sendEvent(w, &down);
+                                QApplication::sendEvent(w, &up);
+                            },
+                            {{0x104, 0x20380001, 0x12}, {0x105, 0xC0380001, 0x12}}},
+                    KeyCase{"fullScreenKeyIsKeptWholly",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_F12, Qt::ControlModifier); },
+                            {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
+                    KeyCase{"boardKeyIsKeptEvenUnbound",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_F3, Qt::ControlModifier); },
+                            {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
+                    KeyCase{"ctrlF4GoesToTheOperator",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier); },
+                            {{0x100, 0x001D0001, 0x11},
+                             {0x100, 0x003E0001, 0x73},
+                             {0x101, 0xC03E0001, 0x73},
+                             {0x101, 0xC01D0001, 0x11}}},
+                    KeyCase{"aKeyUpWithoutItsDownIsNotSent",
+                            [](QWidget* w, QWidget*) {
+                                QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+                                QApplication::sendEvent(w, &up);
+                                QTest::keyClick(w, Qt::Key_B);
+                            },
+                            {{0x100, 0x00300001, 0x42}, {0x101, 0xC0300001, 0x42}}},
+                    KeyCase{"numericEnter",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier); },
+                            {{0x100, 0x011C0001, 0x0D}, {0x101, 0xC11C0001, 0x0D}}},
+                    KeyCase{"ctrlTabAnywhereInTheProgram",
+                            [](QWidget*, QWidget* elsewhere) {
+                                QTest::keyClick(elsewhere, Qt::Key_Tab, Qt::ControlModifier);
+                            },
+                            {{0x100, 0x000F0001, 0x09}, {0x101, 0xC00F0001, 0x09}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenE2E, KeysAreNotSentInPlainControl)
 {

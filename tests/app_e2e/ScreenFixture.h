@@ -145,4 +145,3 @@ protected:
 
     std::unique_ptr<talvsim::SimScreens> m_screens;
 };
-

@@ -181,7 +181,7 @@ TEST_F(VolumeWindow, KeysMoveTheVolumeSliderWithTheLoudestAtTheTop)
     {
         Qt::Key key;
         int position;
-    } cases[] = {{Qt::Key_Home, 0},  {Qt::Key_End, 50},     {Qt::Key_Up, 39},
+    } cases[] = {{Qt::Key_Home, 0},  {Qt::Key_End, 50},    {Qt::Key_Up, 39},
                  {Qt::Key_Down, 41}, {Qt::Key_PageUp, 30}, {Qt::Key_PageDown, 50}};
     ASSERT_EQ(Create({kMic}), 0);
     TouVolLev* w = Window();
