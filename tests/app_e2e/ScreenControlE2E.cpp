@@ -507,6 +507,14 @@ INSTANTIATE_TEST_SUITE_P(
                              {0x100, 0x003E0001, 0x73},
                              {0x101, 0xC03E0001, 0x73},
                              {0x101, 0xC01D0001, 0x11}}},
+                    KeyCase{"aKeyReleasedInAnotherWindowIsReleasedThereToo",
+                            [](QWidget* w, QWidget* elsewhere) {
+                                QTest::keyPress(w, Qt::Key_Control);
+                                QTest::keyRelease(elsewhere, Qt::Key_Control);
+                                // Once only: a second release finds the key up already.
+                                QTest::keyRelease(elsewhere, Qt::Key_Control);
+                            },
+                            {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
                     KeyCase{"aKeyUpWithoutItsDownIsNotSent",
                             [](QWidget* w, QWidget*) {
                                 QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
