@@ -384,3 +384,15 @@ TEST_F(RealKeys, TheIntercomWindowOpensAtTheSamePlaceEveryTime)
     const QPoint offCentre = places[0].center() - Main().frameGeometry().center();
     EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
 }
+
+TEST_F(RealKeys, AHeldKeyRepeatsAsKeyDownsWithoutReleasesBetween)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAccompanying());
+    const std::vector<WinKey> keys = Run({QStringLiteral("keydown"), QStringLiteral("b"), QStringLiteral("sleep"),
+                                          QStringLiteral("1.5"), QStringLiteral("keyup"), QStringLiteral("b")});
+    ASSERT_GE(keys.size(), 3u) << "the X server repeats a key held this long";
+    EXPECT_EQ(keys.front(), (WinKey{0x100, 0x00300001, 0x42}));
+    for (size_t i = 1; i + 1 < keys.size(); ++i)
+        EXPECT_EQ(keys[i], (WinKey{0x100, 0x40300001, 0x42})) << i;
+    EXPECT_EQ(keys.back(), (WinKey{0x101, 0xC0300001, 0x42}));
+}

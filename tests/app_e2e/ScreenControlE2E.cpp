@@ -515,6 +515,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 QTest::keyRelease(elsewhere, Qt::Key_Control);
                             },
                             {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
+                    KeyCase{"aHeldKeyRepeatsAsKeyDownsOnly",
+                            [](QWidget* w, QWidget*) {
+                                QTest::keyPress(w, Qt::Key_A);
+                                // As X11 reports a repeat: a release and a press, both repeats.
+                                QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(), true);
+                                QKeyEvent again(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true);
+                                QApplication::sendEvent(w, &up);
+                                QApplication::sendEvent(w, &again);
+                                QTest::keyRelease(w, Qt::Key_A);
+                            },
+                            {{0x100, 0x001E0001, 0x41}, {0x100, 0x401E0001, 0x41}, {0x101, 0xC01E0001, 0x41}}},
                     KeyCase{"aKeyUpWithoutItsDownIsNotSent",
                             [](QWidget* w, QWidget*) {
                                 QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
