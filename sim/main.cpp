@@ -58,7 +58,8 @@ quoted with "" when they hold blanks or commas; lines starting with # or ; are c
   archive: DIR                                 the recordings' directory (--archive wins)
   conversation: 4, 30                          shortest and longest recorded conversation, seconds
   controlstop: none                            what a stop of control gets: none (default) or
-                                               reply (an "ended" control reply)
+                                               reply (an "ended" control reply within a second,
+                                               unless the workstation is asked for again first)
   account: LOGIN, PASSWORD, OPERATOR, HEADSET  a supervisor account; HEADSET is its headset node or -1
   operator: WS, OPERATOR, NAME[, OPTION...]    a workstation 1..127 of the active list; options:
         nointercom, supervisor (a "CWSService" entry), absent (arrives later), recording,

@@ -346,7 +346,7 @@ TEST_F(ScreenE2E, ChangingTheModeOnTheSameWorkstationStopsItFirstAndKeepsTheNewM
     EXPECT_FALSE(Window().AccompanyMode());
 }
 
-TEST_F(ScreenE2E, AServerThatAnswersTheStopLeavesTheNextWorkstationUnderControl)
+TEST_F(ScreenE2E, AServerThatAnswersTheStopEndsOnlyTheControlItStopped)
 {
     StartSimulator(talvsim::SimConfig::demo());
     m_sim->setControlStopReply(true);
@@ -360,6 +360,18 @@ TEST_F(ScreenE2E, AServerThatAnswersTheStopLeavesTheNextWorkstationUnderControl)
     // The reply ending control of 1 came and went without touching control of 2.
     EXPECT_EQ(ControlledRMT(), 2);
     EXPECT_EQ(Sent(27).size(), 3);
+
+    // A change of mode on 2 keeps 2 under control; the disconnect's reply ends it.
+    Choose(2, 0);
+    ASSERT_TRUE(WaitSent(27, 5));
+    EXPECT_EQ(Sent(27).mid(3), (QList<QByteArray>{Control(-2, 0), Control(2, 0)}));
+    QTest::qWait(1500); // past the simulator's next second, when a stop's reply would come
+    ASSERT_TRUE(WaitImages(1));
+    EXPECT_EQ(ControlledRMT(), 2);
+    EXPECT_FALSE(Window().AccompanyMode());
+    Window().StopControl();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ControlledRMT() == -1; }, kWaitMs));
+    EXPECT_EQ(Sent(27).size(), 6);
 }
 
 TEST_F(ScreenE2E, TheHeadsetIndicatorFollowsControlOnAndOff)
