@@ -99,17 +99,31 @@ bool X11Session::Start(const QList<int>& displays)
                 openboxArgs << QStringLiteral("--config-file") << own.fileName();
             }
         }
-        m_openbox = Spawn(openbox, openboxArgs, m_display);
-        // openbox takes the display's window management in a moment; xdotool can ask for it.
-        for (int i = 0; i < 100; ++i) {
+        // openbox has taken the display's window management once the root window names its
+        // check window; one that died on the way is started again.
+        const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        auto managed = [&] {
             QProcess p;
-            p.start(xdotool, {QStringLiteral("getactivewindow")});
-            p.waitForFinished(2000);
-            if (p.exitCode() == 0 || p.readAllStandardError().contains("no window"))
-                break;
-            QThread::msleep(50);
+            p.start(xprop.isEmpty() ? QStringLiteral("xprop") : xprop,
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            return p.waitForFinished(2000) && p.readAllStandardOutput().contains("window id");
+        };
+        for (int attempt = 0; attempt < 3 && !managed(); ++attempt) {
+            End(m_openbox);
+            m_openbox = Spawn(openbox, openboxArgs, m_display);
+            for (int i = 0; i < 200 && !managed(); ++i) {
+                if (waitpid(m_openbox, nullptr, WNOHANG) == m_openbox) {
+                    m_openbox = 0;
+                    break;
+                }
+                QThread::msleep(50);
+            }
         }
-        QThread::msleep(300);
+        if (!managed()) {
+            m_error = QStringLiteral("openbox did not take the display");
+            Stop();
+            return false;
+        }
         return true;
     }
     m_error = QStringLiteral("no free display among the ones this test may use");
