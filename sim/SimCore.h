@@ -103,6 +103,7 @@ public:
     // the registered programs as an owner table.
     void setTraffic(int callsPerMinute);
     const SimTraffic& traffic() const { return m_traffic; }
+    void setControlStopReply(bool reply) { m_config.controlStopReply = reply; }
     bool sendPresenceQuery(int client);
     bool sendBeep(int client);
     bool sendServerInfo(int client, uint8_t kind = 0);
@@ -195,6 +196,9 @@ private:
     std::map<int32_t, std::vector<int32_t>> m_conferences;
     int32_t m_nextConference = 1000;
     std::vector<PendingAnswer> m_pendingAnswers;
+    // Stops of control whose "ended" reply waits for the next tick: a start of the same
+    // workstation meanwhile (a change of mode) takes its place, so the reply cannot end it.
+    std::vector<std::pair<int, int32_t>> m_pendingStopReplies;
     std::vector<OperatorCall> m_operatorCalls;
     std::unique_ptr<SimRecorder> m_recorder;
     void operatorCallsTick();

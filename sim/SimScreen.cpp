@@ -2,6 +2,8 @@
 
 #include "SimServer.h"
 
+#include "ColourReducer.h"
+
 #ifndef ASIO_STANDALONE
 #define ASIO_STANDALONE
 #endif
@@ -406,6 +408,17 @@ struct SimScreens::Impl
         frame.height = image.height();
         frame.pixels = image.constBits();
         frame.stride = image.bytesPerLine();
+        // Eight-bit strips carry the workstation screen server's own palette, so that the drawn
+        // desktops look as a real operator's screen does, its greys included.
+        static const talvscreen::tColourReducer reducer(6, 7, 6);
+        std::vector<uint8_t> indexes;
+        if (opts.format != talvscreen::StripFormat::Rgb24) {
+            reducer.Reduce(image.constBits(), image.bytesPerLine(), image.width(), image.height(), 1, indexes);
+            frame.kind = talvscreen::Frame::Kind::Indexed;
+            frame.pixels = indexes.data();
+            frame.stride = image.width();
+            frame.palette = reducer.Palette();
+        }
         const auto encoded = talvscreen::EncodeStrips(frame, opts.format, uint32_t(s.images));
         if (encoded.strips.empty()) {
             log(QStringLiteral("workstation %1: %2").arg(s.workstation).arg(QString::fromStdString(encoded.error)));

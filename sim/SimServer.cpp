@@ -373,6 +373,11 @@ void SimServer::setAnswerSeconds(int seconds)
     m_impl->run([&] { m_impl->core->setAnswerSeconds(seconds); });
 }
 
+void SimServer::setControlStopReply(bool reply)
+{
+    m_impl->run([&] { m_impl->core->setControlStopReply(reply); });
+}
+
 bool SimServer::sendPresenceQuery(int client)
 {
     return m_impl->run([&] { return m_impl->core->sendPresenceQuery(client); });

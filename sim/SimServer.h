@@ -58,6 +58,7 @@ public:
     bool setOperatorPresent(int32_t workstation, bool present);
     bool setIntercomPeer(int32_t workstation, int32_t peer);
     void setAnswerSeconds(int seconds);
+    void setControlStopReply(bool reply);
     bool sendPresenceQuery(int client);
     bool sendBeep(int client);
     bool sendServerInfo(int client, uint8_t kind = 0);

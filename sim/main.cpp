@@ -62,6 +62,9 @@ quoted with "" when they hold blanks or commas; lines starting with # or ; are c
                                                each holds a free line for 20 to 120 seconds
   archive: DIR                                 the recordings' directory (--archive wins)
   conversation: 4, 30                          shortest and longest recorded conversation, seconds
+  controlstop: none                            what a stop of control gets: none (default) or
+                                               reply (an "ended" control reply within a second,
+                                               unless the workstation is asked for again first)
   account: LOGIN, PASSWORD, OPERATOR, HEADSET  a supervisor account; HEADSET is its headset node or -1
   operator: WS, OPERATOR, NAME[, OPTION...]    a workstation 1..127 of the active list; options:
         nointercom, supervisor (a "CWSService" entry), absent (arrives later), recording,
@@ -84,6 +87,7 @@ const char* const kConsoleHelp = R"(Commands (client 0 = every registered client
   arrive WS | leave WS         an operator logs in or out
   intercom WS PEER             set an operator's intercom state (PEER -N: it calls workstation N)
   answer SECONDS               delay before operators answer calls (-1 never)
+  controlstop none|reply       what a supervisor's stop of control gets back
   call WS [SUPERVISOR]         operator WS calls a supervisor's workstation (default: the first free one)
   traffic N                    operators take N telephone calls a minute (0 stops new calls)
   calls                        the telephone calls in progress: workstation, line, time
@@ -305,10 +309,16 @@ bool command(SimServer& server, const QString& line)
         });
         if (!archive)
             say(QStringLiteral("record: no archive directory"));
+        else if (files.isEmpty())
+            say(QStringLiteral("record: no conversation in progress"));
+        else
+            say(QStringLiteral("record: %1 conversation(s) ended and written:").arg(files.size()));
         for (const QString& f : files)
             say(QStringLiteral("  %1").arg(f));
     } else if (verb == u"answer" && args.size() == 1 && toInt(args[0], &a)) {
         server.setAnswerSeconds(a);
+    } else if (verb == u"controlstop" && args.size() == 1 && (args[0] == u"none" || args[0] == u"reply")) {
+        server.setControlStopReply(args[0] == u"reply");
     } else if (verb == u"presence" && args.size() == 1 && toInt(args[0], &a)) {
         std::vector<int> ids;
         for (const ClientInfo& c : server.clients())

@@ -14,17 +14,18 @@
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
-#include <QItemSelectionModel>
-#include <QPushButton>
-#include <QTableView>
-#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QProcess>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +45,22 @@ template <typename F> double MedianMs(F&& f)
     }
     std::sort(ms.begin(), ms.end());
     return ms[kRuns / 2];
+}
+
+// Lets the window work until its first rows are prepared. A window that never gets there ends
+// the run, said, with a failing exit status: the benchmark does not wait for ever.
+template <typename W> void WaitForFirstRows(W& window)
+{
+    constexpr qint64 kLimitMs = 60000;
+    QElapsedTimer t;
+    t.start();
+    while (window.Model()->PreparedCount() == 0) {
+        if (t.elapsed() > kLimitMs) {
+            std::fprintf(stderr, "the archive window prepared no row within %lld ms\n", (long long)kLimitMs);
+            std::exit(1);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 bool Generate(const QString& dir, int count)
@@ -133,8 +150,7 @@ int main(int argc, char** argv)
         TfmLkAudio window;
         window.resize(1000, 700);
         window.show();
-        while (window.Model()->PreparedCount() == 0)
-            QCoreApplication::processEvents();
+        WaitForFirstRows(window);
         prepared = window.Model()->PreparedCount();
     });
     std::printf("window made, shown, first rows:%8.1f ms  (%d rows prepared of %d)\n", firstScreen, prepared, files);
@@ -144,13 +160,11 @@ int main(int argc, char** argv)
     TfmLkAudio window;
     window.resize(1000, 700);
     window.show();
-    while (window.Model()->PreparedCount() == 0)
-        QCoreApplication::processEvents();
+    WaitForFirstRows(window);
     const double rebuild = MedianMs([&] {
         window.RebuildList();
         window.WaitForWork();
-        while (window.Model()->PreparedCount() == 0)
-            QCoreApplication::processEvents();
+        WaitForFirstRows(window);
         prepared = window.Model()->PreparedCount();
     });
     std::printf("rebuild to first screenful:    %8.1f ms  (aim 100 ms; %d rows prepared of %d)\n", rebuild, prepared,
@@ -186,9 +200,7 @@ int main(int argc, char** argv)
     qint64 longestGap = 0;
     QTimer tick;
     tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, gap.restart());
-    });
+    QObject::connect(&tick, &QTimer::timeout, [&] { longestGap = std::max(longestGap, gap.restart()); });
     deleting.start();
     gap.start();
     tick.start();

@@ -7,6 +7,8 @@
 //    library only queues it, so the send side is timed until its reader has the last frame. The
 //    plain socket pair writes the frames in 64 KiB batches, as the library's own writes do, and
 //    reads them with 64 KiB reads.
+// Every wait is bounded: a link that breaks or stalls is reported, its figure left out, and the
+// run goes on; the exit status then says that something failed.
 // Run it from an optimised build; sanitizer builds only show that it works.
 #include "ReceiveQueue.h"
 #include "cl_talv_transport.h"
@@ -27,6 +29,17 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The longest any one measurement may take, and the longest the link may take to come up.
+constexpr auto kMeasureLimit = std::chrono::seconds(120);
+constexpr auto kConnectLimit = std::chrono::seconds(10);
+// How far the sender may run ahead of its reader. The library closes a link whose unsent bytes
+// exceed CLT_MAX_SEND_BACKLOG; what is ahead also sits in both sockets' kernel buffers, so the
+// bound stays well below that limit.
+constexpr uint64_t kSendAheadBytes = 1u << 20;
+static_assert(kSendAheadBytes * 2 <= CLT_MAX_SEND_BACKLOG);
+
+bool g_failed = false;
 
 double Seconds(Clock::time_point since)
 {
@@ -185,12 +198,14 @@ double SocketPairRate(uint32_t size, uint64_t count)
 struct LibraryLink
 {
     std::atomic<bool> up{false};
+    std::atomic<bool> down{false};
     std::atomic<uint64_t> received{0};
     static void OnReceived(int32_t, const void*, uint32_t, void* user)
     {
         static_cast<LibraryLink*>(user)->received.fetch_add(1, std::memory_order_release);
     }
     static void OnConnected(int32_t, void* user) { static_cast<LibraryLink*>(user)->up = true; }
+    static void OnDisconnected(int32_t, void* user) { static_cast<LibraryLink*>(user)->down = true; }
 
     // A termination connected to a plain socket of ours on loopback, up when constructed.
     LibraryLink()
@@ -198,13 +213,17 @@ struct LibraryLink
         uint16_t port;
         listener = Listen(port);
         const std::string params = "127.0.0.1:" + std::to_string(port);
-        CreateTermination(params.c_str(), &OnReceived, nullptr, nullptr, &OnConnected, &termination, this);
+        CreateTermination(params.c_str(), &OnReceived, nullptr, &OnDisconnected, &OnConnected, &termination, this);
         ConnectToServer(termination);
         server = ::accept(listener, nullptr, nullptr);
         NoDelay(server);
-        while (!up)
-            std::this_thread::yield();
+        const auto start = Clock::now();
+        while (!up && !down && Clock::now() - start < kConnectLimit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    bool Usable() const { return up && !down; }
+    // Unblocks a reader of the far end.
+    void Abandon() const { ::shutdown(server, SHUT_RDWR); }
     ~LibraryLink()
     {
         DestroyTermination(termination);
@@ -217,42 +236,94 @@ struct LibraryLink
     int32_t termination = -1;
 };
 
+// A measurement that did not finish: said once, left out of the table, and remembered for the
+// exit status. Returns the value the table shows for it.
+double Broken(const char* what, uint32_t size, uint64_t delivered, uint64_t count, const char* why)
+{
+    std::fprintf(stderr, "%s of %u-byte frames: %s after %llu of %llu frames\n", what, size, why,
+                 (unsigned long long)delivered, (unsigned long long)count);
+    g_failed = true;
+    return -1;
+}
+
 // Frames sent through SendToServer and read by a plain reader, timed until the reader has the
-// last one. The sender keeps at most a few MiB ahead of the reader, as a blocking socket would
-// make it, and far below the library's send backlog limit.
+// last one. The sender keeps at most kSendAheadBytes ahead of the reader, as a blocking socket
+// would make it.
 double LibrarySendRate(uint32_t size, uint64_t count)
 {
     LibraryLink link;
+    if (!link.Usable())
+        return Broken("send", size, 0, count, "the link did not come up");
     const int32_t h = link.termination;
     const int server = link.server;
     const std::vector<uint8_t> payload(size, 0x33);
-    const uint64_t window = std::max<uint64_t>(1, (4u << 20) / (size + 4));
+    const uint64_t window = std::max<uint64_t>(1, kSendAheadBytes / (size + 4));
     std::atomic<uint64_t> done{0};
     const auto start = Clock::now();
     std::thread reader([&] { ReadFrames(server, count, done); });
-    for (uint64_t i = 0; i < count; ++i) {
-        while (i - done.load(std::memory_order_acquire) > window)
-            std::this_thread::yield();
-        SendToServer(h, payload.data(), size);
+    const char* why = nullptr;
+    for (uint64_t i = 0; i < count && !why; ++i) {
+        while (i - done.load(std::memory_order_acquire) > window && !why) {
+            if (link.down)
+                why = "the library closed the link";
+            else if (Clock::now() - start > kMeasureLimit)
+                why = "the reader stalled";
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        if (!why)
+            SendToServer(h, payload.data(), size);
     }
+    while (!why && done.load(std::memory_order_acquire) < count) {
+        if (link.down)
+            why = "the library closed the link";
+        else if (Clock::now() - start > kMeasureLimit)
+            why = "the reader stalled";
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    if (why)
+        link.Abandon();
     reader.join();
-    const uint64_t delivered = done.load();
-    if (delivered < count)
-        std::fprintf(stderr, "send: the link broke after %llu of %llu frames\n", (unsigned long long)delivered,
-                     (unsigned long long)count);
-    return double(delivered) / Seconds(start);
+    const double seconds = Seconds(start);
+    if (why)
+        return Broken("send", size, done.load(), count, why);
+    return double(count) / seconds;
 }
 
 // Frames written by a plain writer and delivered by the library's received callback.
 double LibraryReceiveRate(uint32_t size, uint64_t count)
 {
     LibraryLink link;
+    if (!link.Usable())
+        return Broken("receive", size, 0, count, "the link did not come up");
     const int server = link.server;
     const auto start = Clock::now();
-    WriteFramesBatched(server, size, count);
-    while (link.received.load(std::memory_order_acquire) < count)
-        std::this_thread::yield();
-    return double(count) / Seconds(start);
+    std::thread writer([&] { WriteFramesBatched(server, size, count); });
+    const char* why = nullptr;
+    while (!why && link.received.load(std::memory_order_acquire) < count) {
+        if (link.down)
+            why = "the library closed the link";
+        else if (Clock::now() - start > kMeasureLimit)
+            why = "the library stalled";
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    const double seconds = Seconds(start);
+    if (why)
+        link.Abandon();
+    writer.join();
+    if (why)
+        return Broken("receive", size, link.received.load(), count, why);
+    return double(count) / seconds;
+}
+
+void PrintRate(uint32_t size, const char* direction, double rate, double pair)
+{
+    if (rate < 0)
+        std::printf("%9uB %10s %14s %14.0f %8s\n", size, direction, "broken", pair, "-");
+    else
+        std::printf("%9uB %10s %14.0f %14.0f %7.1f%%\n", size, direction, rate, pair, 100.0 * rate / pair);
 }
 
 } // namespace
@@ -276,8 +347,8 @@ int main()
         const double pair = SocketPairRate(size, count);
         const double out = LibrarySendRate(size, count);
         const double in = LibraryReceiveRate(size, count);
-        std::printf("%9uB %10s %14.0f %14.0f %7.1f%%\n", size, "send", out, pair, 100.0 * out / pair);
-        std::printf("%9uB %10s %14.0f %14.0f %7.1f%%\n", size, "receive", in, pair, 100.0 * in / pair);
+        PrintRate(size, "send", out, pair);
+        PrintRate(size, "receive", in, pair);
     }
-    return 0;
+    return g_failed ? 1 : 0;
 }

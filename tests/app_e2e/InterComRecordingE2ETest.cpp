@@ -178,7 +178,7 @@ TEST_F(InterComRecordingE2E, CallingAnOperatorShowsTheTelephoneAndThePartnerOnBl
 
     // The two sides of the connection are reported one after the other.
     EXPECT_TRUE(WaitHeader(QStringLiteral("Связь (1)")));
-    const SectionPixels blue = Count(HeaderSectionOnScreen(), QColor(Qt::blue));
+    const SectionPixels blue = Count(HeaderSectionOnScreen(), QColor(0x00, 0x00, 0xFF));
     EXPECT_GT(blue.Background, blue.Total / 2);
     EXPECT_GT(blue.Light, 10) << "white text";
 
@@ -188,6 +188,9 @@ TEST_F(InterComRecordingE2E, CallingAnOperatorShowsTheTelephoneAndThePartnerOnBl
     EXPECT_TRUE(WaitSentHex(28, QStringLiteral("1c 03 00"), ends + 2));
     EXPECT_TRUE(WaitSymbol(1, QString()));
     EXPECT_TRUE(WaitHeader(QStringLiteral("Связь")));
+    // Idle, the section's text is the framework's grey on the button face.
+    EXPECT_FALSE(Main().HeaderLine()->SectionInfo(0).Background.isValid());
+    EXPECT_EQ(Main().HeaderLine()->SectionInfo(0).TextColor, QColor(0x80, 0x80, 0x80));
 }
 
 TEST_F(InterComRecordingE2E, WithNobodyElseTheListHasOneEmptyRowAndCommandsSendNothing)
@@ -245,7 +248,7 @@ TEST_F(InterComRecordingE2E, AnOperatorsCallBlinksTheHeaderAndIsAnsweredAfterAPa
         Main().HeaderLineTick();
         const bool blank = Main().HeaderLine()->SectionText(0).trimmed().isEmpty();
         EXPECT_EQ(Main().HeaderLine()->SectionText(0), blank ? QString(8, u' ') : QStringLiteral("Связь"));
-        const SectionPixels green = Count(HeaderSectionOnScreen(), QColor(Qt::green));
+        const SectionPixels green = Count(HeaderSectionOnScreen(), QColor(0x00, 0x80, 0x00));
         if (blank) {
             EXPECT_EQ(green.Background, green.Total) << "tick " << i << ": the blank phase on screen";
         } else {
@@ -265,7 +268,7 @@ TEST_F(InterComRecordingE2E, AnOperatorsCallBlinksTheHeaderAndIsAnsweredAfterAPa
     EXPECT_EQ(sent.mid(sent.size() - 2), QStringList({"1c 03 00", "1c 02 02"}));
     ASSERT_TRUE(WaitSymbol(2, QStringLiteral(")")));
     EXPECT_TRUE(WaitHeader(QStringLiteral("Связь (2)")));
-    EXPECT_EQ(Main().HeaderLine()->SectionInfo(0).Background, QColor(Qt::blue));
+    EXPECT_EQ(Main().HeaderLine()->SectionInfo(0).Background, QColor(0x00, 0x00, 0xFF));
 
     const int ends = int(SentHex(28).count(QStringLiteral("1c 03 00")));
     InterCom().OffItem()->trigger();

@@ -5,9 +5,11 @@
 
 #include "ActiveRMTs.h"
 #include "InterCom.h"
+#include "ScreenKeys.h"
 #include "SimServer.h"
 #include "UiDriver.h"
 #include "ZolProgram.h"
+#include "fmCtrl.h"
 #include "fmMain.h"
 #include "uClientTransport.h"
 #include "uExchange.h"
@@ -106,6 +108,49 @@ TEST_F(MainWindow, EveryMenuItemIsAtLeastAsHighAsTheImageList)
                 << menu->objectName().toStdString() << ": " << action->text().toStdString();
         }
         EXPECT_GT(items, 0) << menu->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindow, EveryKeyShownInTheFunctionsMenuWorksFromTheProgramsWindowsAndIsKeptFromTheOperator)
+{
+    ASSERT_TRUE(WaitRegistered());
+    const struct
+    {
+        const char* item;
+        QKeySequence keys;
+    } shown[] = {
+        {"miInterCom", QKeySequence(Qt::CTRL | Qt::Key_F2)},
+        {"miControl", QKeySequence(Qt::CTRL | Qt::Key_F5)},
+        {"miRMTRecording", QKeySequence(Qt::CTRL | Qt::Key_F6)},
+        {"miListen", QKeySequence(Qt::CTRL | Qt::Key_F11)},
+        {"miFullScreen", QKeySequence(Qt::CTRL | Qt::Key_F12)},
+        {"miMixer", QKeySequence(Qt::Key_F8)},
+        {"miParams", QKeySequence(Qt::Key_F9)},
+    };
+    Main().OpenInterCom();
+    ASSERT_TRUE(m_program->InterComWindow());
+    QWidget* control = m_program->ControlWindow();
+    ASSERT_TRUE(control);
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.item);
+        auto* action = Main().FunctionsMenu()->findChild<QAction*>(QLatin1String(s.item));
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->shortcut(), s.keys);
+        const QKeyCombination key = s.keys[0];
+        EXPECT_TRUE(screen::IsKeptKey(int(key.key()), key.keyboardModifiers()));
+        // What the item does is tested elsewhere; here only that the key reaches it.
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        int triggered = 0;
+        QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
+        for (QWidget* target :
+             {static_cast<QWidget*>(&Main()), control, static_cast<QWidget*>(m_program->InterComWindow())}) {
+            target->window()->activateWindow();
+            target->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == target->window(); }, kWaitMs));
+            const int before = triggered;
+            QTest::keyClick(target, key.key(), key.keyboardModifiers());
+            EXPECT_EQ(triggered, before + 1) << target->objectName().toStdString();
+        }
     }
 }
 

@@ -1,11 +1,12 @@
 // Screen control end to end: the real windows against the simulator and its screen servers in
 // this process, offscreen. The control menu, outControl on the wire, the screen in the control
 // window against Qt's own reading of the same bitmap, the keys of the accompany mode.
-#include "E2EFixture.h"
+#include "ScreenFixture.h"
 
 #include "ActiveRMTs.h"
 #include "BLK.h"
 #include "ControlMenu.h"
+#include "HeaderLine.h"
 #include "IntBytes.h"
 #include "SimScreen.h"
 #include "SimServer.h"
@@ -23,138 +24,13 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-
-namespace {
-
-constexpr int kWaitMs = 15000;
-
-// Loopback addresses of this process's simulated workstations: any 127.x.y.z is this machine,
-// and a second octet from 128 up never meets the demo's 127.0.1.N.
-QString OperatorAddress(int32_t ws)
-{
-    const pid_t pid = getpid();
-    return QStringLiteral("127.%1.%2.%3").arg(128 + ((pid >> 8) & 0x7f)).arg(pid & 0xff).arg(ws);
-}
-
-QByteArray Bytes32(int32_t v)
-{
-    return IntBytes(v);
-}
-
-QImage QtReading(const QByteArray& bitmap)
-{
-    QBuffer buffer;
-    buffer.setData(bitmap);
-    QImageReader reader(&buffer, "bmp");
-    return reader.read().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage Greyed(QImage image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            const int v = (qBlue(c) + qGreen(c) + qRed(c)) / 3;
-            image.setPixel(x, y, qRgb(v, v, v));
-        }
-    return image;
-}
-
-int DifferingPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c)
-            n += (x.pixel(c, r) & 0xffffff) != (y.pixel(c, r) & 0xffffff);
-    return n;
-}
-
-class ScreenE2E : public SimFixture
-{
-protected:
-    ScreenE2E() : SimFixture(kWaitMs) {}
-
-    // The screen servers go before the simulator they serve.
-    void StopServers() override
-    {
-        m_screens.reset();
-        m_sim.reset();
-    }
-
-    // The demo with this process's own workstation addresses and screen servers.
-    void StartSimulator(talvsim::SimConfig config, const QByteArray& iniExtra = {},
-                        talvsim::ScreenOptions screen = SmallScreens())
-    {
-        for (talvsim::SimOperator& op : config.operators)
-            op.address = OperatorAddress(op.workstation);
-        config.churnSeconds = 0;
-        config.presenceSeconds = 0;
-        ASSERT_NO_FATAL_FAILURE(SimFixture::StartSimulator(std::move(config), "[Common]\r\n" + iniExtra));
-        m_screens = std::make_unique<talvsim::SimScreens>(*m_sim, screen);
-        m_screens->sync();
-    }
-    static talvsim::ScreenOptions SmallScreens()
-    {
-        talvsim::ScreenOptions o;
-        o.width = 320;
-        o.height = 240;
-        o.imagesPerSecond = 10;
-        return o;
-    }
-
-    void StartLoggedIn()
-    {
-        ASSERT_NO_FATAL_FAILURE(LogIn());
-        // The list of workstations and the headset have arrived.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveRMTs().Count() > 0; }, kWaitMs));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return BLK && BLK->HeadsetNode >= 0 && BLK->IsMine(BLK->HeadsetNode); }, kWaitMs));
-    }
-
-    TmdichControl& Window() { return *m_program->ControlWindow(); }
-
-    // Opens the control menu from the header and returns what it holds.
-    QList<QList<QAction*>> OpenMenu()
-    {
-        Main().HeaderSectionClicked(1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Main().ActiveRMTMenu()->isVisible(); }, kWaitMs));
-        return Window().ControlMenu()->Columns();
-    }
-    void CloseMenu() { Main().ActiveRMTMenu()->close(); }
-
-    // Chooses "N (operator) name" in column 0 (control) or 1 (accompany).
-    void Choose(int32_t ws, int column)
-    {
-        const auto columns = OpenMenu();
-        ASSERT_EQ(columns.size(), 2);
-        QAction* item = nullptr;
-        for (QAction* a : columns[column])
-            if (a->text().startsWith(QString::number(ws) + u' '))
-                item = a;
-        ASSERT_TRUE(item) << ws;
-        CloseMenu();
-        item->trigger();
-    }
-
-    bool WaitImages(int more)
-    {
-        const int target = Window().ImagesShown() + more;
-        return QTest::qWaitFor([&] { return Window().ImagesShown() >= target; }, kWaitMs);
-    }
-    static QByteArray Control(int32_t ws, uint8_t mode) { return QByteArray(1, char(27)) + Bytes32(ws) + char(mode); }
-
-    std::unique_ptr<talvsim::SimScreens> m_screens;
-};
-
-} // namespace
 
 TEST_F(ScreenE2E, MenuWithoutOperatorWorkstationsSaysSo)
 {
@@ -225,6 +101,152 @@ TEST_F(ScreenE2E, MenuHasBothColumnsAndTicksTheAccompaniedWorkstation)
     EXPECT_EQ(Window().AccompanyText(), QStringLiteral("Сопровождение: клавиши передаются на РМТ 2"));
 }
 
+TEST_F(ScreenE2E, TheFirstDownHighlightsTheFirstWorkstationHoweverTheMenuWasOpened)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    // Keys go where the application sends them while a popup is open: to its focus widget, or
+    // to the popup itself.
+    auto press = [](Qt::Key key) {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_TRUE(popup);
+        QWidget* receiver = popup->focusWidget() ? popup->focusWidget() : popup;
+        QTest::keyClick(receiver, key);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> openings = {
+        {"header", [&] { Main().HeaderSectionClicked(1); }},
+        {"functions menu item",
+         [&] { Main().FunctionsMenu()->findChild<QAction*>(QStringLiteral("miControl"))->trigger(); }},
+        {"shortcut", [&] { QTest::keyClick(&Main(), Qt::Key_F5, Qt::ControlModifier); }},
+    };
+    int chosen = 0;
+    for (const auto& [how, open] : openings) {
+        SCOPED_TRACE(how);
+        open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Main().ActiveRMTMenu()->isVisible(); }, kWaitMs));
+        const auto columns = Window().ControlMenu()->Columns();
+        ASSERT_EQ(columns.size(), 2);
+        press(Qt::Key_Down);
+        EXPECT_EQ(Window().ControlMenu()->ColumnsWidget()->Current(), columns[0][1]);
+        press(Qt::Key_Down);
+        EXPECT_EQ(Window().ControlMenu()->ColumnsWidget()->Current(), columns[0][2]);
+        press(Qt::Key_Return);
+        EXPECT_FALSE(Main().ActiveRMTMenu()->isVisible());
+        ++chosen;
+        ASSERT_TRUE(WaitSent(27, 1 + 2 * (chosen - 1)));
+        EXPECT_EQ(Sent(27).last(), Control(2, 0));
+    }
+}
+
+namespace {
+
+QImage Drawn(QWidget& w)
+{
+    w.ensurePolished();
+    w.resize(w.sizeHint());
+    return w.grab().toImage();
+}
+
+QImage PictureOf(const QAction* a)
+{
+    return a ? a->icon().pixmap(24, 24).toImage() : QImage();
+}
+
+} // namespace
+
+TEST_F(ScreenE2E, MenusShowNoEmptyBoxTakeAmpersandsAsTextAndShareTheirPictures)
+{
+    talvsim::SimConfig config = talvsim::SimConfig::demo();
+    for (talvsim::SimOperator& op : config.operators)
+        if (op.workstation == 2)
+            op.name = QStringLiteral("Петрова & Сын");
+    StartSimulator(config);
+    StartLoggedIn();
+
+    // An unticked item of the control menu's columns looks like an item that cannot be ticked;
+    // a ticked one shows its tick.
+    QAction plain(QStringLiteral("1 (101) Иванова Анна"));
+    QAction unticked(plain.text());
+    unticked.setCheckable(true);
+    QAction ticked(plain.text());
+    ticked.setCheckable(true);
+    ticked.setChecked(true);
+    TMenuColumns withPlain(nullptr, {{&plain}});
+    TMenuColumns withUnticked(nullptr, {{&unticked}});
+    TMenuColumns withTicked(nullptr, {{&ticked}});
+    EXPECT_EQ(Drawn(withUnticked), Drawn(withPlain));
+    EXPECT_NE(Drawn(withTicked), Drawn(withPlain));
+    // The same in the menus the main window's style draws (the recording menu).
+    QStyle* menuStyle = Main().AudioRecordingMenu()->style();
+    auto drawItem = [&](QStyleOptionMenuItem::CheckType type, bool checked) {
+        QStyleOptionMenuItem o;
+        o.initFrom(Main().AudioRecordingMenu());
+        o.rect = QRect(0, 0, 200, 24);
+        o.menuRect = o.rect;
+        o.text = plain.text();
+        o.menuItemType = QStyleOptionMenuItem::Normal;
+        o.menuHasCheckableItems = true;
+        o.checkType = type;
+        o.checked = checked;
+        o.maxIconWidth = 28;
+        QImage image(o.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        menuStyle->drawControl(QStyle::CE_MenuItem, &o, &p, Main().AudioRecordingMenu());
+        return image;
+    };
+    EXPECT_EQ(drawItem(QStyleOptionMenuItem::NonExclusive, false), drawItem(QStyleOptionMenuItem::NotCheckable, false));
+    EXPECT_NE(drawItem(QStyleOptionMenuItem::NonExclusive, true), drawItem(QStyleOptionMenuItem::NotCheckable, false));
+
+    // The ampersand is shown as itself and the item still starts control of its workstation.
+    const auto columns = OpenMenu();
+    ASSERT_EQ(columns.size(), 2);
+    const QString name = QStringLiteral("2 (102) Петрова & Сын");
+    QAction* item = columns[0].value(2);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty()) << item->text().toStdString();
+    EXPECT_EQ(QString(item->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), name);
+    QAction* controlOff = columns[0].last();
+    const QImage controlOffPicture = PictureOf(controlOff);
+    CloseMenu();
+    item->trigger();
+    ASSERT_TRUE(WaitSent(27, 1));
+    EXPECT_EQ(Sent(27).value(0), Control(2, 0));
+
+    Main().HeaderSectionClicked(2);
+    QMenu* recording = Main().AudioRecordingMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recording->isVisible(); }, kWaitMs));
+    QAction* recordingItem = nullptr;
+    for (QAction* a : recording->actions())
+        if (a->text().startsWith(QStringLiteral("2 ")))
+            recordingItem = a;
+    ASSERT_TRUE(recordingItem);
+    EXPECT_TRUE(QKeySequence::mnemonic(recordingItem->text()).isEmpty());
+    EXPECT_EQ(QString(recordingItem->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), name);
+    // Picture 1 is the same in both menus.
+    EXPECT_EQ(PictureOf(recording->actions().last()), controlOffPicture);
+    recording->close();
+}
+
+TEST_F(ScreenE2E, BothMenusShowTheSamePictureWhenNoWorkstationIsActive)
+{
+    talvsim::SimConfig config = talvsim::SimConfig::demo();
+    std::erase_if(config.operators, [](const talvsim::SimOperator& op) { return !op.supervisor; });
+    StartSimulator(config);
+    StartLoggedIn();
+    const auto columns = OpenMenu();
+    ASSERT_EQ(columns.size(), 1);
+    const QImage control = PictureOf(columns[0].value(0));
+    CloseMenu();
+    Main().HeaderSectionClicked(2);
+    QMenu* recording = Main().AudioRecordingMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recording->isVisible(); }, kWaitMs));
+    ASSERT_EQ(recording->actions().size(), 1);
+    EXPECT_FALSE(control.isNull());
+    EXPECT_EQ(PictureOf(recording->actions().value(0)), control);
+    recording->close();
+}
+
 TEST_F(ScreenE2E, TheScreenIsShownGreyAsQtReadsTheSameBitmap)
 {
     StartSimulator(talvsim::SimConfig::demo());
@@ -243,6 +265,10 @@ TEST_F(ScreenE2E, TheScreenIsShownGreyAsQtReadsTheSameBitmap)
     EXPECT_TRUE(Window().StateText().contains(QStringLiteral("кадр/с"))) << Window().StateText().toStdString();
     EXPECT_TRUE(Window().AccompanyText().isEmpty());
     EXPECT_FALSE(Window().RMTImage()->Stretched());
+    // The header's "Контроль" is on the framework's half-bright green with white text.
+    Main().HeaderLineTick();
+    EXPECT_EQ(Main().HeaderLine()->SectionInfo(1).Background, QColor(0x00, 0x80, 0x00));
+    EXPECT_EQ(Main().HeaderLine()->SectionInfo(1).TextColor, QColor(0xFF, 0xFF, 0xFF));
 }
 
 TEST_F(ScreenE2E, InColourWhenGreyscaleIsOffOverTcpAndStretchedWhenLarger)
@@ -260,6 +286,18 @@ TEST_F(ScreenE2E, InColourWhenGreyscaleIsOffOverTcpAndStretchedWhenLarger)
     const QImage shown = Window().RMTImage()->Picture();
     EXPECT_EQ(DifferingPixels(shown, QtReading(Window().LastBitmap())), 0);
     EXPECT_EQ(shown.size(), QSize(1280, 720));
+    // The drawn desktop comes in the workstation screen server's palette: 6 red, 7 green and 6 blue
+    // levels, index (red × 7 + green) × 6 + blue, entries blue, green, red, 0.
+    const QByteArray bitmap = Window().LastBitmap();
+    ASSERT_GE(bitmap.size(), 54 + 252 * 4);
+    EXPECT_EQ(ReadIntBytes(bitmap, 14 + 32), 252);
+    auto entry = [&](int i) { return bitmap.mid(54 + 4 * i, 4).toHex().toStdString(); };
+    EXPECT_EQ(entry(0), "00000000");
+    EXPECT_EQ(entry(1), "33000000");   // blue 51
+    EXPECT_EQ(entry(6), "002a0000");   // green 42
+    EXPECT_EQ(entry(42), "00003300");  // red 51
+    EXPECT_EQ(entry(104), "667f6600"); // red 102, green 127, blue 102: the middle grey's nearest
+    EXPECT_EQ(entry(251), "ffffff00");
     // 1280 × 720 is wider and taller than the control window of a 1024 × 768 screen.
     EXPECT_LT(Window().width(), 1280);
     EXPECT_LT(Window().height(), 720);
@@ -286,6 +324,72 @@ TEST_F(ScreenE2E, SwitchingStopsTheOldWorkstationFirstAndRelinksAfterTwoSeconds)
               QStringLiteral("\\\\%1\\ScreenCaptureServer").arg(OperatorAddress(2)));
     ASSERT_TRUE(WaitImages(2));
     EXPECT_EQ(ControlledRMT(), 2);
+}
+
+TEST_F(ScreenE2E, ChangingTheModeOnTheSameWorkstationStopsItFirstAndKeepsTheNewMode)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    m_sim->setControlStopReply(false); // a server that answers a stop with nothing
+    StartLoggedIn();
+    Choose(2, 0);
+    ASSERT_TRUE(WaitImages(1));
+    Choose(2, 1);
+    ASSERT_TRUE(WaitSent(27, 3));
+    EXPECT_EQ(Sent(27), (QList<QByteArray>{Control(2, 0), Control(-2, 0), Control(2, 1)}));
+    ASSERT_TRUE(WaitImages(2));
+    EXPECT_EQ(ControlledRMT(), 2);
+    EXPECT_TRUE(Window().AccompanyMode());
+    Choose(2, 0);
+    ASSERT_TRUE(WaitSent(27, 5));
+    EXPECT_EQ(Sent(27).mid(3), (QList<QByteArray>{Control(-2, 0), Control(2, 0)}));
+    ASSERT_TRUE(WaitImages(2));
+    EXPECT_EQ(ControlledRMT(), 2);
+    EXPECT_FALSE(Window().AccompanyMode());
+}
+
+TEST_F(ScreenE2E, AServerThatAnswersTheStopEndsOnlyTheControlItStopped)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    m_sim->setControlStopReply(true);
+    StartLoggedIn();
+    Choose(1, 0);
+    ASSERT_TRUE(WaitImages(1));
+    Choose(2, 1);
+    ASSERT_TRUE(WaitSent(27, 3));
+    EXPECT_EQ(Sent(27), (QList<QByteArray>{Control(1, 0), Control(-1, 0), Control(2, 1)}));
+    ASSERT_TRUE(WaitImages(2));
+    // The reply ending control of 1 came and went without touching control of 2.
+    EXPECT_EQ(ControlledRMT(), 2);
+    EXPECT_EQ(Sent(27).size(), 3);
+
+    // A change of mode on 2 keeps 2 under control; the disconnect's reply ends it.
+    Choose(2, 0);
+    ASSERT_TRUE(WaitSent(27, 5));
+    EXPECT_EQ(Sent(27).mid(3), (QList<QByteArray>{Control(-2, 0), Control(2, 0)}));
+    QTest::qWait(1500); // past the simulator's next second, when a stop's reply would come
+    ASSERT_TRUE(WaitImages(1));
+    EXPECT_EQ(ControlledRMT(), 2);
+    EXPECT_FALSE(Window().AccompanyMode());
+    Window().StopControl();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ControlledRMT() == -1; }, kWaitMs));
+    EXPECT_EQ(Sent(27).size(), 6);
+}
+
+TEST_F(ScreenE2E, TheHeadsetIndicatorFollowsControlOnAndOff)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    auto waitHeadset = [&](const QString& text) {
+        return QTest::qWaitFor([&] { return Main().StatusPanelText(2) == text; }, kWaitMs);
+    };
+    ASSERT_TRUE(waitHeadset(QStringLiteral("Гарн:ОТКЛ."))) << Main().StatusPanelText(2).toStdString();
+    Choose(2, 0);
+    // The operator's headset node is given in brackets while the supervisor's headset is on it.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Main().StatusPanelText(2).startsWith(QStringLiteral("Гарн:(")); }, kWaitMs))
+        << Main().StatusPanelText(2).toStdString();
+    Window().StopControl();
+    EXPECT_TRUE(waitHeadset(QStringLiteral("Гарн:ОТКЛ."))) << Main().StatusPanelText(2).toStdString();
 }
 
 TEST_F(ScreenE2E, DisconnectSendsTheStopAndDropsTheScreenLink)
@@ -373,47 +477,84 @@ TEST_P(AccompanyKeys, ReachTheWorkstationAsWindowsKeyMessages)
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_screens->keys(2).size() == want.size(); }, kWaitMs));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, AccompanyKeys,
-                         testing::Values(KeyCase{"aDownAndUp",
-                                                 [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_A); },
-                                                 {{0x100, 0x001E0001, 0x41}, {0x101, 0xC01E0001, 0x41}}},
-                                         KeyCase{"tabUpGoesAsKeyDown",
-                                                 [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Tab); },
-                                                 {{0x100, 0x000F0001, 0x09}, {0x100, 0xC00F0001, 0x09}}},
-                                         KeyCase{"leftArrowIsExtended",
-                                                 [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Left); },
-                                                 {{0x100, 0x014B0001, 0x25}, {0x101, 0xC14B0001, 0x25}}},
-                                         KeyCase{"altF4IsASystemKey",
-                                                 [](QWidget* w, QWidget*) {
-                                                     // The key events alone, without the Alt key's own press and
-                                                     // release.
-                                                     QKeyEvent down(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
-                                                     QKeyEvent up(QEvent::KeyRelease, Qt::Key_F4, Qt::AltModifier);
-                                                     QApplication::sendEvent(w, &down);
-                                                     QApplication::sendEvent(w, &up);
-                                                 },
-                                                 {{0x104, 0x203E0001, 0x73}, {0x105, 0xE03E0001, 0x73}}},
-                                         KeyCase{"altAlone",
-                                                 [](QWidget* w, QWidget*) {
-                                                     QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-                                                     // Qt counts Alt as held in its own release, and so does the key
-                                                     // data.
-                                                     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-                                                     QApplication::sendEvent(w, &down);
-                                                     QApplication::sendEvent(w, &up);
-                                                 },
-                                                 {{0x104, 0x20380001, 0x12}, {0x105, 0xE0380001, 0x12}}},
-                                         KeyCase{"numericEnter",
-                                                 [](QWidget* w, QWidget*) {
-                                                     QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
-                                                 },
-                                                 {{0x100, 0x011C0001, 0x0D}, {0x101, 0xC11C0001, 0x0D}}},
-                                         KeyCase{"ctrlTabAnywhereInTheProgram",
-                                                 [](QWidget*, QWidget* elsewhere) {
-                                                     QTest::keyClick(elsewhere, Qt::Key_Tab, Qt::ControlModifier);
-                                                 },
-                                                 {{0x100, 0x000F0001, 0x09}, {0x101, 0xC00F0001, 0x09}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AccompanyKeys,
+    testing::Values(KeyCase{"aDownAndUp",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_A); },
+                            {{0x100, 0x001E0001, 0x41}, {0x101, 0xC01E0001, 0x41}}},
+                    KeyCase{"tabUpGoesAsKeyDown",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Tab); },
+                            {{0x100, 0x000F0001, 0x09}, {0x100, 0xC00F0001, 0x09}}},
+                    KeyCase{"leftArrowIsExtended",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Left); },
+                            {{0x100, 0x014B0001, 0x25}, {0x101, 0xC14B0001, 0x25}}},
+                    KeyCase{"altF4IsASystemKey",
+                            [](QWidget* w, QWidget*) {
+                                // The key events alone, without the Alt key's own press and
+                                // release.
+                                QKeyEvent down(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+                                QKeyEvent up(QEvent::KeyRelease, Qt::Key_F4, Qt::AltModifier);
+                                QApplication::sendEvent(w, &down);
+                                QApplication::sendEvent(w, &up);
+                            },
+                            {{0x104, 0x203E0001, 0x73}, {0x105, 0xE03E0001, 0x73}}},
+                    KeyCase{"altAlone",
+                            [](QWidget* w, QWidget*) {
+                                QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+                                // Whatever modifiers the release carries, Alt is no longer
+                                // down once released: the context bit is clear.
+                                QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+                                QApplication::sendEvent(w, &down);
+                                QApplication::sendEvent(w, &up);
+                            },
+                            {{0x104, 0x20380001, 0x12}, {0x105, 0xC0380001, 0x12}}},
+                    KeyCase{"fullScreenKeyIsKeptWholly",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_F12, Qt::ControlModifier); },
+                            {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
+                    KeyCase{"boardKeyIsKeptEvenUnbound",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_F3, Qt::ControlModifier); },
+                            {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
+                    KeyCase{"ctrlF4GoesToTheOperator",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier); },
+                            {{0x100, 0x001D0001, 0x11},
+                             {0x100, 0x003E0001, 0x73},
+                             {0x101, 0xC03E0001, 0x73},
+                             {0x101, 0xC01D0001, 0x11}}},
+                    KeyCase{"aKeyReleasedInAnotherWindowIsReleasedThereToo",
+                            [](QWidget* w, QWidget* elsewhere) {
+                                QTest::keyPress(w, Qt::Key_Control);
+                                QTest::keyRelease(elsewhere, Qt::Key_Control);
+                                // Once only: a second release finds the key up already.
+                                QTest::keyRelease(elsewhere, Qt::Key_Control);
+                            },
+                            {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
+                    KeyCase{"aHeldKeyRepeatsAsKeyDownsOnly",
+                            [](QWidget* w, QWidget*) {
+                                QTest::keyPress(w, Qt::Key_A);
+                                // As X11 reports a repeat: a release and a press, both repeats.
+                                QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(), true);
+                                QKeyEvent again(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(), true);
+                                QApplication::sendEvent(w, &up);
+                                QApplication::sendEvent(w, &again);
+                                QTest::keyRelease(w, Qt::Key_A);
+                            },
+                            {{0x100, 0x001E0001, 0x41}, {0x100, 0x401E0001, 0x41}, {0x101, 0xC01E0001, 0x41}}},
+                    KeyCase{"aKeyUpWithoutItsDownIsNotSent",
+                            [](QWidget* w, QWidget*) {
+                                QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+                                QApplication::sendEvent(w, &up);
+                                QTest::keyClick(w, Qt::Key_B);
+                            },
+                            {{0x100, 0x00300001, 0x42}, {0x101, 0xC0300001, 0x42}}},
+                    KeyCase{"numericEnter",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier); },
+                            {{0x100, 0x011C0001, 0x0D}, {0x101, 0xC11C0001, 0x0D}}},
+                    KeyCase{"ctrlTabAnywhereInTheProgram",
+                            [](QWidget*, QWidget* elsewhere) {
+                                QTest::keyClick(elsewhere, Qt::Key_Tab, Qt::ControlModifier);
+                            },
+                            {{0x100, 0x000F0001, 0x09}, {0x101, 0xC00F0001, 0x09}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenE2E, KeysAreNotSentInPlainControl)
 {
@@ -426,6 +567,34 @@ TEST_F(ScreenE2E, KeysAreNotSentInPlainControl)
     QTest::qWait(300);
     EXPECT_TRUE(Sent(32).isEmpty());
     EXPECT_TRUE(Window().AccompanyText().isEmpty());
+}
+
+TEST_F(ScreenE2E, InPlainControlCtrlF4ClosesTheWindowAndEscAsksForTheBoard)
+{
+    StartSimulator(talvsim::SimConfig::demo());
+    StartLoggedIn();
+    Choose(1, 0);
+    ASSERT_TRUE(WaitImages(1));
+    // Nobody listening: Esc does nothing at all.
+    QTest::keyClick(&Window(), Qt::Key_Escape);
+    EXPECT_TRUE(Window().isVisible());
+    int boards = 0;
+    const auto connection = QObject::connect(&Window(), &TmdichControl::boardRequested, [&] { ++boards; });
+    QTest::keyClick(&Window(), Qt::Key_Escape);
+    EXPECT_EQ(boards, 1);
+    QTest::keyClick(&Window(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(ControlledRMT(), -1);
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_TRUE(Sent(32).isEmpty());
+
+    // Accompanying, both keys belong to the operator.
+    Choose(2, 1);
+    ASSERT_TRUE(WaitImages(1));
+    QTest::keyClick(&Window(), Qt::Key_Escape);
+    EXPECT_EQ(boards, 1);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(WaitSent(32, 2));
+    QObject::disconnect(connection);
 }
 
 TEST_F(ScreenE2E, TheControlledWorkstationLeavingClearsThePictureAndLaterImagesAreIgnored)

@@ -24,6 +24,13 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {102, "АРМ Контроля уже загружен!"},
         {107, "Проблемы с регистрацией службы.\n\rВозможно сервер более поздней версии.\n\rПроверить?"},
         {117, "Бланки"},
+        {118, "РМТ %1: нет связи с экраном"},
+        {119, "РМТ %1: подключение к экрану…"},
+        {120, "РМТ %1: связь с экраном потеряна, выберите «Контроль» снова"},
+        {121, "РМТ %1: на связи, изображения ещё нет"},
+        {122, "РМТ %1: нет изображения %2 с"},
+        {123, "РМТ %1: %2 кадр/с, последний %3 с назад"},
+        {124, "Сопровождение: клавиши передаются на РМТ %1"},
         {130, "Обзор"},
         {137, "Контроль"},
         {141, "Записи оператора"},
@@ -36,12 +43,13 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
     int filled = 0;
     for (int n = 1; n <= kMessageCount; ++n) {
         const bool archive = n >= 160 && n <= 164; // the archive window's progress and notices
-        const bool board = n >= 130 && n <= 159; // the floor board's texts
-        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !board);
+        const bool control = n >= 118 && n <= 124; // the control window's state line and caption
+        const bool board = n >= 130 && n <= 159;   // the floor board's texts
+        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 147);
+    EXPECT_EQ(filled, 154);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(201).isEmpty());
     SetMessage(201, QStringLiteral("x"));
@@ -156,11 +164,11 @@ TEST_F(LanguageFileTest, DecodesValuesAndFillsEmptyEntries)
     SetLanguageFile(write("[Messages]\n"
                           "0101=\"  Console  \"\n"
                           "0102=first\\nsecond\n"
-                          "0120=only from the file\n"
+                          "0130=only from the file\n"
                           "0100=\n"));
     EXPECT_EQ(Message(101), QStringLiteral("  Console  "));
     EXPECT_EQ(Message(102), QStringLiteral("first\r\nsecond"));
-    EXPECT_EQ(Message(120), QStringLiteral("only from the file"));
+    EXPECT_EQ(Message(130), QStringLiteral("only from the file"));
     EXPECT_TRUE(Message(100).isEmpty());
     TakeProgramNames();
     EXPECT_EQ(ProgramTitle(), QStringLiteral("  Console  "));

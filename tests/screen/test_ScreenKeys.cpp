@@ -94,6 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"padMinus", Qt::Key_Minus, Pad, 0, false, false, 0x100, 0x6D, 0x004A0001},
         KeyCase{"padPlus", Qt::Key_Plus, Pad, 0, false, false, 0x100, 0x6B, 0x004E0001},
         KeyCase{"numLock", Qt::Key_NumLock, None, 0, false, false, 0x100, 0x90, 0x01450001},
+        // The physical Num Lock and Pause keys both have scan code 0x45; only Num Lock is extended.
+        KeyCase{"numLockKey", Qt::Key_NumLock, None, 69 + 8, false, false, 0x100, 0x90, 0x01450001},
+        KeyCase{"numLockKeyUp", Qt::Key_NumLock, None, 69 + 8, true, false, 0x101, 0x90, 0xC1450001},
+        KeyCase{"pauseKey", Qt::Key_Pause, None, 119 + 8, false, false, 0x100, 0x13, 0x00450001},
+        // Alt's own release: Alt is no longer down, whether or not the event still counts it.
+        KeyCase{"altUp", Qt::Key_Alt, None, 64, true, false, 0x105, 0x12, 0xC0380001},
+        KeyCase{"altUpStillFlagged", Qt::Key_Alt, Qt::AltModifier, 64, true, false, 0x105, 0x12, 0xC0380001},
         KeyCase{"semicolon", Qt::Key_Semicolon, None, 0, false, false, 0x100, 0xBA, 0x00270001},
         KeyCase{"slash", Qt::Key_Slash, None, 0, false, false, 0x100, 0xBF, 0x00350001},
         KeyCase{"backquote", Qt::Key_QuoteLeft, None, 0, false, false, 0x100, 0xC0, 0x00290001},
@@ -109,6 +116,35 @@ TEST(KeyMap, KeysWithoutAWindowsKeyAreNotSent)
         s.QtKey = key;
         EXPECT_FALSE(WindowsKey(s)) << key;
     }
+}
+
+TEST(KeyMap, TheProgramKeepsItsOwnKeysOnlyWithTheirExactModifiers)
+{
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool kept;
+    } cases[] = {
+        {Qt::Key_F2, ctrl, true},
+        {Qt::Key_F3, ctrl, true},
+        {Qt::Key_F5, ctrl, true},
+        {Qt::Key_F6, ctrl, true},
+        {Qt::Key_F11, ctrl, true},
+        {Qt::Key_F12, ctrl, true},
+        {Qt::Key_F8, None, true},
+        {Qt::Key_F9, None, true},
+        {Qt::Key_F12, ctrl | Pad, true},
+        {Qt::Key_F12, None, false},
+        {Qt::Key_F12, ctrl | Qt::ShiftModifier, false},
+        {Qt::Key_F8, ctrl, false},
+        {Qt::Key_F4, ctrl, false},
+        {Qt::Key_Tab, ctrl, false},
+        {Qt::Key_F9, Qt::AltModifier, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(screen::IsKeptKey(c.key, c.modifiers), c.kept) << std::hex << c.key << " " << c.modifiers.toInt();
 }
 
 // ---- the screen link's address and the menu caption --------------------------------------------

@@ -205,7 +205,8 @@ TEST(SimConfigFile, ReadsEveryKindAndNamesTheBadLine)
         "operator: 7, 107, \"Новикова Ирина\", nointercom, address=10.0.0.7, headset=100\n"
         "node: 100, гарнитура\n"
         "node: 200, гарнитура, двунапр\n"
-        "node: 10, СЛМ, исход, 0x21\n"), &error);
+        "node: 10, СЛМ, исход, 0x21\n"
+        "controlstop: reply\n"), &error);
     ASSERT_TRUE(config) << error.toStdString();
     EXPECT_EQ(config->serverVersion, "3.19.2");
     EXPECT_EQ(config->answerSeconds, -1);
@@ -215,6 +216,8 @@ TEST(SimConfigFile, ReadsEveryKindAndNamesTheBadLine)
     EXPECT_TRUE(config->operators[0].noIntercom);
     EXPECT_EQ(config->operators[0].effectiveAddress(), "10.0.0.7");
     EXPECT_EQ(config->nodes[2].lineOptions, 0x21u);
+    EXPECT_TRUE(config->controlStopReply);
+    EXPECT_FALSE(SimConfig::demo().controlStopReply);
 
     struct Case {
         const char* text;
@@ -227,6 +230,7 @@ TEST(SimConfigFile, ReadsEveryKindAndNamesTheBadLine)
         {"operator: 1, 1, x, sparkly\n", "line 1"},
         {"node: 7680, ПА\n", "line 1"},
         {"colour: red\n", "line 1"},
+        {"controlstop: sometimes\n", "line 1"},
         {"account: 25, 25, 25, 200\n", "not a configured node"},
         {"node: 1, ПА\nnode: 1, ПА\n", "twice"},
     };

@@ -409,6 +409,23 @@ TEST_F(SimServerTest, ControlIsGrantedOrRefusedAsTheServerWould)
     EXPECT_EQ(client->next(in::HardwareMessage), makeHardwareMessage(ms::OperConnected, 200, IntBytes(102)));
     EXPECT_EQ(server->client(idOf(60))->controlled, 3);
 
+    // The stop releases the headset from the operator by an operator connection naming nobody
+    // and, unless asked for, gets no reply.
+    client->send(QByteArray(1, char(out::Control)) + IntBytes(-3) + char(0));
+    EXPECT_EQ(client->next(in::HardwareMessage), makeHardwareMessage(ms::OperConnected, 200, IntBytes(-1)));
+    EXPECT_FALSE(client->next(in::ControlReply, std::chrono::milliseconds(300)));
+    EXPECT_EQ(server->client(idOf(60))->controlled, 0);
+
+    // Asked to, it answers a stop within a second, unless the same workstation is asked for
+    // again first: the new control is not ended by the old one's reply.
+    server->setControlStopReply(true);
+    client->send(control3);
+    EXPECT_EQ(client->next(in::ControlReply), makeControlReply(3, 1));
+    client->send(QByteArray(1, char(out::Control)) + IntBytes(-3) + char(0));
+    client->send(QByteArray(1, char(out::Control)) + IntBytes(3) + char(0));
+    EXPECT_EQ(client->next(in::ControlReply), makeControlReply(3, 1));
+    EXPECT_FALSE(client->next(in::ControlReply, std::chrono::milliseconds(1500)));
+    EXPECT_EQ(server->client(idOf(60))->controlled, 3);
     client->send(QByteArray(1, char(out::Control)) + IntBytes(-3) + char(0));
     EXPECT_EQ(client->next(in::ControlReply), makeControlReply(3, 0));
     EXPECT_EQ(server->client(idOf(60))->controlled, 0);

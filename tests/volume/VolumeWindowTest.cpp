@@ -174,6 +174,28 @@ TEST_F(VolumeWindow, EscHidesTheWindowAndShowBringsItBack)
     EXPECT_TRUE(w->isVisible());
 }
 
+TEST_F(VolumeWindow, KeysMoveTheVolumeSliderWithTheLoudestAtTheTop)
+{
+    // Position 0 is the loudest and 50 the quietest; the microphone starts at 40.
+    const struct
+    {
+        Qt::Key key;
+        int position;
+    } cases[] = {{Qt::Key_Home, 0},  {Qt::Key_End, 50},    {Qt::Key_Up, 39},
+                 {Qt::Key_Down, 41}, {Qt::Key_PageUp, 30}, {Qt::Key_PageDown, 50}};
+    ASSERT_EQ(Create({kMic}), 0);
+    TouVolLev* w = Window();
+    ASSERT_TRUE(w);
+    w->show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        w->VolumeSlider(0)->setValue(50 - 40);
+        ASSERT_EQ(w->VolumeSliderPosition(0), 40);
+        QTest::keyClick(w->VolumeSlider(0), c.key);
+        EXPECT_EQ(w->VolumeSliderPosition(0), c.position);
+    }
+}
+
 TEST_F(VolumeWindow, ANarrowScreenScalesTheWholeWindow)
 {
     SetScreenSizeForTesting(QSize(800, 600));

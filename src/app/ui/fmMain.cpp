@@ -193,14 +193,6 @@ void TZOLForm::BuildControls()
 
     auto* version = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), this);
     connect(version, &QShortcut::activated, this, &TZOLForm::ShowVersion);
-    // The window manager keeps the caption's double click; this key is the way back from full
-    // screen, where the header line with the functions menu is hidden.
-    // The board's key works with the menu closed and from every window of the program.
-    auto* board = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3), this);
-    board->setContext(Qt::ApplicationShortcut);
-    connect(board, &QShortcut::activated, this, [this] { OpenBoard(); });
-    auto* fullScreen = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12), this);
-    connect(fullScreen, &QShortcut::activated, this, [this] { ToggleFullScreen(true); });
 }
 
 void TZOLForm::BuildMenus()
@@ -217,14 +209,20 @@ void TZOLForm::BuildMenus()
     m_recording = new TRecordingMenu(m_audioRecordingMenu, m_recordingStates, this);
     connect(&m_checkForReRecordTimer, &QTimer::timeout, m_recording, &TRecordingMenu::ReRecordTick);
 
-    // The shortcuts are shown with the items; the menu opens only through the header line, so
-    // they are not bound (Ctrl+F12 aside, see BuildControls).
+    // A key shown beside an item works from the main window and every window of the program,
+    // also while the menu is closed: the action is the main window's too. Alt+F4 stays the
+    // window manager's, which closes the window that has it.
     auto item = [&](QMenu* menu, const char* name, const char* caption, const QKeySequence& keys,
                     std::function<void()> action) {
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QLatin1String(name));
         a->setShortcut(keys);
-        a->setShortcutContext(Qt::WidgetShortcut);
+        if (!keys.isEmpty() && keys != QKeySequence(Qt::ALT | Qt::Key_F4)) {
+            a->setShortcutContext(Qt::ApplicationShortcut);
+            addAction(a);
+        } else {
+            a->setShortcutContext(Qt::WidgetShortcut);
+        }
         if (action)
             connect(a, &QAction::triggered, this, std::move(action));
         return a;
@@ -236,6 +234,8 @@ void TZOLForm::BuildMenus()
          [this] { PopupUnderSection(m_activeRMTMenu, hsControl); });
     item(f, "miRMTRecording", "Запись звука", QKeySequence(Qt::CTRL | Qt::Key_F6),
          [this] { PopupUnderSection(m_audioRecordingMenu, hsRecording); });
+    // The window manager keeps the caption's double click; Ctrl+F12 is the way back from full
+    // screen, where the header line with the functions menu is hidden.
     m_miFullScreen = item(f, "miFullScreen", "Полный экран", QKeySequence(Qt::CTRL | Qt::Key_F12), {});
     m_miFullScreen->setCheckable(true);
     connect(m_miFullScreen, &QAction::triggered, this, [this] { ToggleFullScreen(true); });
@@ -511,6 +511,14 @@ void TZOLForm::StatusLineTick()
     }
 }
 
+namespace {
+// The header's colour names are those of the original framework, not Qt's: its green is half
+// bright, so that white bold text on it stays readable.
+const QColor kHeaderGreen(0x00, 0x80, 0x00);
+const QColor kHeaderBlue(0x00, 0x00, 0xFF);
+const QColor kHeaderGrey(0x80, 0x80, 0x80);
+} // namespace
+
 void TZOLForm::HeaderLineTick()
 {
     ++m_headerTicks;
@@ -521,13 +529,13 @@ void TZOLForm::HeaderLineTick()
     const int32_t partner = own > 0 && caller < 0 ? rmts.FindPartner(own) : -1;
     if (caller >= 0) {
         m_headerLine->SetSectionText(hsInterCom, (m_headerTicks & 1) ? QString(8, u' ') : Message(38));
-        m_headerLine->SetSectionColors(hsInterCom, QColor(Qt::green), QColor(Qt::white));
+        m_headerLine->SetSectionColors(hsInterCom, kHeaderGreen, QColor(Qt::white));
     } else if (partner >= 0) {
         m_headerLine->SetSectionText(hsInterCom, Message(38) + QStringLiteral(" (") + QString::number(partner) + u')');
-        m_headerLine->SetSectionColors(hsInterCom, QColor(Qt::blue), QColor(Qt::white));
+        m_headerLine->SetSectionColors(hsInterCom, kHeaderBlue, QColor(Qt::white));
     } else {
         m_headerLine->SetSectionText(hsInterCom, Message(38));
-        m_headerLine->SetSectionColors(hsInterCom, QColor(), QColor(Qt::gray));
+        m_headerLine->SetSectionColors(hsInterCom, QColor(), kHeaderGrey);
     }
 
     const int32_t controlled = ControlledRMT();
@@ -542,7 +550,7 @@ void TZOLForm::HeaderLineTick()
         m_headerLine->SetSectionText(hsControl, Message(39));
     }
     if (ControlledRMT() > 0)
-        m_headerLine->SetSectionColors(hsControl, QColor(Qt::green), QColor(Qt::white));
+        m_headerLine->SetSectionColors(hsControl, kHeaderGreen, QColor(Qt::white));
     else
         m_headerLine->SetSectionColors(hsControl, QColor(), QColor());
     if ((m_headerTicks & 1) == 0)

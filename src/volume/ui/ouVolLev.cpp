@@ -187,6 +187,16 @@ bool TouVolLev::eventFilter(QObject* watched, QEvent* event)
         hide();
         return true;
     }
+    // The volume slider's top is the loudest: Home goes there and End to the bottom, whereas the
+    // slider itself would take Home to its smallest value, which is drawn at the bottom.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        for (const Column& col : m_columns)
+            if (watched == col.volume && (key == Qt::Key_Home || key == Qt::Key_End)) {
+                col.volume->setValue(key == Qt::Key_Home ? col.volume->maximum() : col.volume->minimum());
+                return true;
+            }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
