@@ -158,6 +158,7 @@ SimRecorder::SimRecorder(QString directory, int minSeconds, int maxSeconds, uint
 void SimRecorder::begin(Conversation& c, const QDateTime& now)
 {
     c.talking = true;
+    c.call = 0;
     c.elapsed = 0;
     c.length = uniform(m_random, m_minSeconds, m_maxSeconds);
     c.name.operatorNumber = c.operatorNumber;
@@ -194,13 +195,13 @@ QString SimRecorder::write(Conversation& c, int seconds)
     return path;
 }
 
-void SimRecorder::tick(const std::vector<SimOperator>& operators, const QDateTime& now)
+std::vector<const SimOperator*> SimRecorder::dropUnrecorded(const std::vector<SimOperator>& operators)
 {
+    const auto isRecorded = [](const SimOperator& o) { return o.present && o.recording && !o.supervisor; };
     for (auto it = m_conversations.begin(); it != m_conversations.end();) {
         const auto op = std::find_if(operators.begin(), operators.end(),
                                      [&](const SimOperator& o) { return o.workstation == it->first; });
-        const bool recorded = op != operators.end() && op->present && op->recording && !op->supervisor;
-        if (recorded) {
+        if (op != operators.end() && isRecorded(*op)) {
             ++it;
             continue;
         }
@@ -209,15 +210,37 @@ void SimRecorder::tick(const std::vector<SimOperator>& operators, const QDateTim
             write(it->second, it->second.elapsed);
         it = m_conversations.erase(it);
     }
-    for (const SimOperator& o : operators) {
-        if (!o.present || !o.recording || o.supervisor)
-            continue;
-        auto [it, added] = m_conversations.try_emplace(o.workstation);
-        Conversation& c = it->second;
+    std::vector<const SimOperator*> recorded;
+    for (const SimOperator& o : operators)
+        if (isRecorded(o))
+            recorded.push_back(&o);
+    return recorded;
+}
+
+SimRecorder::Conversation& SimRecorder::conversationOf(const SimOperator& o, bool* added)
+{
+    auto [it, isNew] = m_conversations.try_emplace(o.workstation);
+    if (isNew) {
+        it->second.workstation = o.workstation;
+        it->second.operatorNumber = o.operatorNumber;
+    }
+    if (added)
+        *added = isNew;
+    return it->second;
+}
+
+void SimRecorder::tick(const std::vector<SimOperator>& operators, const QDateTime& now)
+{
+    for (const SimOperator* o : dropUnrecorded(operators)) {
+        bool added = false;
+        Conversation& c = conversationOf(*o, &added);
         if (added) {
-            c.workstation = o.workstation;
-            c.operatorNumber = o.operatorNumber;
             begin(c, now);
+            continue;
+        }
+        // A traffic call that the switch forgot after the traffic stopped ends with it.
+        if (c.talking && c.call != 0) {
+            write(c, c.elapsed);
             continue;
         }
         if (c.talking) {
@@ -226,6 +249,56 @@ void SimRecorder::tick(const std::vector<SimOperator>& operators, const QDateTim
         } else if (--c.pauseLeft <= 0) {
             begin(c, now);
         }
+    }
+}
+
+void SimRecorder::beginCall(Conversation& c, const SimCall& call, const QDateTime& now)
+{
+    c.talking = true;
+    c.call = call.serial;
+    c.callOffset = call.elapsed;
+    c.elapsed = 0;
+    c.length = call.seconds - call.elapsed;
+    c.name.operatorNumber = c.operatorNumber;
+    c.name.start = now;
+    c.name.third = c.workstation;
+    c.name.caller = QString::fromLatin1(call.caller);
+    c.name.dialled = QString::fromLatin1(call.dialled);
+    c.name.forms.clear();
+    c.voiceSeed = uint32_t(m_random());
+}
+
+void SimRecorder::tick(const std::vector<SimOperator>& operators, const std::vector<SimCall>& calls,
+                       const QDateTime& now)
+{
+    // A call is recorded up to this second even when its recording stops now.
+    for (auto& [ws, c] : m_conversations) {
+        if (!c.talking || c.call == 0)
+            continue;
+        const auto call =
+            std::find_if(calls.begin(), calls.end(), [&](const SimCall& k) { return k.serial == c.call; });
+        if (call != calls.end())
+            c.elapsed = call->elapsed - c.callOffset;
+    }
+    for (const SimOperator* o : dropUnrecorded(operators)) {
+        Conversation& c = conversationOf(*o);
+        const auto call =
+            std::find_if(calls.begin(), calls.end(), [&](const SimCall& k) { return k.workstation == o->workstation; });
+        const bool onCall = call != calls.end();
+        // A conversation of the recorder's own, or a call the switch forgot, ends here.
+        if (c.talking && (!onCall || call->serial != c.call))
+            write(c, c.elapsed);
+        if (onCall && !c.talking)
+            beginCall(c, *call, now);
+    }
+}
+
+void SimRecorder::callsEnded(const std::vector<SimCall>& ended)
+{
+    for (const SimCall& call : ended) {
+        const auto it = m_conversations.find(call.workstation);
+        if (it != m_conversations.end() && it->second.talking && it->second.call == call.serial)
+            write(it->second, call.elapsed - it->second.callOffset);
     }
 }
 

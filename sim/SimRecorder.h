@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimConfig.h"
+#include "SimTraffic.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -54,7 +55,9 @@ std::vector<int16_t> synthesizeConversation(int seconds, uint32_t seed, int samp
 
 // The recorder of the simulated switch: while an operator workstation is recorded, its
 // operator has one conversation after another, and each one is written to the archive
-// directory when it ends, or when the recording stops in the middle of it.
+// directory when it ends, or when the recording stops in the middle of it. While call traffic
+// runs, a recorded operator's conversations are its calls instead: one file a call, named after
+// the call's numbers, as long as the part of the call that was recorded.
 class SimRecorder
 {
 public:
@@ -62,6 +65,11 @@ public:
 
     // Once a second, with the workstations as they are now.
     void tick(const std::vector<SimOperator>& operators, const QDateTime& now);
+    // The same while call traffic runs: calls are the calls in progress after this second's
+    // changes. Call callsEnded first with the calls that ended this second.
+    void tick(const std::vector<SimOperator>& operators, const std::vector<SimCall>& calls, const QDateTime& now);
+    // Writes the recordings of calls that ended, each as long as it was recorded.
+    void callsEnded(const std::vector<SimCall>& ended);
     // Ends every conversation in progress now and writes what it holds. Returns the files written.
     QStringList finishAll(const QDateTime& now);
 
@@ -87,9 +95,15 @@ private:
         int elapsed = 0;
         RecordingName name;
         uint32_t voiceSeed = 0;
+        uint64_t call = 0;  // the traffic call recorded, 0 for a conversation of the recorder's own
+        int callOffset = 0; // seconds of that call gone before the recording began
     };
 
     void begin(Conversation& c, const QDateTime& now);
+    void beginCall(Conversation& c, const SimCall& call, const QDateTime& now);
+    // Ends the conversations of workstations no longer recorded; the recorded operators.
+    std::vector<const SimOperator*> dropUnrecorded(const std::vector<SimOperator>& operators);
+    Conversation& conversationOf(const SimOperator& o, bool* added = nullptr);
     QString write(Conversation& c, int seconds);
 
     QString m_directory;

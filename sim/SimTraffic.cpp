@@ -4,7 +4,7 @@
 
 namespace talvsim {
 
-SimTraffic::SimTraffic(int callsPerMinute, uint32_t seed) : m_random(seed)
+SimTraffic::SimTraffic(int callsPerMinute, uint32_t seed) : m_random(seed), m_numbers(seed ^ 0x9E3779B9u)
 {
     setRate(callsPerMinute);
 }
@@ -56,6 +56,12 @@ SimTraffic::Step SimTraffic::tick(const std::vector<int32_t>& present, const std
         call.node = lines[line];
         call.seconds = std::uniform_int_distribution<int>(kShortest, kLongest)(m_random);
         call.caller = QByteArray::number(std::uniform_int_distribution<int>(1000000, 9999999)(m_random));
+        // City numbers, or now and then a short service number.
+        if (std::uniform_int_distribution<int>(0, 2)(m_numbers) == 0)
+            call.dialled = "0" + QByteArray::number(std::uniform_int_distribution<int>(10, 99)(m_numbers));
+        else
+            call.dialled = QByteArray::number(std::uniform_int_distribution<int>(1000000, 9999999)(m_numbers));
+        call.serial = m_nextSerial++;
         idle.erase(idle.begin() + std::ptrdiff_t(who));
         lines.erase(lines.begin() + std::ptrdiff_t(line));
         m_calls.push_back(call);

@@ -15,7 +15,9 @@ struct SimCall
     int32_t node = -1;
     int seconds = 0; // planned length
     int elapsed = 0;
-    QByteArray caller; // the caller's number, for the operator's screen
+    QByteArray caller;   // the caller's number, for the operator's screen and the recording's name
+    QByteArray dialled;  // the number the caller dialled
+    uint64_t serial = 0; // tells one call from the next, also on the same line
 };
 
 // Call traffic of the simulated floor: at the rate asked for, a free operator takes a free line,
@@ -54,6 +56,10 @@ private:
     // rounding.
     int64_t m_credit = 0;
     std::mt19937 m_random;
+    // Numbers dialled come from their own sequence, so that who takes which line for how long
+    // stays what it was for a given seed.
+    std::mt19937 m_numbers;
+    uint64_t m_nextSerial = 1;
     std::vector<SimCall> m_calls;
 };
 

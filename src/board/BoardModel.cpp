@@ -217,7 +217,7 @@ void TBoardModel::Hold(int32_t owner, int32_t node)
 {
     if (owner <= 0)
         return;
-    m_held[owner].push_back(node);
+    m_held[owner].insert(node);
     m_changes.Workstations.insert(owner);
 }
 
@@ -229,7 +229,7 @@ void TBoardModel::Unhold(int32_t owner, int32_t node)
     if (it == m_held.end())
         return;
     auto& nodes = it->second;
-    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+    nodes.erase(node);
     if (nodes.empty())
         m_held.erase(it);
     m_changes.Workstations.insert(owner);
@@ -293,9 +293,7 @@ std::vector<int32_t> TBoardModel::HeldBy(int32_t workstation) const
     auto it = m_held.find(workstation);
     if (it == m_held.end())
         return {};
-    std::vector<int32_t> nodes = it->second;
-    std::sort(nodes.begin(), nodes.end());
-    return nodes;
+    return std::vector<int32_t>(it->second.begin(), it->second.end());
 }
 
 bool TBoardModel::Holds(int32_t workstation) const

@@ -201,6 +201,36 @@ TEST_F(BoardFixture, AWorkstationLeavingWhileHoldingALine)
     EXPECT_EQ(c.Nodes, std::vector<int32_t>{40});
 }
 
+// An owner table may hand every node to one workstation and the next one take them all away.
+TEST_F(BoardFixture, OneWorkstationHoldingEveryNodePassesThemOn)
+{
+    std::vector<std::pair<int32_t, int32_t>> toFive;
+    std::vector<std::pair<int32_t, int32_t>> toThree;
+    std::vector<int32_t> all;
+    std::vector<int32_t> allBut100;
+    for (int32_t node = 0; node < 7680; ++node) {
+        toFive.emplace_back(node, 5);
+        all.push_back(node);
+        if (node != 100) {
+            toThree.emplace_back(node, 3);
+            allBut100.push_back(node);
+        }
+    }
+    ASSERT_TRUE(model.ApplyServerMessage(OwnerTable(toFive)));
+    EXPECT_EQ(model.HeldBy(5), all);
+    ASSERT_TRUE(model.ApplyServerMessage(OwnerTable(toThree)));
+    EXPECT_FALSE(model.Holds(5));
+    EXPECT_EQ(model.HeldBy(5), std::vector<int32_t>{});
+    EXPECT_EQ(model.HeldBy(3), allBut100);
+    model.ApplyServerMessage(TakeResult(100, 1, 5));
+    EXPECT_EQ(model.HeldBy(5), std::vector<int32_t>{100});
+    EXPECT_EQ(model.Summarise().Holding, 2);
+    ASSERT_TRUE(model.ApplyServerMessage(OwnerTable({})));
+    EXPECT_FALSE(model.Holds(3));
+    EXPECT_FALSE(model.Holds(5));
+    EXPECT_EQ(model.Summarise().Holding, 0);
+}
+
 TEST_F(BoardFixture, RecordingAndIntercomMarks)
 {
     model.SetWorkstations(Records({

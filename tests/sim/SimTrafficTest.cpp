@@ -33,6 +33,7 @@ TEST(SimTraffic, RateGivesCallsToFreeOperatorsOnFreeLines)
             EXPECT_GE(c.seconds, 20);
             EXPECT_LE(c.seconds, 120);
             EXPECT_FALSE(c.caller.isEmpty());
+            EXPECT_FALSE(c.dialled.isEmpty());
         }
         // One call a second, until every operator is on one.
         EXPECT_EQ(traffic.calls().size(), size_t(std::min(second, 3)));
