@@ -640,6 +640,42 @@ TEST_F(ArchiveWindow, NewRecordingsAppearByThemselves)
     EXPECT_EQ(m_window->FirstSelectedRowForTest(), 0);
 }
 
+// A search keeps watching the directory it lists: after a new search in the same directory and
+// after a change of directory, a new recording shows within the watch's short delay, well
+// before the periodic look at the directory (2 s after the search) would find it; the old
+// directory is no longer followed.
+TEST_F(ArchiveWindow, TheWatchFollowsTheListedDirectory)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(WriteWave(other.path(), "9_20260101000000000.wav", 100));
+    Open();
+    auto appearsWithin = [&](const QString& dir, const QString& name, int rows) {
+        if (!WriteWave(dir, name, 10))
+            return qint64(-1);
+        QElapsedTimer clock;
+        clock.start();
+        while (Model().rowCount() != rows && clock.elapsed() < 5000)
+            QTest::qWait(20);
+        return Model().rowCount() == rows ? clock.elapsed() : qint64(-1);
+    };
+    m_window->btWavSearch->click();
+    ASSERT_TRUE(m_window->WaitForWork());
+    qint64 ms = appearsWithin(m_dir.path(), "6_20260316120000000.wav", 6);
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 1500);
+
+    m_chosenDir = other.path();
+    m_window->ChooseArchiveDir();
+    ASSERT_TRUE(m_window->WaitForWork());
+    ASSERT_EQ(Model().rowCount(), 1);
+    ms = appearsWithin(other.path(), "8_20260101000000000.wav", 2);
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 1500);
+    ASSERT_TRUE(WriteWave(m_dir.path(), "7_20260316120000000.wav", 10));
+    QTest::qWait(2500);
+    EXPECT_EQ(Model().rowCount(), 2);
+}
+
 TEST_F(ArchiveWindow, ThePlayingRecordingsOutlineFillsTheBar)
 {
     Open();

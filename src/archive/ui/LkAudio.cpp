@@ -1,19 +1,19 @@
 #include "LkAudio.h"
 
 #include "ArchiveModel.h"
+#include "AudioArchivePlayer.h"
 #include "CommaText.h"
 #include "CopyRecording.h"
 #include "DurationCache.h"
 #include "FileLocations.h"
 #include "FontUtils.h"
 #include "IniFile.h"
-#include "AudioArchivePlayer.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveBar.h"
-#include "Waveform.h"
 #include "WaveList.h"
 #include "WaveName.h"
+#include "Waveform.h"
 #include "fmCtrl.h"
 #include "uLog.h"
 #include "uTranslatorStrings.h"
@@ -22,20 +22,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QFileSystemWatcher>
-#include <sys/stat.h>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -49,6 +48,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <sys/stat.h>
+#include <utility>
 
 TfmLkAudio* fmLkAudio = nullptr;
 
@@ -178,6 +179,8 @@ TfmLkAudio::~TfmLkAudio()
         fmLkAudio = nullptr;
     m_player->disconnect(this);
     m_model->SetList(nullptr);
+    if (m_disposer.joinable())
+        m_disposer.join();
 }
 
 void TfmLkAudio::SetPrompts(TPrompts prompts)
@@ -495,11 +498,12 @@ void TfmLkAudio::SaveSettings()
     for (int c = 0; c < TArchiveModel::kColumnCount; ++c)
         widths << QString::number(vtFiles->columnWidth(c));
     TIniFile ini(SettingsFileName());
-    const bool ok = ini.WriteString(kSection, kKeyDirectory, m_archiveDir) &&
-                    ini.WriteString(kSection, kKeyWidths, widths.join(u',')) &&
-                    ini.WriteString(kSection, kKeySort,
-                                    QStringLiteral("%1,%2").arg(m_sortColumn).arg(m_sortOrder == Qt::DescendingOrder)) &&
-                    ini.WriteString(kSection, kKeySpeed, QString::number(Speed()));
+    const bool ok =
+        ini.WriteString(kSection, kKeyDirectory, m_archiveDir) &&
+        ini.WriteString(kSection, kKeyWidths, widths.join(u',')) &&
+        ini.WriteString(kSection, kKeySort,
+                        QStringLiteral("%1,%2").arg(m_sortColumn).arg(m_sortOrder == Qt::DescendingOrder)) &&
+        ini.WriteString(kSection, kKeySpeed, QString::number(Speed()));
     if (!ok)
         ReportSettingsWriteError(ini.FileName());
 }
@@ -562,8 +566,7 @@ void TfmLkAudio::StartSearch(bool refresh)
     const int sortColumn = m_sortColumn;
     const bool descending = m_sortOrder == Qt::DescendingOrder;
     std::shared_ptr<TDurationCache> durations = m_durations;
-    StartJob(refresh ? QString() : Message(160), true,
-             [=, this](TWorkControl& control) -> std::function<void()> {
+    StartJob(refresh ? QString() : Message(160), true, [=, this](TWorkControl& control) -> std::function<void()> {
         // The directory's time stamp first: a change while it is read makes the next look read it again.
         struct stat st
         {
@@ -577,17 +580,19 @@ void TfmLkAudio::StartSearch(bool refresh)
             list->SortMatches(TWaveSortKey(sortColumn + 1), descending);
         if (control.Cancel)
             return {};
-        return [this, list, refresh, stamp] {
+        const auto readAt = std::chrono::steady_clock::now();
+        return [this, list, refresh, stamp, readAt] {
             m_dirStamp = stamp;
+            m_listReadAt = readAt;
             if (refresh && m_list && m_list->Dir() == list->Dir()) {
                 m_model->ReplaceList(list.get());
-                m_list = list;
+                KeepList(list);
                 ShowPlayingRow();
                 return;
             }
             m_currentRow = QPersistentModelIndex();
             m_model->SetList(nullptr);
-            m_list = list;
+            KeepList(list);
             m_model->SetList(m_list.get());
             ShowPlayingRow();
             WatchDirectory();
@@ -601,12 +606,29 @@ void TfmLkAudio::StartSearch(bool refresh)
     });
 }
 
+// Freeing the strings of 100,000 entries takes longer than showing the new ones: the list the
+// window lets go of is freed on a thread of its own.
+void TfmLkAudio::KeepList(std::shared_ptr<TFilteredWaveList> list)
+{
+    std::shared_ptr<TFilteredWaveList> old = std::exchange(m_list, std::move(list));
+    if (!old)
+        return;
+    if (m_disposer.joinable())
+        m_disposer.join();
+    m_disposer = std::thread([old = std::move(old)]() mutable { old.reset(); });
+}
+
 void TfmLkAudio::WatchDirectory()
 {
-    if (!m_watcher->directories().isEmpty())
-        m_watcher->removePaths(m_watcher->directories());
-    if (QDir(m_archiveDir).exists())
-        m_watcher->addPath(m_archiveDir);
+    // Watching a large directory anew costs more than the rest of a search's ending.
+    const QStringList watched = m_watcher->directories();
+    const bool exists = QDir(m_archiveDir).exists();
+    if (!(exists && watched.size() == 1 && watched.first() == m_archiveDir)) {
+        if (!watched.isEmpty())
+            m_watcher->removePaths(watched);
+        if (exists)
+            m_watcher->addPath(m_archiveDir);
+    }
     m_rescan.start();
 }
 
@@ -718,8 +740,8 @@ bool TfmLkAudio::WaitForWork(int timeoutMs)
 
 void TfmLkAudio::FilterByOperator(int operatorNumber)
 {
-    for (QCheckBox* cb : {cbByDate, cbByTime, cbByMinDuration, cbByOrderNumber, cbByWorkplace, cbByCallerNumber,
-                          cbByDialledNumber})
+    for (QCheckBox* cb :
+         {cbByDate, cbByTime, cbByMinDuration, cbByOrderNumber, cbByWorkplace, cbByCallerNumber, cbByDialledNumber})
         cb->setChecked(false);
     cbByOperator->setChecked(true);
     edWaveOper->setText(QString::number(operatorNumber));
@@ -1121,8 +1143,8 @@ void TfmLkAudio::btnDeleteClick()
             } else {
                 if (before >= 0 && before < m_model->rowCount()) {
                     const QModelIndex focus = m_model->index(before, 0);
-                    vtFiles->selectionModel()->setCurrentIndex(
-                        focus, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                    vtFiles->selectionModel()->setCurrentIndex(focus, QItemSelectionModel::ClearAndSelect |
+                                                                          QItemSelectionModel::Rows);
                 } else {
                     vtFiles->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
                 }

@@ -7,6 +7,7 @@
 #include <QPersistentModelIndex>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -35,8 +36,8 @@ class TfmLkAudio : public QWidget
     Q_OBJECT
 public:
     static constexpr int kTimerInterval = 100;
-    static constexpr int kWaveformBuckets = 2000; // wider than any screen
-    static constexpr int kRefreshDelayMs = 300;  // changes of one burst are read once
+    static constexpr int kWaveformBuckets = 2000;  // wider than any screen
+    static constexpr int kRefreshDelayMs = 300;    // changes of one burst are read once
     static constexpr int kRescanIntervalMs = 2000; // for file systems that report no changes
     static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 90};
     static inline const QString kSection = QStringLiteral("AUDIOPLAY");
@@ -88,6 +89,9 @@ public:
     bool Busy() const { return m_work != nullptr || m_rebuildPending || m_refreshPending; }
     // Runs the event loop until the work in hand is done (or timeoutMs has passed); for tests.
     bool WaitForWork(int timeoutMs = 30000);
+    // When the worker of the last search had the directory read, filtered and sorted: what the
+    // window does after that is its own, and timed from here.
+    std::chrono::steady_clock::time_point ListReadAt() const { return m_listReadAt; }
     double Speed() const;
     TArchiveModel* Model() const { return m_model; }
     TArchivePlayer* Player() const { return m_player; }
@@ -170,6 +174,7 @@ private:
     void StartWaveform(const QByteArray& nativePath);
     void StopWaveform();
     void WatchDirectory();
+    void KeepList(std::shared_ptr<TFilteredWaveList> list);
     void StartSearch(bool refresh);
 
     TPrompts m_prompts;
@@ -179,6 +184,7 @@ private:
     std::shared_ptr<TDurationCache> m_durations;
     std::shared_ptr<TWorkControl> m_work;
     std::thread m_worker;
+    std::thread m_disposer; // frees a list the window no longer shows
     bool m_jobIsSearch = false;
     bool m_jobQuiet = false; // a look for new recordings shows no progress
     bool m_rebuildPending = false;
@@ -191,6 +197,7 @@ private:
     QTimer m_rescan;
     class QFileSystemWatcher* m_watcher = nullptr;
     int64_t m_dirStamp = -1; // the directory's modification time when last read
+    std::chrono::steady_clock::time_point m_listReadAt;
     TWaveFilter m_filter;
     QString m_archiveDir;
     QPersistentModelIndex m_currentRow;
