@@ -340,6 +340,9 @@ TEST_F(BoardWindowFixture, TheLinesBandAndTheMiniatureNeverOverlap)
             for (int x = parts.Band.left(); x <= parts.Band.right(); ++x)
                 ASSERT_NE(shot.pixelColor(x, y), magenta) << x << "," << y;
     }
+    // The tiles took the screens' shape: a tile without lines has no empty room beside its picture.
+    EXPECT_GE(tiles->PartsOf(0).Picture.width(), tiles->TileRect(0).width() - 8);
+    EXPECT_GE(tiles->PartsOf(0).Picture.bottom(), tiles->TileRect(0).bottom() - 4);
     EXPECT_EQ(tiles->PartsOf(2).BandShown.size(), 4) << "the lines held take the picture's room, not its place";
     EXPECT_LT(tiles->PartsOf(2).Picture.height(), tiles->PartsOf(0).Picture.height());
 }

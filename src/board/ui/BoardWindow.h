@@ -94,9 +94,8 @@ public:
     // Lines kept under the header for the marks and the lines held, so a tile's picture does not
     // jump with every call; more lines take room from the picture.
     static constexpr int kBandLines = 2;
-    // The shape a tile's picture is given room for; a picture of another shape keeps its own.
-    static constexpr int kScreenWidth = 4;
-    static constexpr int kScreenHeight = 3;
+    // The shape a tile's picture is given room for until the first picture tells the screens' own.
+    static constexpr QSize kScreenShape{4, 3};
 
     struct Grid
     {
@@ -128,6 +127,7 @@ public:
     int32_t m_selected = -1;
     QHash<int32_t, QImage> m_pictures; // miniatures by workstation
     QSet<int32_t> m_pictureFailed;
+    QSize m_screenShape = kScreenShape;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
