@@ -347,6 +347,21 @@ TEST_F(BoardWindowFixture, TheLinesBandAndTheMiniatureNeverOverlap)
     EXPECT_LT(tiles->PartsOf(2).Picture.height(), tiles->PartsOf(0).Picture.height());
 }
 
+TEST_F(BoardWindowFixture, AShorterWindowShrinksTheTilesRatherThanScrollThem)
+{
+    ConfigureNodes(64);
+    Open(12);
+    const QSize tall = window->TileRect(1).size();
+    window->resize(1280, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(window->TilesArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_LT(window->TileRect(1).height(), tall.height());
+    EXPECT_TRUE(window->rect().contains(window->TileRect(12)));
+    window->resize(kWorkingArea);
+    QApplication::processEvents();
+    EXPECT_EQ(window->TileRect(1).size(), tall) << "the tiles grow back with the room";
+}
+
 TEST_F(BoardWindowFixture, TheSwitchPanelsLegendAndNamesLayOutWithoutACutWord)
 {
     // The demo floor's groups, with the long names last.
