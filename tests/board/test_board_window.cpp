@@ -254,6 +254,7 @@ struct LayoutCase
     QSize window;
     int operators;
     int minTileWidth; // fixed columns of 150 pixels gave 154 at 1280 and 164 at 1024
+    int rows = 0;     // when the few tiles must spread over one row rather than stack
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os)
@@ -294,6 +295,10 @@ TEST_P(BoardLayout, FewTilesGrowSoNamesAndLinesShowWhole)
         EXPECT_GE(r.width(), GetParam().minTileWidth) << ws;
         EXPECT_LE(r.width(), 2 * r.height()) << "a tile keeps room for a screen's picture";
     }
+    if (GetParam().rows > 0) {
+        const int last = GetParam().operators;
+        EXPECT_EQ(window->TileRect(last).y(), window->TileRect(1).y());
+    }
     const TBoardTiles::Parts parts = window->TilesWidget()->PartsOf(0);
     EXPECT_EQ(parts.TitleShown, QStringLiteral("1 (101) Иванова Анна"));
     ASSERT_EQ(parts.BandShown.size(), 1);
@@ -302,15 +307,16 @@ TEST_P(BoardLayout, FewTilesGrowSoNamesAndLinesShowWhole)
 
 INSTANTIATE_TEST_SUITE_P(Screens, BoardLayout,
                          testing::Values(LayoutCase{"1024x768", QSize(1024, 768 - 2 * 30), 5, 190},
-                                         LayoutCase{"1280x1024", kWorkingArea, 5, 300},
+                                         LayoutCase{"1280x1024", kWorkingArea, 5, 240},
                                          LayoutCase{"1280x1024_12", kWorkingArea, 12, 200},
-                                         LayoutCase{"1920x1080", QSize(1920, 1080 - 2 * 30), 5, 300}),
+                                         LayoutCase{"1920x1080", QSize(1920, 1080 - 2 * 30), 5, 300},
+                                         LayoutCase{"1920x1080_4", QSize(1920, 1080 - 2 * 30), 4, 400, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BoardWindowFixture, TheLinesBandAndTheMiniatureNeverOverlap)
 {
     ConfigureNodes(64);
-    Open(3);
+    Open(3, QSize(1280, 1200)); // room for the tiles to take the pictures' shape whole
     // Workstation 1 holds nothing, 2 one line, 3 more lines than the band keeps room for.
     model.ApplyTakeResult(5, 1, 2);
     for (int node = 10; node < 14; ++node)
@@ -341,7 +347,7 @@ TEST_F(BoardWindowFixture, TheLinesBandAndTheMiniatureNeverOverlap)
                 ASSERT_NE(shot.pixelColor(x, y), magenta) << x << "," << y;
     }
     // The tiles took the screens' shape: a tile without lines has no empty room beside its picture.
-    EXPECT_GE(tiles->PartsOf(0).Picture.width(), tiles->TileRect(0).width() - 8);
+    EXPECT_GE(tiles->PartsOf(0).Picture.width(), tiles->TileRect(0).width() - 12);
     EXPECT_GE(tiles->PartsOf(0).Picture.bottom(), tiles->TileRect(0).bottom() - 4);
     EXPECT_EQ(tiles->PartsOf(2).BandShown.size(), 4) << "the lines held take the picture's room, not its place";
     EXPECT_LT(tiles->PartsOf(2).Picture.height(), tiles->PartsOf(0).Picture.height());

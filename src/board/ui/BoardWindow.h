@@ -88,7 +88,7 @@ public:
     // Tiles grow with the room there is, between these bounds; below the smallest the grid
     // scrolls instead of shrinking further.
     static constexpr int kMinTileWidth = 150;
-    static constexpr int kMaxTileWidth = 420;
+    static constexpr int kMaxTileWidth = 480;
     static constexpr int kMinTileHeight = 112;
     static constexpr int kGap = 4;
     // Lines kept under the header for the marks and the lines held, so a tile's picture does not
