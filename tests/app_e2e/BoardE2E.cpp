@@ -210,15 +210,17 @@ TEST_F(BoardE2E, WithScreensOnATilesMiniatureIsTheWorkstationsPictureScaled)
     const QImage reference = OwnPicture(2);
     ASSERT_EQ(reference.size(), QSize(320, 240));
     EXPECT_LT(DifferingPixels(miniature, reference), 320 * 240 / 20);
-    // On the tile it is drawn scaled to the tile's body, keeping its proportions.
+    // On the tile it is drawn scaled under the tile's text, keeping its proportions.
     QTest::qWait(2 * TBoardWindow::kRepaintInterval);
     const QRect tile = window->TileRect(2);
     const QImage drawn = window->grab(tile).toImage().convertToFormat(QImage::Format_RGB32);
-    const int head = window->fontMetrics().height() + 4;
-    const QSize body = QSize(tile.width(), tile.height() - head) - QSize(4, 4);
-    const QSize scaled = miniature.size().scaled(body, Qt::KeepAspectRatio);
-    const QRect at(QPoint((tile.width() - scaled.width()) / 2, head + (tile.height() - head - scaled.height()) / 2),
-                   scaled);
+    const int index = window->Model().TileIndex(2);
+    const TBoardTiles::Parts parts = window->TilesWidget()->PartsOf(index);
+    const QSize scaled = parts.Picture.size();
+    ASSERT_FALSE(scaled.isEmpty());
+    EXPECT_NEAR(scaled.width() * 3, scaled.height() * 4, 8);
+    EXPECT_FALSE(parts.Band.intersects(parts.Picture));
+    const QRect at(parts.Picture.topLeft() - window->TilesWidget()->TileRect(index).topLeft(), scaled);
     const QImage expected = miniature.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_LT(DifferingPixels(drawn.copy(at), expected), scaled.width() * scaled.height() / 10);
 }

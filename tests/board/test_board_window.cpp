@@ -1,4 +1,5 @@
 #include "BoardWindow.h"
+#include "Cp1251.h"
 #include "SupervisionTestRecords.h"
 
 #include <QAction>
@@ -243,6 +244,172 @@ TEST_F(BoardWindowFixture, ATileShowsItsHeldLinesAndMarks)
     const QImage failed = window->grab(window->TileRect(2)).toImage();
     EXPECT_NE(failed, idle);
     EXPECT_TRUE(window->TilesWidget()->TileText(1).endsWith(QStringLiteral("Нет изображения")));
+}
+
+// ---- how the board lays itself out at the sizes supervisors' screens have ------------------------
+
+struct LayoutCase
+{
+    const char* name;
+    QSize window;
+    int operators;
+    int minTileWidth; // fixed columns of 150 pixels gave 154 at 1280 and 164 at 1024
+    int rows = 0;     // when the few tiles must spread over one row rather than stack
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct BoardLayout : BoardWindowFixture, testing::WithParamInterface<LayoutCase>
+{
+    // The first operator has a real name and holds a line whose names are long.
+    void OpenFloor(const LayoutCase& c)
+    {
+        ConfigureNodes(7680);
+        model.SetNodeConfig(50, QStringLiteral("АДАСЭ(а)"), QStringLiteral("двунапр"));
+        auto recs = Operators(c.operators);
+        recs[0].operatorName = cp1251::encode(u"Иванова Анна");
+        model.SetOwnWorkstation(70);
+        model.SetWorkstations(Records(recs));
+        model.ApplyTakeResult(50, 1, 1);
+        window = std::make_unique<TBoardWindow>(model);
+        window->resize(c.window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->Refresh();
+        QApplication::processEvents();
+    }
+};
+
+TEST_P(BoardLayout, FewTilesGrowSoNamesAndLinesShowWhole)
+{
+    OpenFloor(GetParam());
+    EXPECT_EQ(window->TilesArea()->verticalScrollBar()->maximum(), 0);
+    const QRect view(window->TilesArea()->mapTo(window.get(), window->TilesArea()->viewport()->pos()),
+                     window->TilesArea()->viewport()->size());
+    for (int ws = 1; ws <= GetParam().operators; ++ws) {
+        const QRect r = window->TileRect(ws);
+        EXPECT_TRUE(view.contains(r)) << ws;
+        EXPECT_GE(r.width(), GetParam().minTileWidth) << ws;
+        EXPECT_LE(r.width(), 2 * r.height()) << "a tile keeps room for a screen's picture";
+    }
+    if (GetParam().rows > 0) {
+        const int last = GetParam().operators;
+        EXPECT_EQ(window->TileRect(last).y(), window->TileRect(1).y());
+    }
+    const TBoardTiles::Parts parts = window->TilesWidget()->PartsOf(0);
+    EXPECT_EQ(parts.TitleShown, QStringLiteral("1 (101) Иванова Анна"));
+    ASSERT_EQ(parts.BandShown.size(), 1);
+    EXPECT_EQ(parts.BandShown[0], QStringLiteral("50 АДАСЭ(а) двунапр  00:00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BoardLayout,
+                         testing::Values(LayoutCase{"1024x768", QSize(1024, 768 - 2 * 30), 5, 190},
+                                         LayoutCase{"1280x1024", kWorkingArea, 5, 240},
+                                         LayoutCase{"1280x1024_12", kWorkingArea, 12, 200},
+                                         LayoutCase{"1920x1080", QSize(1920, 1080 - 2 * 30), 5, 300},
+                                         LayoutCase{"1920x1080_4", QSize(1920, 1080 - 2 * 30), 4, 400, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BoardWindowFixture, TheLinesBandAndTheMiniatureNeverOverlap)
+{
+    ConfigureNodes(64);
+    Open(3, QSize(1280, 1200)); // room for the tiles to take the pictures' shape whole
+    // Workstation 1 holds nothing, 2 one line, 3 more lines than the band keeps room for.
+    model.ApplyTakeResult(5, 1, 2);
+    for (int node = 10; node < 14; ++node)
+        model.ApplyTakeResult(node, 1, 3);
+    window->Refresh();
+    const QColor magenta(255, 0, 255);
+    QImage screen(1280, 1024, QImage::Format_RGB32);
+    screen.fill(magenta);
+    for (int ws = 1; ws <= 3; ++ws)
+        window->SetMiniature(ws, screen, false);
+    QApplication::processEvents();
+    TBoardTiles* tiles = window->TilesWidget();
+    const QImage shot = tiles->grab().toImage();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TBoardTiles::Parts parts = tiles->PartsOf(i);
+        const QRect tile = tiles->TileRect(i);
+        ASSERT_FALSE(parts.Picture.isEmpty());
+        EXPECT_TRUE(tile.contains(parts.Picture));
+        EXPECT_FALSE(parts.Band.intersects(parts.Picture));
+        EXPECT_FALSE(parts.Head.intersects(parts.Picture));
+        // The screen's shape is kept: 1280 × 1024 is 5 : 4.
+        EXPECT_NEAR(parts.Picture.width() * 4, parts.Picture.height() * 5, 8);
+        // As drawn: the picture under the band, and none of it behind the band's text.
+        EXPECT_EQ(shot.pixelColor(parts.Picture.center()), magenta);
+        for (int y = parts.Band.top(); y <= parts.Band.bottom(); ++y)
+            for (int x = parts.Band.left(); x <= parts.Band.right(); ++x)
+                ASSERT_NE(shot.pixelColor(x, y), magenta) << x << "," << y;
+    }
+    // The tiles took the screens' shape: a tile without lines has no empty room beside its picture.
+    EXPECT_GE(tiles->PartsOf(0).Picture.width(), tiles->TileRect(0).width() - 12);
+    EXPECT_GE(tiles->PartsOf(0).Picture.bottom(), tiles->TileRect(0).bottom() - 4);
+    EXPECT_EQ(tiles->PartsOf(2).BandShown.size(), 4) << "the lines held take the picture's room, not its place";
+    EXPECT_LT(tiles->PartsOf(2).Picture.height(), tiles->PartsOf(0).Picture.height());
+}
+
+TEST_F(BoardWindowFixture, AShorterWindowShrinksTheTilesRatherThanScrollThem)
+{
+    ConfigureNodes(64);
+    Open(12);
+    const QSize tall = window->TileRect(1).size();
+    window->resize(1280, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(window->TilesArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_LT(window->TileRect(1).height(), tall.height());
+    EXPECT_TRUE(window->rect().contains(window->TileRect(12)));
+    window->resize(kWorkingArea);
+    QApplication::processEvents();
+    EXPECT_EQ(window->TileRect(1).size(), tall) << "the tiles grow back with the room";
+}
+
+TEST_F(BoardWindowFixture, TheSwitchPanelsLegendAndNamesLayOutWithoutACutWord)
+{
+    // The demo floor's groups, with the long names last.
+    const std::pair<int, const char16_t*> groups[] = {{0, u"ПА"},        {10, u"СЛМ"},    {20, u"МГЛ"},
+                                                      {50, u"АДАСЭ(а)"}, {60, u"ММедиа"}, {205, u"гарнитура"}};
+    for (const auto& [node, type] : groups)
+        model.SetNodeConfig(node, QString::fromUtf16(type), QStringLiteral("двунаправленный"));
+    for (int node = 100; node < 105; ++node)
+        model.SetNodeConfig(node, QStringLiteral("гарнитура"), QString());
+    for (const int width : {1280, 1024, 600, 420}) {
+        SCOPED_TRACE(width);
+        if (!window)
+            Open(5, QSize(width, 700));
+        window->resize(width, 700);
+        QApplication::processEvents();
+        TBoardSwitch* panel = window->SwitchWidget();
+        const QList<TBoardSwitch::Label> labels = panel->Labels();
+        ASSERT_EQ(labels.size(), 5 + 7);
+        QStringList texts;
+        for (const TBoardSwitch::Label& l : labels)
+            texts << l.Text;
+        EXPECT_TRUE(texts.contains(QStringLiteral("гарнитура двунаправленный (1)"))) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Заблокирован")));
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(labels[i].Shown, labels[i].Text);
+            EXPECT_GE(labels[i].Rect.width(), panel->fontMetrics().horizontalAdvance(labels[i].Text))
+                << labels[i].Text.toStdString();
+            EXPECT_TRUE(panel->rect().contains(labels[i].Rect)) << labels[i].Text.toStdString();
+            for (qsizetype j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].Rect.intersects(labels[j].Rect))
+                    << labels[i].Text.toStdString() << " / " << labels[j].Text.toStdString();
+            for (int node : {0, 10, 20, 50, 60, 100, 104, 205})
+                EXPECT_FALSE(labels[i].Rect.intersects(panel->CellRect(node))) << labels[i].Text.toStdString();
+        }
+        // A swatch stands before its own name and on no other.
+        for (const auto kind : {TBoardModel::OwnerKind::Free, TBoardModel::OwnerKind::Blocked}) {
+            const QRect swatch = panel->LegendSwatch(kind);
+            ASSERT_FALSE(swatch.isEmpty());
+            for (const TBoardSwitch::Label& l : labels)
+                EXPECT_FALSE(swatch.intersects(l.Rect)) << l.Text.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -85,19 +85,49 @@ class TBoardTiles : public QWidget
 {
     Q_OBJECT
 public:
+    // Tiles grow with the room there is, between these bounds; below the smallest the grid
+    // scrolls instead of shrinking further.
     static constexpr int kMinTileWidth = 150;
-    static constexpr int kTileHeight = 112;
+    static constexpr int kMaxTileWidth = 480;
+    static constexpr int kMinTileHeight = 112;
     static constexpr int kGap = 4;
+    // Lines kept under the header for the marks and the lines held, so a tile's picture does not
+    // jump with every call; more lines take room from the picture.
+    static constexpr int kBandLines = 2;
+    // The shape a tile's picture is given room for until the first picture tells the screens' own.
+    static constexpr QSize kScreenShape{4, 3};
+
+    struct Grid
+    {
+        int Columns = 1;
+        QSize Tile{kMinTileWidth, kMinTileHeight};
+    };
+    // The largest tiles that let count tiles fit in area, or the smallest ones when they cannot.
+    Grid GridFor(int count, const QSize& area) const;
+
+    // Where a tile draws its parts, and its texts as they fit there.
+    struct Parts
+    {
+        QRect Head;
+        QRect Title;
+        QRect Marker;
+        QRect Band;    // the marks and the lines held
+        QRect Picture; // the miniature as drawn; empty without one
+        QString TitleShown;
+        QStringList BandShown;
+    };
+    Parts PartsOf(int index) const;
 
     explicit TBoardTiles(TBoardWindow& board);
 
-    int Columns() const;
+    int Columns() const { return m_grid.Columns; }
     QRect TileRect(int index) const;
     int IndexAt(const QPoint& pos) const;
     void Relayout();
     int32_t m_selected = -1;
     QHash<int32_t, QImage> m_pictures; // miniatures by workstation
     QSet<int32_t> m_pictureFailed;
+    QSize m_screenShape = kScreenShape;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -108,15 +138,25 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int ColumnsFor(int width) const;
+    struct TextLine
+    {
+        QString Text;
+        QColor Color;
+    };
+    std::vector<TextLine> Lines(int index) const;
+    int NaturalHeight(int tileWidth) const;
+    QSize ViewArea() const;
+    int ContentHeight(const Grid& grid) const;
     void PaintTile(class QPainter& p, int index);
     TBoardWindow& m_board;
+    Grid m_grid;
 };
 
 // Every configured node as one small cell coloured by its owner, grouped by type and direction.
@@ -138,6 +178,16 @@ public:
     int ContentHeight(int width) const;
     int32_t m_selectedNode = -1;
     static QColor ColorOf(TBoardModel::OwnerKind kind);
+
+    // A text the panel draws: the colour legend's and the groups' names.
+    struct Label
+    {
+        QRect Rect;
+        QString Text;
+        QString Shown; // as it fits in Rect
+    };
+    QList<Label> Labels() const;
+    QRect LegendSwatch(TBoardModel::OwnerKind kind) const;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -166,7 +216,17 @@ private:
     // Small groups share a row; a group longer than what is left of the row starts its own and
     // wraps under its label.
     std::vector<Block> LayOut(const std::vector<TBoardModel::Group>& groups, int width, int* height) const;
+    struct LegendItem
+    {
+        TBoardModel::OwnerKind Kind;
+        QRect Swatch;
+        Label Name;
+    };
+    // The legend wraps between its items, never inside one; bottom is where it ends.
+    std::vector<LegendItem> LegendFor(int width, int* bottom) const;
     TBoardWindow& m_board;
+    std::vector<LegendItem> m_legend;
+    int m_legendBottom = 0;
     std::vector<TBoardModel::Group> m_groups;
     std::vector<QPoint> m_cellAt; // by node; (-1, -1) for nodes not shown
     std::vector<Block> m_blocks;
