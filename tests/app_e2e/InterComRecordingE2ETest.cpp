@@ -49,6 +49,8 @@ protected:
         config.archiveDir = ArchiveDir();
         config.conversationMinSeconds = 1;
         config.conversationMaxSeconds = 1;
+        // The recorder's own short conversations, not telephone calls of 20 s and more.
+        config.trafficCallsPerMinute = 0;
         ASSERT_NO_FATAL_FAILURE(StartSimulator(std::move(config)));
         ASSERT_NO_FATAL_FAILURE(LogIn());
         // The first active list has arrived once this workstation's own record is in it.

@@ -111,21 +111,23 @@ TEST_F(MainWindow, EveryMenuItemIsAtLeastAsHighAsTheImageList)
     }
 }
 
-TEST_F(MainWindow, EveryKeyShownInTheFunctionsMenuWorksFromTheProgramsWindowsAndIsKeptFromTheOperator)
+TEST_F(MainWindow, EveryKeyShownInTheFunctionsMenuWorksFromTheProgramsWindows)
 {
     ASSERT_TRUE(WaitRegistered());
+    // kept: while accompanying, the key stays with the program instead of going to the operator.
     const struct
     {
         const char* item;
         QKeySequence keys;
+        bool kept;
     } shown[] = {
-        {"miInterCom", QKeySequence(Qt::CTRL | Qt::Key_F2)},
-        {"miControl", QKeySequence(Qt::CTRL | Qt::Key_F5)},
-        {"miRMTRecording", QKeySequence(Qt::CTRL | Qt::Key_F6)},
-        {"miListen", QKeySequence(Qt::CTRL | Qt::Key_F11)},
-        {"miFullScreen", QKeySequence(Qt::CTRL | Qt::Key_F12)},
-        {"miMixer", QKeySequence(Qt::Key_F8)},
-        {"miParams", QKeySequence(Qt::Key_F9)},
+        {"miInterCom", QKeySequence(Qt::CTRL | Qt::Key_F2), true},
+        {"miControl", QKeySequence(Qt::CTRL | Qt::Key_F5), true},
+        {"miRMTRecording", QKeySequence(Qt::CTRL | Qt::Key_F6), true},
+        {"miListen", QKeySequence(Qt::CTRL | Qt::Key_F11), true},
+        {"miFullScreen", QKeySequence(Qt::CTRL | Qt::Key_F12), true},
+        {"miMixer", QKeySequence(Qt::Key_F8), false},
+        {"miParams", QKeySequence(Qt::Key_F9), false},
     };
     Main().OpenInterCom();
     ASSERT_TRUE(m_program->InterComWindow());
@@ -137,7 +139,7 @@ TEST_F(MainWindow, EveryKeyShownInTheFunctionsMenuWorksFromTheProgramsWindowsAnd
         ASSERT_TRUE(action);
         EXPECT_EQ(action->shortcut(), s.keys);
         const QKeyCombination key = s.keys[0];
-        EXPECT_TRUE(screen::IsKeptKey(int(key.key()), key.keyboardModifiers()));
+        EXPECT_EQ(screen::IsKeptKey(int(key.key()), key.keyboardModifiers()), s.kept);
         // What the item does is tested elsewhere; here only that the key reaches it.
         QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
         int triggered = 0;

@@ -3,11 +3,13 @@
 #include "ScreenFixture.h"
 #include "X11Session.h"
 
+#include "BoardLink.h"
 #include "HeaderLine.h"
 #include "InterCom.h"
 #include "ScreenKeys.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -48,8 +50,8 @@ const PhysicalKey kKeyboard[] = {
     {"F5", 71, 0x74, 0x3F, false},
     {"F6", 72, 0x75, 0x40, false},
     {"F7", 73, 0x76, 0x41, false},
-    {"F8", 74, 0x77, 0x42, false, false, true},
-    {"F9", 75, 0x78, 0x43, false, false, true},
+    {"F8", 74, 0x77, 0x42, false},
+    {"F9", 75, 0x78, 0x43, false},
     {"F10", 76, 0x79, 0x44, false, true},
     {"F11", 95, 0x7A, 0x57, false},
     {"F12", 96, 0x7B, 0x58, false},
@@ -275,8 +277,9 @@ TEST_F(RealKeys, EveryKeyOfA105KeyKeyboardReachesTheWorkstationAsWindowsGivesIt)
         SCOPED_TRACE(k.name);
         EXPECT_EQ(Type({XdotoolKey(k)}), Expected(k));
     }
-    EXPECT_EQ(*mixer, 1);
-    EXPECT_EQ(*params, 1);
+    // F8 and F9 went to the operator, not to the program's own items.
+    EXPECT_EQ(*mixer, 0);
+    EXPECT_EQ(*params, 0);
     // Num Lock back off: the keypad's other meaning.
     ASSERT_EQ(Type({QStringLiteral("77")}).size(), 2u);
     for (const PhysicalKey& k : kPadNumLockOff) {
@@ -312,8 +315,6 @@ TEST_F(RealKeys, TheProgramsOwnKeysSendNothingAndEveryKeyUpFollowsItsKeyDown)
     EXPECT_FALSE(Main().HeaderVisible());
     EXPECT_EQ(Chord("ctrl", "F12"), ctrl);
     EXPECT_TRUE(Main().HeaderVisible());
-    // The board's key sends nothing even before a board takes it.
-    EXPECT_EQ(Chord("ctrl", "F3"), ctrl);
     int* intercom = CountInsteadOf("miInterCom");
     ASSERT_TRUE(intercom);
     EXPECT_EQ(Chord("ctrl", "F2"), ctrl);
@@ -328,6 +329,19 @@ TEST_F(RealKeys, TheProgramsOwnKeysSendNothingAndEveryKeyUpFollowsItsKeyDown)
                                                          {0x100, 0x000F0001, 0x09},
                                                          {0x101, 0xC00F0001, 0x09},
                                                          {0x101, 0xC01D0001, 0x11}}));
+
+    // The board's key brings the board over the control window and sends the operator nothing
+    // of its own; Ctrl, released once the board has the keyboard, is released there too.
+    const size_t before = SentKeys().size();
+    ASSERT_TRUE(X11Session::Xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("keydown"),
+                                     QStringLiteral("F3"), QStringLiteral("keyup"), QStringLiteral("F3"),
+                                     QStringLiteral("keyup"), QStringLiteral("ctrl")}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Main().ClientArea()->currentSubWindow() == m_program->Board()->Frame(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SentKeys().size() >= before + 2; }, kWaitMs));
+    QTest::qWait(200);
+    const std::vector<WinKey> afterBoardKey = SentKeys();
+    EXPECT_EQ(std::vector<WinKey>(afterBoardKey.begin() + qsizetype(before), afterBoardKey.end()), ctrl);
 
     // Every key-up that went out had its key-down go out before it.
     std::set<uint32_t> down;

@@ -520,6 +520,9 @@ INSTANTIATE_TEST_SUITE_P(
                              {0x100, 0x003E0001, 0x73},
                              {0x101, 0xC03E0001, 0x73},
                              {0x101, 0xC01D0001, 0x11}}},
+                    KeyCase{"mixerKeyGoesToTheOperatorDespiteItsShortcut",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_F8); },
+                            {{0x100, 0x00420001, 0x77}, {0x101, 0xC0420001, 0x77}}},
                     KeyCase{"aKeyReleasedInAnotherWindowIsReleasedThereToo",
                             [](QWidget* w, QWidget* elsewhere) {
                                 QTest::keyPress(w, Qt::Key_Control);

@@ -217,7 +217,9 @@ TEST(SimConfigFile, ReadsEveryKindAndNamesTheBadLine)
     EXPECT_EQ(config->operators[0].effectiveAddress(), "10.0.0.7");
     EXPECT_EQ(config->nodes[2].lineOptions, 0x21u);
     EXPECT_TRUE(config->controlStopReply);
-    EXPECT_FALSE(SimConfig::demo().controlStopReply);
+    // A file that does not ask gets no reply; the demo answers, as a server does.
+    EXPECT_FALSE(SimConfig().controlStopReply);
+    EXPECT_TRUE(SimConfig::demo().controlStopReply);
 
     struct Case {
         const char* text;
