@@ -186,6 +186,12 @@ TEST_F(BoardE2E, EnterOnATileSendsTheControlRequestOfThatWorkstation)
     EXPECT_NE(Main().ClientArea()->currentSubWindow(), Board().Frame());
     QTest::keyClick(m_program->ControlWindow(), Qt::Key_F3, Qt::ControlModifier);
     EXPECT_EQ(Main().ClientArea()->currentSubWindow(), Board().Frame());
+    // So does Esc in plain control.
+    Main().ClientArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(m_program->ControlWindow()->parentWidget()));
+    ASSERT_NE(Main().ClientArea()->currentSubWindow(), Board().Frame());
+    QTest::keyClick(m_program->ControlWindow(), Qt::Key_Escape);
+    EXPECT_EQ(Main().ClientArea()->currentSubWindow(), Board().Frame());
+    EXPECT_EQ(ControlledRMT(), 2);
 }
 
 TEST_F(BoardE2E, WithScreensOnATilesMiniatureIsTheWorkstationsPictureScaled)
