@@ -275,8 +275,10 @@ void SimRecorder::tick(const std::vector<SimOperator>& operators, const std::vec
     for (auto& [ws, c] : m_conversations) {
         if (!c.talking || c.call == 0)
             continue;
+        // A structured binding cannot be captured by clang 14's lambdas: the serial goes by value.
+        const auto serial = c.call;
         const auto call =
-            std::find_if(calls.begin(), calls.end(), [&](const SimCall& k) { return k.serial == c.call; });
+            std::find_if(calls.begin(), calls.end(), [serial](const SimCall& k) { return k.serial == serial; });
         if (call != calls.end())
             c.elapsed = call->elapsed - c.callOffset;
     }
