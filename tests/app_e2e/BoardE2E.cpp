@@ -134,7 +134,9 @@ TEST_F(BoardE2E, ShowsAfterRegistrationAndSitsFirstInTheFunctionsMenu)
             intercom = i;
     }
     ASSERT_GE(board, 0);
-    EXPECT_EQ(board + 1, intercom);
+    // The reports sit between the board and the intercom.
+    EXPECT_EQ(board + 2, intercom);
+    EXPECT_EQ(items[board + 1]->text(), QStringLiteral("Отчёты"));
     EXPECT_EQ(items[board]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F3));
     // The demo's four operator workstations present, in list order.
     const QList<TBoardModel::Tile>& tiles = Board().Model().Tiles();

@@ -124,6 +124,7 @@ TEST_F(MainWindow, EveryKeyShownInTheFunctionsMenuWorksFromTheProgramsWindows)
         {"miInterCom", QKeySequence(Qt::CTRL | Qt::Key_F2), true},
         {"miControl", QKeySequence(Qt::CTRL | Qt::Key_F5), true},
         {"miRMTRecording", QKeySequence(Qt::CTRL | Qt::Key_F6), true},
+        {"miReports", QKeySequence(Qt::CTRL | Qt::Key_F7), true},
         {"miListen", QKeySequence(Qt::CTRL | Qt::Key_F11), true},
         {"miFullScreen", QKeySequence(Qt::CTRL | Qt::Key_F12), true},
         {"miMixer", QKeySequence(Qt::Key_F8), false},

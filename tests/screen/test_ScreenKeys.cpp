@@ -131,6 +131,7 @@ TEST(KeyMap, TheProgramKeepsItsOwnKeysOnlyWithTheirExactModifiers)
         {Qt::Key_F3, ctrl, true},
         {Qt::Key_F5, ctrl, true},
         {Qt::Key_F6, ctrl, true},
+        {Qt::Key_F7, ctrl, true},
         {Qt::Key_F11, ctrl, true},
         {Qt::Key_F12, ctrl, true},
         {Qt::Key_F8, None, false},

@@ -6,6 +6,7 @@
 #include "InterCom.h"
 #include "LkAudio.h"
 #include "LoginPictures.h"
+#include "ReportsWindow.h"
 #include "Utilities.h"
 #include "dveDialogs.h"
 #include "fmCtrl.h"
@@ -14,6 +15,7 @@
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
@@ -21,6 +23,7 @@ TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
 TProgram::~TProgram()
 {
     m_board.reset();
+    delete m_reports.data();
     delete m_control.data();
     delete m_lkAudio.data();
     delete m_interCom.data();
@@ -65,6 +68,18 @@ bool TProgram::Start()
     m_lkAudio->show();
     m_control->show();
     m_board = std::make_unique<TBoardLink>(main, m_control, m_lkAudio);
+    m_reports = new TReportsWindow;
+    QMdiSubWindow* reports =
+        m_main->AddChildWindow(m_reports, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    reports->hide();
+    QObject::connect(main, &TZOLForm::reportsRequested, m_reports, [main, reports, window = m_reports.data()] {
+        reports->showNormal();
+        reports->setGeometry(main->ClientArea()->viewport()->rect());
+        main->ClientArea()->setActiveSubWindow(reports);
+        reports->raise();
+        window->show();
+        window->setFocus();
+    });
 
     const QSize screen = ScreenSize();
     m_main->CoverScreen(screen);
@@ -78,6 +93,11 @@ bool TProgram::Start()
 TInterComForm* TProgram::InterComWindow() const
 {
     return m_interCom;
+}
+
+TReportsWindow* TProgram::ReportsWindow() const
+{
+    return m_reports;
 }
 
 TfmLkAudio* TProgram::ArchiveWindow() const

@@ -229,6 +229,7 @@ void TZOLForm::BuildMenus()
     };
     QMenu* f = m_functionsMenu;
     item(f, "miBoard", "Обзор", QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { OpenBoard(); });
+    item(f, "miReports", "Отчёты", QKeySequence(Qt::CTRL | Qt::Key_F7), [this] { OpenReports(); });
     item(f, "miInterCom", "Служебная связь", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { OpenInterCom(); });
     item(f, "miControl", "Контроль", QKeySequence(Qt::CTRL | Qt::Key_F5),
          [this] { PopupUnderSection(m_activeRMTMenu, hsControl); });
@@ -621,6 +622,11 @@ void TZOLForm::OpenArchive()
 void TZOLForm::OpenBoard()
 {
     emit boardRequested();
+}
+
+void TZOLForm::OpenReports()
+{
+    emit reportsRequested();
 }
 
 void TZOLForm::ChooseVolumeDevice(int kind)

@@ -108,6 +108,7 @@ public:
     void OpenInterCom();
     // The floor board, over the other child windows (menu item and Ctrl+F3).
     void OpenBoard();
+    void OpenReports();
     void ToggleFullScreen(bool fromMenu);
     void OpenArchive();
     void ChooseVolumeDevice(int kind);
@@ -145,6 +146,7 @@ signals:
     void stopAllRecordingsRequested();
     void volumeWindowRequested();
     void boardRequested();
+    void reportsRequested();
     // A server message after the protocol has dispatched it (a message the protocol took over
     // arrives empty): the board follows the node messages here.
     void serverMessageHandled(const QByteArray& payload);

@@ -1,0 +1,65 @@
+#include "ReportTableModel.h"
+
+#include <QFont>
+
+void TReportTableModel::SetTable(TReportTable table)
+{
+    beginResetModel();
+    m_table = std::move(table);
+    endResetModel();
+}
+
+int TReportTableModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return int(m_table.Rows.size()) + (m_table.Totals.empty() ? 0 : 1);
+}
+
+int TReportTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_table.Columns.size());
+}
+
+const TReportCell* TReportTableModel::Cell(int row, int column) const
+{
+    const std::vector<TReportCell>* cells = nullptr;
+    if (row >= 0 && row < int(m_table.Rows.size()))
+        cells = &m_table.Rows[size_t(row)];
+    else if (IsTotalsRow(row))
+        cells = &m_table.Totals;
+    if (!cells || column < 0 || column >= int(cells->size()))
+        return nullptr;
+    return &(*cells)[size_t(column)];
+}
+
+QVariant TReportTableModel::data(const QModelIndex& index, int role) const
+{
+    const TReportCell* cell = Cell(index.row(), index.column());
+    if (!cell)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return cell->Text;
+    case Qt::TextAlignmentRole:
+        return int(cell->CellKind == TReportCell::Kind::Text ? Qt::AlignLeft | Qt::AlignVCenter
+                                                             : Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::FontRole:
+        if (IsTotalsRow(index.row())) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_table.Columns.size())
+        return m_table.Columns[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

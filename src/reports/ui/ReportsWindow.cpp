@@ -1,0 +1,572 @@
+#include "ReportsWindow.h"
+
+#include "CsvExport.h"
+#include "DayStrip.h"
+#include "HistoryQueries.h"
+#include "HoursChart.h"
+#include "PdfExport.h"
+#include "PeriodPicker.h"
+#include "ReportMessages.h"
+#include "ReportTableModel.h"
+#include "XlsxExport.h"
+#include "dveDialogs.h"
+#include "uTranslatorStrings.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kFormatNames[] = {"CSV", "XLSX", "PDF"};
+const char* const kExtensions[] = {"csv", "xlsx", "pdf"};
+const char* const kTabFileNames[] = {"operators", "hours", "day", "audit"};
+
+QTableView* MakeTable(QWidget* parent, TReportTableModel* model, const char* name)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(QLatin1String(name));
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(true);
+    view->verticalHeader()->setVisible(false);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setWordWrap(false);
+    return view;
+}
+
+void FitColumns(QTableView* view)
+{
+    view->resizeColumnsToContents();
+    QHeaderView* h = view->horizontalHeader();
+    for (int c = 0; c < h->count(); ++c)
+        h->resizeSection(c, std::min(h->sectionSize(c) + 12, 320));
+}
+
+void FillChoices(QComboBox* box, const QStringList& texts, const QVariantList& values)
+{
+    const QVariant chosen = box->currentData();
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItem(Message(ReportMsg::All), QVariant());
+    for (int i = 0; i < texts.size(); ++i)
+        box->addItem(texts[i], values[i]);
+    const int again = chosen.isValid() ? box->findData(chosen) : 0;
+    box->setCurrentIndex(std::max(again, 0));
+}
+
+} // namespace
+
+TReportsWindow::TReportsWindow(QWidget* parent) : QWidget(parent), m_runner(std::make_unique<TReportRunner>())
+{
+    setObjectName(QStringLiteral("ReportsWindow"));
+    setWindowTitle(Message(ReportMsg::Title));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    m_picker = new TPeriodPicker(this);
+    top->addWidget(m_picker, 1);
+    m_refresh = new QPushButton(Message(ReportMsg::Refresh), this);
+    m_refresh->setObjectName(QStringLiteral("btRefresh"));
+    top->addWidget(m_refresh);
+    top->addSpacing(12);
+    for (int f = 0; f < 3; ++f) {
+        m_export[f] = new QPushButton(QLatin1String(kFormatNames[f]), this);
+        m_export[f]->setObjectName(QStringLiteral("btExport%1").arg(QLatin1String(kFormatNames[f])));
+        m_export[f]->setToolTip(Message(ReportMsg::ExportTip).arg(QLatin1String(kFormatNames[f])));
+        connect(m_export[f], &QPushButton::clicked, this, [this, f] { Export(Format(f)); });
+        top->addWidget(m_export[f]);
+    }
+    layout->addLayout(top);
+
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("lNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setMargin(10);
+    m_notice->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff4c2; border: 1px solid #d8b94a; font-size: 14pt; }"));
+    m_notice->hide();
+    layout->addWidget(m_notice);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("ReportTabs"));
+    m_tabs->addTab(BuildOperatorsTab(), Message(ReportMsg::TabOperators));
+    m_tabs->addTab(BuildHoursTab(), Message(ReportMsg::TabHours));
+    m_tabs->addTab(BuildDayTab(), Message(ReportMsg::TabDay));
+    m_tabs->addTab(BuildAuditTab(), Message(ReportMsg::TabAudit));
+    layout->addWidget(m_tabs, 1);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("lStatus"));
+    layout->addWidget(m_status);
+
+    connect(m_picker, &TPeriodPicker::changed, this, &TReportsWindow::PeriodChanged);
+    connect(m_refresh, &QPushButton::clicked, this, [this] {
+        for (bool& s : m_stale)
+            s = true;
+        Refresh();
+    });
+    connect(m_tabs, &QTabWidget::currentChanged, this, &TReportsWindow::TabShown);
+
+    m_chooseFile = [this](const QString& suggestion, Format format) {
+        const QString filter =
+            QStringLiteral("%1 (*.%2)")
+                .arg(QLatin1String(kFormatNames[int(format)]), QLatin1String(kExtensions[int(format)]));
+        // The window asks itself before replacing a file, the same way for every caller.
+        return QFileDialog::getSaveFileName(this, Message(ReportMsg::Title), suggestion, filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    };
+    m_mayReplace = [](const QString& path) {
+        return TimedMessageDlg(Message(ReportMsg::Overwrite).arg(QFileInfo(path).fileName()), dkConfirmation,
+                               mbYes | mbNo, 30, mrNo) == mrYes;
+    };
+    ShowNotice(Message(ReportMsg::NoHistory));
+}
+
+TReportsWindow::~TReportsWindow() = default;
+
+QWidget* TReportsWindow::BuildOperatorsTab()
+{
+    m_operatorsModel = new TReportTableModel(this);
+    m_operatorsView = MakeTable(this, m_operatorsModel, "vtOperators");
+    QHeaderView* header = m_operatorsView->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicator(TOperatorsReport::ColOperator, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+        m_operators.Sort(column, order);
+        m_operatorsModel->SetTable(m_operators.Table());
+    });
+    // A double click opens that operator's day.
+    connect(m_operatorsView, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.row() < 0 || index.row() >= int(m_operators.Rows().size()))
+            return;
+        m_picker->SetOperator(m_operators.Rows()[size_t(index.row())].Operator);
+        m_tabs->setCurrentIndex(TabDay);
+    });
+    return m_operatorsView;
+}
+
+QWidget* TReportsWindow::BuildHoursTab()
+{
+    auto* split = new QSplitter(Qt::Vertical, this);
+    m_chart = new QChart;
+    m_chart->setMargins(QMargins(4, 4, 4, 4));
+    m_chartView = new QChartView(m_chart, split);
+    m_chartView->setObjectName(QStringLiteral("HoursChart"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->setMinimumHeight(220);
+    m_hoursModel = new TReportTableModel(this);
+    m_hoursView = MakeTable(split, m_hoursModel, "vtHours");
+    split->addWidget(m_chartView);
+    split->addWidget(m_hoursView);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    return split;
+}
+
+QWidget* TReportsWindow::BuildDayTab()
+{
+    auto* page = new QWidget(this);
+    auto* v = new QVBoxLayout(page);
+    m_dayTitle = new QLabel(page);
+    m_dayTitle->setObjectName(QStringLiteral("lDayTitle"));
+    QFont f = m_dayTitle->font();
+    f.setBold(true);
+    m_dayTitle->setFont(f);
+    v->addWidget(m_dayTitle);
+    m_strip = new TDayStrip(page);
+    v->addWidget(m_strip);
+    m_holdingsModel = new TReportTableModel(this);
+    m_holdingsView = MakeTable(page, m_holdingsModel, "vtHoldings");
+    v->addWidget(m_holdingsView, 1);
+    return page;
+}
+
+QWidget* TReportsWindow::BuildAuditTab()
+{
+    auto* page = new QWidget(this);
+    auto* v = new QVBoxLayout(page);
+    auto* filters = new QHBoxLayout;
+    auto box = [&](const char* name, int caption) {
+        filters->addWidget(new QLabel(Message(caption), page));
+        auto* b = new QComboBox(page);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumContentsLength(10);
+        b->addItem(Message(ReportMsg::All), QVariant());
+        connect(b, &QComboBox::currentIndexChanged, this, &TReportsWindow::ApplyAuditFilter);
+        filters->addWidget(b);
+        filters->addSpacing(8);
+        return b;
+    };
+    m_auditSupervisor = box("cbSupervisor", ReportMsg::Supervisor);
+    m_auditAction = box("cbAction", ReportMsg::Action);
+    m_auditWorkstation = box("cbWorkstation", ReportMsg::Workstation);
+    filters->addStretch(1);
+    v->addLayout(filters);
+    m_auditModel = new TReportTableModel(this);
+    m_auditView = MakeTable(page, m_auditModel, "vtAudit");
+    v->addWidget(m_auditView, 1);
+    return page;
+}
+
+QPushButton* TReportsWindow::ExportButton(Format format) const
+{
+    return m_export[int(format)];
+}
+
+QString TReportsWindow::StatusText() const
+{
+    return m_notice->isVisible() || !m_notice->text().isEmpty() ? m_notice->text() : m_status->text();
+}
+
+void TReportsWindow::SetQueries(IHistoryQueries* queries)
+{
+    m_queries = queries;
+    for (int t = 0; t < 4; ++t) {
+        m_runner->Cancel(t);
+        m_stale[t] = true;
+        m_errors[t].clear();
+    }
+    if (!m_queries) {
+        ShowNotice(Message(ReportMsg::NoHistory));
+        return;
+    }
+    ShowNotice(QString());
+    Refresh();
+}
+
+void TReportsWindow::PeriodChanged()
+{
+    for (bool& s : m_stale)
+        s = true;
+    Refresh();
+}
+
+void TReportsWindow::TabShown(int tab)
+{
+    if (tab >= 0 && tab < 4 && m_stale[tab])
+        Ask(tab);
+    else if (tab >= 0 && tab < 4)
+        SetStatus(m_errors[tab]);
+}
+
+void TReportsWindow::Refresh()
+{
+    Ask(m_tabs->currentIndex());
+}
+
+void TReportsWindow::ShowNotice(const QString& text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+}
+
+void TReportsWindow::SetStatus(const QString& text)
+{
+    m_status->setText(text);
+}
+
+void TReportsWindow::ShowError(int tab, const QString& error)
+{
+    m_errors[tab] = Message(ReportMsg::HistoryError).arg(error);
+    if (tab == m_tabs->currentIndex())
+        SetStatus(m_errors[tab]);
+    ShowNotice(m_errors[tab]);
+    emit answered(tab);
+}
+
+void TReportsWindow::Ask(int tab)
+{
+    if (tab < 0 || tab >= 4)
+        return;
+    if (!m_queries) {
+        ShowNotice(Message(ReportMsg::NoHistory));
+        return;
+    }
+    IHistoryQueries* q = m_queries;
+    const TReportPeriod period = m_picker->Period();
+    HistoryFilter filter;
+    filter.From = period.From();
+    filter.To = period.To();
+    filter.Operator = m_picker->Operator();
+    m_stale[tab] = false;
+    m_errors[tab].clear();
+    SetStatus(Message(ReportMsg::Asking));
+
+    // The job runs on a worker: it touches only the history and its own copies.
+    switch (tab) {
+    case TabOperators:
+        m_runner->Start(tab, [this, q, filter]() -> std::function<void()> {
+            auto r = std::make_shared<HistoryResult<OperatorRow>>(q->Operators(filter));
+            return [this, r] {
+                if (!r->Ok())
+                    return ShowError(TabOperators, r->Error);
+                ShowNotice(QString());
+                ApplyOperators(std::move(r->Rows));
+                Done(TabOperators, m_operators.Rows().empty());
+            };
+        });
+        break;
+    case TabHours: {
+        const bool byHourOfDay = period.SpansDays();
+        m_runner->Start(tab, [this, q, filter, byHourOfDay]() -> std::function<void()> {
+            auto r = std::make_shared<HistoryResult<HourRow>>(q->Hours(filter));
+            return [this, r, byHourOfDay] {
+                if (!r->Ok())
+                    return ShowError(TabHours, r->Error);
+                ShowNotice(QString());
+                m_hours.SetRows(r->Rows, byHourOfDay);
+                HoursChart::Fill(*m_chart, m_hours);
+                m_hoursModel->SetTable(m_hours.Table());
+                FitColumns(m_hoursView);
+                Done(TabHours, m_hours.MaxCalls() == 0);
+            };
+        });
+        break;
+    }
+    case TabDay: {
+        if (filter.Operator <= 0) {
+            m_runner->Cancel(tab);
+            m_day = TOperatorDayReport();
+            m_strip->SetReport(nullptr);
+            m_holdingsModel->SetTable({});
+            m_dayTitle->setText(Message(ReportMsg::ChooseOperator));
+            m_stale[tab] = true;
+            SetStatus(QString());
+            emit answered(TabDay);
+            return;
+        }
+        m_runner->Start(tab, [this, q, filter]() -> std::function<void()> {
+            auto in = std::make_shared<TOperatorDayReport::Input>();
+            in->Operator = filter.Operator;
+            in->From = filter.From;
+            in->To = filter.To;
+            QString error;
+            auto take = [&error](auto result, auto& rows) {
+                if (!result.Ok() && error.isEmpty())
+                    error = result.Error;
+                rows = std::move(result.Rows);
+            };
+            take(q->Holdings(filter), in->Holdings);
+            take(q->Presence(filter), in->Presence);
+            take(q->Recordings(filter), in->Recordings);
+            // Intercom rows name workstations: the floor's are asked, the operator's picked out.
+            HistoryFilter floor = filter;
+            floor.Operator = 0;
+            take(q->Intercom(floor), in->Intercom);
+            return [this, in, error] {
+                if (!error.isEmpty())
+                    return ShowError(TabDay, error);
+                ShowNotice(QString());
+                m_day.Build(*in);
+                m_strip->SetReport(&m_day);
+                const TReportTable table = m_day.Table();
+                m_dayTitle->setText(QStringLiteral("%1 %2 — %3")
+                                        .arg(m_day.Operator())
+                                        .arg(m_day.OperatorName(), PeriodText())
+                                        .replace(QStringLiteral("  "), QStringLiteral(" ")));
+                m_holdingsModel->SetTable(table);
+                FitColumns(m_holdingsView);
+                Done(TabDay, m_day.Segments().empty());
+            };
+        });
+        break;
+    }
+    case TabAudit:
+        m_runner->Start(tab, [this, q, filter]() -> std::function<void()> {
+            HistoryFilter all = filter;
+            all.Operator = 0; // the supervisors' own actions: chosen by the filters beside the table
+            auto r = std::make_shared<HistoryResult<ActionRow>>(q->Actions(all));
+            return [this, r] {
+                if (!r->Ok())
+                    return ShowError(TabAudit, r->Error);
+                ShowNotice(QString());
+                m_audit.SetRows(std::move(r->Rows));
+                FillAuditChoices();
+                ApplyAuditFilter();
+                Done(TabAudit, m_audit.Shown().empty());
+            };
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+void TReportsWindow::ApplyOperators(std::vector<OperatorRow> rows)
+{
+    if (m_picker->Operator() == 0) {
+        std::vector<std::pair<int32_t, QString>> offered;
+        for (const OperatorRow& r : rows)
+            offered.emplace_back(r.Operator, r.OperatorName);
+        std::sort(offered.begin(), offered.end());
+        m_picker->SetOperators(offered);
+    }
+    m_operators.SetRows(std::move(rows));
+    m_operatorsModel->SetTable(m_operators.Table());
+    FitColumns(m_operatorsView);
+}
+
+void TReportsWindow::Done(int tab, bool empty)
+{
+    if (tab == m_tabs->currentIndex())
+        SetStatus(empty ? Message(ReportMsg::NoData) : QString());
+    emit answered(tab);
+}
+
+void TReportsWindow::FillAuditChoices()
+{
+    QStringList texts;
+    QVariantList values;
+    for (int32_t s : m_audit.Supervisors())
+        texts << QString::number(s), values << s;
+    FillChoices(m_auditSupervisor, texts, values);
+    texts.clear(), values.clear();
+    for (const QString& a : m_audit.Actions())
+        texts << a, values << a;
+    FillChoices(m_auditAction, texts, values);
+    texts.clear(), values.clear();
+    for (int32_t w : m_audit.Workstations())
+        texts << QString::number(w), values << w;
+    FillChoices(m_auditWorkstation, texts, values);
+}
+
+void TReportsWindow::ApplyAuditFilter()
+{
+    TAuditReport::Filter f;
+    f.Supervisor = m_auditSupervisor->currentData().toInt();
+    f.Action = m_auditAction->currentData().toString();
+    f.Workstation = m_auditWorkstation->currentData().toInt();
+    m_audit.SetFilter(f);
+    m_auditModel->SetTable(m_audit.Table());
+    FitColumns(m_auditView);
+}
+
+TReportTable TReportsWindow::ShownTable() const
+{
+    switch (m_tabs->currentIndex()) {
+    case TabOperators:
+        return m_operatorsModel->Table();
+    case TabHours:
+        return m_hoursModel->Table();
+    case TabDay:
+        return m_holdingsModel->Table();
+    case TabAudit:
+        return m_auditModel->Table();
+    default:
+        return {};
+    }
+}
+
+QString TReportsWindow::PeriodText() const
+{
+    const TReportPeriod p = m_picker->Period();
+    const QString day = QStringLiteral("dd.MM.yyyy");
+    switch (p.GetKind()) {
+    case TReportPeriod::Kind::Shift:
+        return QStringLiteral("%1 %2 – %3 %4")
+            .arg(p.FirstDay().toString(day), p.ShiftFrom().toString(QStringLiteral("HH:mm")), p.LastDay().toString(day),
+                 p.ShiftTo().toString(QStringLiteral("HH:mm")));
+    case TReportPeriod::Kind::Days:
+        return QStringLiteral("%1 – %2").arg(p.FirstDay().toString(day), p.LastDay().toString(day));
+    case TReportPeriod::Kind::Day:
+    default:
+        return p.FirstDay().toString(day);
+    }
+}
+
+bool TReportsWindow::Export(Format format)
+{
+    const int tab = m_tabs->currentIndex();
+    const TReportTable table = ShownTable();
+    if (table.Columns.isEmpty())
+        return false;
+    const QString suggestion = QStringLiteral("zol-%1-%2.%3")
+                                   .arg(QLatin1String(kTabFileNames[tab]),
+                                        m_picker->Period().FirstDay().toString(QStringLiteral("yyyy-MM-dd")),
+                                        QLatin1String(kExtensions[int(format)]));
+    QString path = m_chooseFile ? m_chooseFile(suggestion, format) : QString();
+    if (path.isEmpty())
+        return false;
+    const QString extension = QStringLiteral(".") + QLatin1String(kExtensions[int(format)]);
+    if (!path.endsWith(extension, Qt::CaseInsensitive))
+        path += extension;
+
+    QString subtitle = PeriodText();
+    if (m_picker->Operator() > 0 && tab != TabAudit)
+        subtitle += QStringLiteral(", %1 %2").arg(Message(ReportMsg::Operator)).arg(m_picker->Operator());
+    ReportFile::Writer write;
+    switch (format) {
+    case Format::Csv:
+        write = [table](const QString& to) { return CsvExport::Write(to, table); };
+        break;
+    case Format::Xlsx:
+        write = [table](const QString& to) { return XlsxExport::Write(to, table); };
+        break;
+    case Format::Pdf: {
+        PdfExport::Picture picture;
+        if (tab == TabHours) {
+            picture = [this](QPainter& p, const QRect& area) {
+                // A chart of its own in a scene of the page's shape: the window's keeps its size,
+                // and a view that is never shown would never lay its chart out.
+                QGraphicsScene scene;
+                auto* chart = new QChart;
+                scene.addItem(chart);
+                chart->resize(QSizeF(1400, 1400.0 * area.height() / std::max(area.width(), 1)));
+                HoursChart::Fill(*chart, m_hours);
+                // The chart lays out its axes and legend on a posted event that never comes here.
+                chart->layout()->activate();
+                p.setRenderHint(QPainter::Antialiasing);
+                scene.render(&p, QRectF(area), chart->rect());
+            };
+        } else if (tab == TabDay && m_day.Operator() > 0) {
+            picture = [this](QPainter& p, const QRect& area) {
+                TDayStrip strip;
+                strip.SetReport(&m_day);
+                const QSize size(1400, strip.sizeHint().height());
+                strip.resize(size);
+                const double scale = double(area.width()) / size.width();
+                p.save();
+                p.translate(area.topLeft());
+                p.scale(scale, scale);
+                strip.Render(p, QRect(QPoint(0, 0), size));
+                p.restore();
+            };
+        }
+        const double share = tab == TabDay ? 0.2 : 0.45;
+        write = [table, subtitle, picture, share](const QString& to) {
+            return PdfExport::Write(to, table, subtitle, picture, share);
+        };
+        break;
+    }
+    }
+    const ReportFile::Result result = ReportFile::Save(path, m_mayReplace, write);
+    switch (result.State) {
+    case ReportFile::Status::Written:
+        SetStatus(Message(ReportMsg::Saved).arg(path));
+        return true;
+    case ReportFile::Status::Failed:
+        SetStatus(Message(ReportMsg::SaveFailed).arg(path, result.Error));
+        return false;
+    case ReportFile::Status::Declined:
+    default:
+        return false;
+    }
+}

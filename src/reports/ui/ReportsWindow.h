@@ -1,0 +1,125 @@
+#pragma once
+
+#include "AuditReport.h"
+#include "HoursReport.h"
+#include "OperatorDayReport.h"
+#include "OperatorsReport.h"
+#include "ReportFile.h"
+#include "ReportRunner.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class IHistoryQueries;
+class QChart;
+class QChartView;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class TDayStrip;
+class TPeriodPicker;
+class TReportTableModel;
+
+// "Отчёты": the floor's history as reports over a chosen period, one tab each. The questions
+// run off this window's thread; an answer for a choice since replaced is dropped. Without a
+// history (none given, or it answers with an error) the window says so and shows nothing else.
+class TReportsWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Tab { TabOperators, TabHours, TabDay, TabAudit };
+    enum class Format { Csv, Xlsx, Pdf };
+    // Asks for the file to save to (empty: cancelled); the suggestion is a name with its extension.
+    using FileChooser = std::function<QString(const QString& suggestion, Format format)>;
+
+    explicit TReportsWindow(QWidget* parent = nullptr);
+    ~TReportsWindow() override;
+
+    // The history to ask; null when there is none. Asks again at once.
+    void SetQueries(IHistoryQueries* queries);
+    void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    void SetOverwritePrompt(ReportFile::OverwritePrompt prompt) { m_mayReplace = std::move(prompt); }
+
+    // Asks the current tab's question again (the other tabs ask when they are shown).
+    void Refresh();
+    // Saves what the current tab shows; false when nothing was written.
+    bool Export(Format format);
+
+    TPeriodPicker* Picker() const { return m_picker; }
+    QTabWidget* Tabs() const { return m_tabs; }
+    QTableView* OperatorsView() const { return m_operatorsView; }
+    QTableView* HoursView() const { return m_hoursView; }
+    QTableView* HoldingsView() const { return m_holdingsView; }
+    QTableView* AuditView() const { return m_auditView; }
+    QChart* Chart() const { return m_chart; }
+    TDayStrip* Strip() const { return m_strip; }
+    QComboBox* AuditSupervisorBox() const { return m_auditSupervisor; }
+    QComboBox* AuditActionBox() const { return m_auditAction; }
+    QComboBox* AuditWorkstationBox() const { return m_auditWorkstation; }
+    QPushButton* ExportButton(Format format) const;
+    QLabel* Notice() const { return m_notice; }
+    QString StatusText() const;
+    TReportRunner& Runner() { return *m_runner; }
+    const TOperatorsReport& OperatorsReport() const { return m_operators; }
+    // The table the current tab shows, as the exporters get it.
+    TReportTable ShownTable() const;
+    QString PeriodText() const;
+
+signals:
+    // Each answer applied (or an error shown), for tests.
+    void answered(int tab);
+
+private:
+    QWidget* BuildOperatorsTab();
+    QWidget* BuildHoursTab();
+    QWidget* BuildDayTab();
+    QWidget* BuildAuditTab();
+    void PeriodChanged();
+    void TabShown(int tab);
+    void Ask(int tab);
+    void Done(int tab, bool empty);
+    void ShowError(int tab, const QString& error);
+    void ShowNotice(const QString& text);
+    void SetStatus(const QString& text);
+    void ApplyOperators(std::vector<OperatorRow> rows);
+    void ApplyAuditFilter();
+    void FillAuditChoices();
+
+    IHistoryQueries* m_queries = nullptr;
+    FileChooser m_chooseFile;
+    ReportFile::OverwritePrompt m_mayReplace;
+
+    TPeriodPicker* m_picker = nullptr;
+    QLabel* m_notice = nullptr;
+    QLabel* m_status = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QPushButton* m_export[3] = {};
+    QTableView* m_operatorsView = nullptr;
+    TReportTableModel* m_operatorsModel = nullptr;
+    QChartView* m_chartView = nullptr;
+    QChart* m_chart = nullptr;
+    QTableView* m_hoursView = nullptr;
+    TReportTableModel* m_hoursModel = nullptr;
+    QLabel* m_dayTitle = nullptr;
+    TDayStrip* m_strip = nullptr;
+    QTableView* m_holdingsView = nullptr;
+    TReportTableModel* m_holdingsModel = nullptr;
+    QComboBox* m_auditSupervisor = nullptr;
+    QComboBox* m_auditAction = nullptr;
+    QComboBox* m_auditWorkstation = nullptr;
+    QTableView* m_auditView = nullptr;
+    TReportTableModel* m_auditModel = nullptr;
+
+    TOperatorsReport m_operators;
+    THoursReport m_hours;
+    TOperatorDayReport m_day;
+    TAuditReport m_audit;
+    bool m_stale[4] = {true, true, true, true};
+    QString m_errors[4];
+    // Last: destroyed first, it waits for the questions still running.
+    std::unique_ptr<TReportRunner> m_runner;
+};

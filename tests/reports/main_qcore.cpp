@@ -1,0 +1,12 @@
+#include "uTranslatorStrings.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    InitMessageTable();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
