@@ -5,6 +5,7 @@
 
 #include "ActiveRMTs.h"
 #include "InterCom.h"
+#include "ReportsWindow.h"
 #include "ScreenKeys.h"
 #include "SimServer.h"
 #include "UiDriver.h"
@@ -17,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -158,6 +161,26 @@ TEST_F(MainWindow, EveryKeyShownInTheFunctionsMenuWorksFromTheProgramsWindows)
 }
 
 // ---- the program's icon
+
+TEST_F(MainWindow, ReportsOpenOverTheWorkingAreaAndSayThereIsNoHistoryYet)
+{
+    ASSERT_TRUE(WaitRegistered());
+    TReportsWindow* reports = m_program->ReportsWindow();
+    ASSERT_TRUE(reports);
+    auto* frame = qobject_cast<QMdiSubWindow*>(reports->parentWidget());
+    ASSERT_TRUE(frame);
+    auto* item = Main().FunctionsMenu()->findChild<QAction*>(QStringLiteral("miReports"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), QStringLiteral("Отчёты"));
+    item->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isVisible(); }, kWaitMs));
+    EXPECT_EQ(Main().ClientArea()->currentSubWindow(), frame);
+    EXPECT_EQ(frame->geometry(), Main().ClientArea()->viewport()->rect());
+    EXPECT_EQ(reports->windowTitle(), QStringLiteral("Отчёты"));
+    // No history is given to it yet: it says so.
+    EXPECT_TRUE(reports->Notice()->isVisible());
+    EXPECT_TRUE(reports->Notice()->text().startsWith(QStringLiteral("История не ведётся")));
+}
 
 TEST_F(MainWindow, EveryWindowAndTheVersionBoxShowTheProgramsIcon)
 {

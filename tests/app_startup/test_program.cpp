@@ -102,11 +102,14 @@ TEST_F(ProgramTest, CreatesTheFourWindowsAndCoversTheScreen)
     EXPECT_TRUE(InterComForm->isWindow());
     EXPECT_FALSE(InterComForm->isVisible());
 
-    // The archive, the control window and the floor board are child windows of the client area,
-    // in that order; the board is made but not shown before registration.
+    // The archive, the control window, the floor board and the reports are child windows of the
+    // client area, in that order; the board and the reports are made but not shown before
+    // registration.
     const QList<QMdiSubWindow*> children = main->ClientArea()->subWindowList(QMdiArea::CreationOrder);
-    ASSERT_EQ(children.size(), 3);
+    ASSERT_EQ(children.size(), 4);
     EXPECT_EQ(children[2]->widget()->objectName(), QStringLiteral("fmBoard"));
+    EXPECT_EQ(children[3]->widget()->objectName(), QStringLiteral("fmReports"));
+    EXPECT_FALSE(children[3]->isVisible());
     EXPECT_EQ(children[0]->widget(), fmLkAudio);
     EXPECT_EQ(children[1]->widget(), mdichControl);
     EXPECT_EQ(fmLkAudio->objectName(), QStringLiteral("fmLkAudio"));

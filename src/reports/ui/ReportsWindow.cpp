@@ -74,7 +74,7 @@ void FillChoices(QComboBox* box, const QStringList& texts, const QVariantList& v
 
 TReportsWindow::TReportsWindow(QWidget* parent) : QWidget(parent), m_runner(std::make_unique<TReportRunner>())
 {
-    setObjectName(QStringLiteral("ReportsWindow"));
+    setObjectName(QStringLiteral("fmReports"));
     setWindowTitle(Message(ReportMsg::Title));
     auto* layout = new QVBoxLayout(this);
 
