@@ -106,7 +106,8 @@ TEST_F(ReportsWindowTest, WithoutAHistoryItSaysSoAndAnErrorIsShown)
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Отчёты"));
     EXPECT_EQ(m_window->OperatorsView()->model()->rowCount(), 0);
     m_window->Refresh(); // nothing to ask, nothing breaks
-    EXPECT_FALSE(m_window->ExportButton(TReportsWindow::Format::Csv)->isHidden());
+    // Nothing shown, nothing to save.
+    EXPECT_FALSE(m_window->ExportButton(TReportsWindow::Format::Csv)->isEnabled());
     m_chosenPath = m_dir.filePath(QStringLiteral("nothing.csv"));
     EXPECT_FALSE(m_window->Export(TReportsWindow::Format::Csv) && QFile::exists(m_chosenPath) &&
                  m_window->ShownTable().Rows.size() > 0);
@@ -121,9 +122,12 @@ TEST_F(ReportsWindowTest, WithoutAHistoryItSaysSoAndAnErrorIsShown)
     EXPECT_FALSE(m_window->Notice()->isVisible());
     EXPECT_EQ(m_window->OperatorsView()->model()->rowCount(), 128);
 
+    EXPECT_TRUE(m_window->ExportButton(TReportsWindow::Format::Pdf)->isEnabled());
     m_window->SetQueries(nullptr);
     EXPECT_TRUE(m_window->Notice()->isVisible());
     EXPECT_EQ(m_window->Notice()->text(), Message(271));
+    EXPECT_EQ(m_window->OperatorsView()->model()->rowCount(), 0);
+    EXPECT_FALSE(m_window->ExportButton(TReportsWindow::Format::Pdf)->isEnabled());
 }
 
 TEST_F(ReportsWindowTest, AMonthOfA127OperatorFloorAnswersWhileTheWindowStaysResponsive)

@@ -28,12 +28,15 @@ void Fill(QChart& chart, const THoursReport& report)
     talk->setPen(pen);
     QStringList labels;
     const std::vector<THoursReport::Point>& points = report.Points();
-    // Many hours (a long shift over days) keep every label, but write only every few.
+    // The bars are labelled with the hour alone (the table has the rest); many hours keep a
+    // label each (the axis needs them distinct) but write only every few.
     const int every = points.size() > 30 ? int((points.size() + 23) / 24) : 1;
     for (size_t i = 0; i < points.size(); ++i) {
         *calls << double(points[i].Calls);
         talk->append(double(i), double(points[i].TalkSeconds) / 60.0);
-        labels << (i % size_t(every) == 0 ? points[i].Label : QString(int(i / size_t(every)) + 1, QLatin1Char(' ')));
+        const QString hour = points[i].Label.right(5).left(2);
+        labels << (i % size_t(every) == 0 ? hour + QString(int(i / 24), QLatin1Char(' '))
+                                          : QString(int(i) + 1, QLatin1Char(' ')));
     }
     auto* bars = new QBarSeries;
     bars->append(calls);
@@ -43,7 +46,7 @@ void Fill(QChart& chart, const THoursReport& report)
 
     auto* x = new QBarCategoryAxis;
     x->append(labels);
-    x->setLabelsAngle(points.size() > 12 ? -60 : 0);
+
     chart.addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);
 

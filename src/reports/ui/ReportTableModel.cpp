@@ -59,7 +59,21 @@ QVariant TReportTableModel::data(const QModelIndex& index, int role) const
 
 QVariant TReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_table.Columns.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_table.Columns.size()) {
+        // Long titles take two lines, so ten columns of short figures fit a 1024-pixel screen.
+        QString title = m_table.Columns[section];
+        if (title.size() > 9) {
+            const int middle = int(title.size()) / 2;
+            int best = -1;
+            for (int i = 0; i < title.size(); ++i)
+                if (title[i] == QLatin1Char(' ') && (best < 0 || std::abs(i - middle) < std::abs(best - middle)))
+                    best = i;
+            if (best > 0)
+                title[best] = QLatin1Char('\n');
+        }
+        return title;
+    }
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section >= 0 && section < m_table.Columns.size())
         return m_table.Columns[section];
     return QAbstractTableModel::headerData(section, orientation, role);
 }

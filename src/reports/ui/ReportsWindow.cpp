@@ -34,7 +34,7 @@ const char* const kFormatNames[] = {"CSV", "XLSX", "PDF"};
 const char* const kExtensions[] = {"csv", "xlsx", "pdf"};
 const char* const kTabFileNames[] = {"operators", "hours", "day", "audit"};
 
-QTableView* MakeTable(QWidget* parent, TReportTableModel* model, const char* name)
+QTableView* MakeTable(QWidget* parent, TReportTableModel* model, const char* name, bool stretchLast = false)
 {
     auto* view = new QTableView(parent);
     view->setObjectName(QLatin1String(name));
@@ -45,7 +45,8 @@ QTableView* MakeTable(QWidget* parent, TReportTableModel* model, const char* nam
     view->verticalHeader()->setVisible(false);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->horizontalHeader()->setHighlightSections(false);
-    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setStretchLastSection(stretchLast);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->setWordWrap(false);
     return view;
 }
@@ -55,7 +56,7 @@ void FitColumns(QTableView* view)
     view->resizeColumnsToContents();
     QHeaderView* h = view->horizontalHeader();
     for (int c = 0; c < h->count(); ++c)
-        h->resizeSection(c, std::min(h->sectionSize(c) + 12, 320));
+        h->resizeSection(c, std::min(h->sectionSize(c) + 2, 320));
 }
 
 void FillChoices(QComboBox* box, const QStringList& texts, const QVariantList& values)
@@ -123,6 +124,7 @@ TReportsWindow::TReportsWindow(QWidget* parent) : QWidget(parent), m_runner(std:
         Refresh();
     });
     connect(m_tabs, &QTabWidget::currentChanged, this, &TReportsWindow::TabShown);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &TReportsWindow::UpdateButtons);
 
     m_chooseFile = [this](const QString& suggestion, Format format) {
         const QString filter =
@@ -137,6 +139,7 @@ TReportsWindow::TReportsWindow(QWidget* parent) : QWidget(parent), m_runner(std:
                                mbYes | mbNo, 30, mrNo) == mrYes;
     };
     ShowNotice(Message(ReportMsg::NoHistory));
+    UpdateButtons();
 }
 
 TReportsWindow::~TReportsWindow() = default;
@@ -171,13 +174,14 @@ QWidget* TReportsWindow::BuildHoursTab()
     m_chartView = new QChartView(m_chart, split);
     m_chartView->setObjectName(QStringLiteral("HoursChart"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setMinimumHeight(220);
+    m_chartView->setMinimumHeight(260);
     m_hoursModel = new TReportTableModel(this);
     m_hoursView = MakeTable(split, m_hoursModel, "vtHours");
     split->addWidget(m_chartView);
     split->addWidget(m_hoursView);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({600, 400});
     return split;
 }
 
@@ -194,7 +198,7 @@ QWidget* TReportsWindow::BuildDayTab()
     m_strip = new TDayStrip(page);
     v->addWidget(m_strip);
     m_holdingsModel = new TReportTableModel(this);
-    m_holdingsView = MakeTable(page, m_holdingsModel, "vtHoldings");
+    m_holdingsView = MakeTable(page, m_holdingsModel, "vtHoldings", true);
     v->addWidget(m_holdingsView, 1);
     return page;
 }
@@ -221,7 +225,7 @@ QWidget* TReportsWindow::BuildAuditTab()
     filters->addStretch(1);
     v->addLayout(filters);
     m_auditModel = new TReportTableModel(this);
-    m_auditView = MakeTable(page, m_auditModel, "vtAudit");
+    m_auditView = MakeTable(page, m_auditModel, "vtAudit", true);
     v->addWidget(m_auditView, 1);
     return page;
 }
@@ -245,7 +249,13 @@ void TReportsWindow::SetQueries(IHistoryQueries* queries)
         m_errors[t].clear();
     }
     if (!m_queries) {
+        // What an earlier history answered is not shown as if it were still there.
+        for (TReportTableModel* model : {m_operatorsModel, m_hoursModel, m_holdingsModel, m_auditModel})
+            model->SetTable({});
+        m_chart->removeAllSeries();
+        m_strip->SetReport(nullptr);
         ShowNotice(Message(ReportMsg::NoHistory));
+        UpdateButtons();
         return;
     }
     ShowNotice(QString());
@@ -281,6 +291,15 @@ void TReportsWindow::ShowNotice(const QString& text)
 void TReportsWindow::SetStatus(const QString& text)
 {
     m_status->setText(text);
+    UpdateButtons();
+}
+
+void TReportsWindow::UpdateButtons()
+{
+    m_refresh->setEnabled(m_queries != nullptr);
+    const bool shown = m_queries && !ShownTable().Rows.empty();
+    for (QPushButton* b : m_export)
+        b->setEnabled(shown);
 }
 
 void TReportsWindow::ShowError(int tab, const QString& error)
@@ -457,6 +476,7 @@ void TReportsWindow::ApplyAuditFilter()
     m_audit.SetFilter(f);
     m_auditModel->SetTable(m_audit.Table());
     FitColumns(m_auditView);
+    UpdateButtons();
 }
 
 TReportTable TReportsWindow::ShownTable() const

@@ -84,6 +84,7 @@ private:
     void ShowError(int tab, const QString& error);
     void ShowNotice(const QString& text);
     void SetStatus(const QString& text);
+    void UpdateButtons();
     void ApplyOperators(std::vector<OperatorRow> rows);
     void ApplyAuditFilter();
     void FillAuditChoices();
