@@ -70,8 +70,7 @@ protected:
 
     QTemporaryDir m_dir;
     TActiveRMTsScope m_activeRMTs;
-    std::deque<LoginReply> m_replies{
-        LoginReply{QStringLiteral("25"), QStringLiteral("25"), QStringLiteral("127.0.0.1:1")}};
+    std::deque<LoginReply> m_replies{LoginReply{QStringLiteral("25"), QStringLiteral("25"), QStringLiteral("127.0.0.1:1")}};
     std::unique_ptr<LoginAnswerer> m_login;
     int m_endedNow = 0;
     std::unique_ptr<TProgram> m_program;
