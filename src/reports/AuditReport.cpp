@@ -55,25 +55,37 @@ std::vector<const ActionRow*> TAuditReport::Shown() const
     return shown;
 }
 
+QStringList TAuditReport::Columns() const
+{
+    QStringList columns;
+    for (int m : {ReportMsg::Time, ReportMsg::Supervisor, ReportMsg::Workstation, ReportMsg::Action,
+                  ReportMsg::Workstation, ReportMsg::Detail})
+        columns << Message(m);
+    // The console's own workstation and the one acted on share a title; the first says whose.
+    columns[2] = Message(ReportMsg::Workstation) + QStringLiteral(" ") + Message(ReportMsg::Supervisor).toLower();
+    return columns;
+}
+
+std::vector<TReportCell> TAuditReport::Cells(const ActionRow& r) const
+{
+    // A recording's name is bytes as listed: UTF-8 where they are, else the server's code page.
+    QString detail = QString::fromUtf8(r.Detail);
+    if (detail.contains(QChar::ReplacementCharacter))
+        detail = cp1251::decode(r.Detail);
+    return {TReportCell::Of(r.Time.toTimeZone(m_zone).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))),
+            TReportCell::Count(r.Supervisor),
+            TReportCell::Count(r.Console),
+            TReportCell::Of(r.Action),
+            r.Workstation >= 0 ? TReportCell::Count(r.Workstation) : TReportCell::Of(QString()),
+            TReportCell::Of(detail)};
+}
+
 TReportTable TAuditReport::Table() const
 {
     TReportTable table;
     table.Title = Message(ReportMsg::TabAudit);
-    for (int m : {ReportMsg::Time, ReportMsg::Supervisor, ReportMsg::Workstation, ReportMsg::Action,
-                  ReportMsg::Workstation, ReportMsg::Detail})
-        table.Columns << Message(m);
-    // The console's own workstation and the one acted on share a title; the first says whose.
-    table.Columns[2] = Message(ReportMsg::Workstation) + QStringLiteral(" ") + Message(ReportMsg::Supervisor).toLower();
-    for (const ActionRow* r : Shown()) {
-        // A recording's name is bytes as listed: UTF-8 where they are, else the server's code page.
-        QString detail = QString::fromUtf8(r->Detail);
-        if (detail.contains(QChar::ReplacementCharacter))
-            detail = cp1251::decode(r->Detail);
-        table.Rows.push_back(
-            {TReportCell::Of(r->Time.toTimeZone(m_zone).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))),
-             TReportCell::Count(r->Supervisor), TReportCell::Count(r->Console), TReportCell::Of(r->Action),
-             r->Workstation >= 0 ? TReportCell::Count(r->Workstation) : TReportCell::Of(QString()),
-             TReportCell::Of(detail)});
-    }
+    table.Columns = Columns();
+    for (const ActionRow* r : Shown())
+        table.Rows.push_back(Cells(*r));
     return table;
 }

@@ -28,6 +28,9 @@ public:
 
     // The rows that pass the filter, in time order.
     std::vector<const ActionRow*> Shown() const;
+    // A month of a floor's actions is many rows: a view formats those it shows, one at a time.
+    QStringList Columns() const;
+    std::vector<TReportCell> Cells(const ActionRow& row) const;
     TReportTable Table() const;
 
 private:

@@ -6,6 +6,20 @@ void TReportTableModel::SetTable(TReportTable table)
 {
     beginResetModel();
     m_table = std::move(table);
+    m_source = {};
+    m_sourceRows = 0;
+    m_cachedRow = -1;
+    endResetModel();
+}
+
+void TReportTableModel::SetRows(const QStringList& columns, int rows, RowSource source)
+{
+    beginResetModel();
+    m_table = TReportTable();
+    m_table.Columns = columns;
+    m_source = std::move(source);
+    m_sourceRows = m_source ? rows : 0;
+    m_cachedRow = -1;
     endResetModel();
 }
 
@@ -13,6 +27,8 @@ int TReportTableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
+    if (m_source)
+        return m_sourceRows;
     return int(m_table.Rows.size()) + (m_table.Totals.empty() ? 0 : 1);
 }
 
@@ -24,7 +40,15 @@ int TReportTableModel::columnCount(const QModelIndex& parent) const
 const TReportCell* TReportTableModel::Cell(int row, int column) const
 {
     const std::vector<TReportCell>* cells = nullptr;
-    if (row >= 0 && row < int(m_table.Rows.size()))
+    if (m_source) {
+        if (row < 0 || row >= m_sourceRows)
+            return nullptr;
+        if (row != m_cachedRow) {
+            m_cached = m_source(row);
+            m_cachedRow = row;
+        }
+        cells = &m_cached;
+    } else if (row >= 0 && row < int(m_table.Rows.size()))
         cells = &m_table.Rows[size_t(row)];
     else if (IsTotalsRow(row))
         cells = &m_table.Totals;

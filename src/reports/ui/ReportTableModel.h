@@ -3,6 +3,7 @@
 #include "ReportTable.h"
 
 #include <QAbstractTableModel>
+#include <functional>
 
 // A report's table for a view: the rows as the report ordered them and its totals row last, in
 // bold. Sorting is the report's own (the totals row never moves), so the model only shows.
@@ -13,6 +14,9 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void SetTable(TReportTable table);
+    // Many rows: only the columns are kept, and a row's cells are asked for when it is shown.
+    using RowSource = std::function<std::vector<TReportCell>(int row)>;
+    void SetRows(const QStringList& columns, int rows, RowSource source);
     const TReportTable& Table() const { return m_table; }
     bool IsTotalsRow(int row) const { return !m_table.Totals.empty() && row == int(m_table.Rows.size()); }
 
@@ -24,4 +28,8 @@ public:
 private:
     const TReportCell* Cell(int row, int column) const;
     TReportTable m_table;
+    int m_sourceRows = 0;
+    RowSource m_source;
+    mutable int m_cachedRow = -1;
+    mutable std::vector<TReportCell> m_cached;
 };

@@ -48,6 +48,8 @@ QTableView* MakeTable(QWidget* parent, TReportTableModel* model, const char* nam
     view->horizontalHeader()->setStretchLastSection(stretchLast);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->setWordWrap(false);
+    // Column widths from the first rows: a month of actions would be measured row by row.
+    view->horizontalHeader()->setResizeContentsPrecision(200);
     return view;
 }
 
@@ -297,7 +299,12 @@ void TReportsWindow::SetStatus(const QString& text)
 void TReportsWindow::UpdateButtons()
 {
     m_refresh->setEnabled(m_queries != nullptr);
-    const bool shown = m_queries && !ShownTable().Rows.empty();
+    const int tab = m_tabs->currentIndex();
+    const TReportTableModel* model = tab == TabOperators ? m_operatorsModel
+                                     : tab == TabHours   ? m_hoursModel
+                                     : tab == TabDay     ? m_holdingsModel
+                                                         : m_auditModel;
+    const bool shown = m_queries && model->rowCount() > 0;
     for (QPushButton* b : m_export)
         b->setEnabled(shown);
 }
@@ -390,18 +397,24 @@ void TReportsWindow::Ask(int tab)
             HistoryFilter floor = filter;
             floor.Operator = 0;
             take(q->Intercom(floor), in->Intercom);
-            return [this, in, error] {
+            // Built here too: a month of one operator's holdings is work the window need not do.
+            auto day = std::make_shared<TOperatorDayReport>();
+            auto table = std::make_shared<TReportTable>();
+            if (error.isEmpty()) {
+                day->Build(*in);
+                *table = day->Table();
+            }
+            return [this, day, table, error] {
                 if (!error.isEmpty())
                     return ShowError(TabDay, error);
                 ShowNotice(QString());
-                m_day.Build(*in);
+                m_day = std::move(*day);
                 m_strip->SetReport(&m_day);
-                const TReportTable table = m_day.Table();
                 m_dayTitle->setText(QStringLiteral("%1 %2 — %3")
                                         .arg(m_day.Operator())
                                         .arg(m_day.OperatorName(), PeriodText())
                                         .replace(QStringLiteral("  "), QStringLiteral(" ")));
-                m_holdingsModel->SetTable(table);
+                m_holdingsModel->SetTable(std::move(*table));
                 FitColumns(m_holdingsView);
                 Done(TabDay, m_day.Segments().empty());
             };
@@ -412,15 +425,20 @@ void TReportsWindow::Ask(int tab)
         m_runner->Start(tab, [this, q, filter]() -> std::function<void()> {
             HistoryFilter all = filter;
             all.Operator = 0; // the supervisors' own actions: chosen by the filters beside the table
-            auto r = std::make_shared<HistoryResult<ActionRow>>(q->Actions(all));
-            return [this, r] {
-                if (!r->Ok())
-                    return ShowError(TabAudit, r->Error);
+            HistoryResult<ActionRow> r = q->Actions(all);
+            auto audit = std::make_shared<TAuditReport>();
+            const QString error = r.Error;
+            if (r.Ok())
+                audit->SetRows(std::move(r.Rows));
+            return [this, audit, error] {
+                if (!error.isEmpty())
+                    return ShowError(TabAudit, error);
                 ShowNotice(QString());
-                m_audit.SetRows(std::move(r->Rows));
+                m_auditModel->SetTable({}); // it reads the rows about to be replaced
+                m_audit = std::move(*audit);
                 FillAuditChoices();
                 ApplyAuditFilter();
-                Done(TabAudit, m_audit.Shown().empty());
+                Done(TabAudit, m_auditShown.empty());
             };
         });
         break;
@@ -474,7 +492,9 @@ void TReportsWindow::ApplyAuditFilter()
     f.Action = m_auditAction->currentData().toString();
     f.Workstation = m_auditWorkstation->currentData().toInt();
     m_audit.SetFilter(f);
-    m_auditModel->SetTable(m_audit.Table());
+    m_auditShown = m_audit.Shown();
+    m_auditModel->SetRows(m_audit.Columns(), int(m_auditShown.size()),
+                          [this](int row) { return m_audit.Cells(*m_auditShown[size_t(row)]); });
     FitColumns(m_auditView);
     UpdateButtons();
 }
@@ -489,7 +509,7 @@ TReportTable TReportsWindow::ShownTable() const
     case TabDay:
         return m_holdingsModel->Table();
     case TabAudit:
-        return m_auditModel->Table();
+        return m_audit.Table();
     default:
         return {};
     }

@@ -119,6 +119,7 @@ private:
     THoursReport m_hours;
     TOperatorDayReport m_day;
     TAuditReport m_audit;
+    std::vector<const ActionRow*> m_auditShown;
     bool m_stale[4] = {true, true, true, true};
     QString m_errors[4];
     // Last: destroyed first, it waits for the questions still running.
