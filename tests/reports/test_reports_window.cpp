@@ -130,6 +130,19 @@ TEST_F(ReportsWindowTest, WithoutAHistoryItSaysSoAndAnErrorIsShown)
     EXPECT_FALSE(m_window->ExportButton(TReportsWindow::Format::Pdf)->isEnabled());
 }
 
+TEST_F(ReportsWindowTest, AHiddenWindowAsksNothingUntilItIsShown)
+{
+    m_window->hide();
+    m_window->SetQueries(&m_history);
+    QTest::qWait(200);
+    EXPECT_TRUE(m_history.Asked().empty());
+    QSignalSpy spy(m_window.get(), &TReportsWindow::answered);
+    m_window->show();
+    ASSERT_TRUE(WaitAnswer(spy, TReportsWindow::TabOperators));
+    EXPECT_EQ(m_history.Asked().size(), 1u);
+    EXPECT_EQ(m_window->OperatorsView()->model()->rowCount(), 128);
+}
+
 TEST_F(ReportsWindowTest, AMonthOfA127OperatorFloorAnswersWhileTheWindowStaysResponsive)
 {
     m_window->Picker()->SetPeriod(TReportPeriod::Days(kDecember1, QDate(2026, 12, 31)));

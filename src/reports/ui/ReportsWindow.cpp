@@ -284,6 +284,12 @@ void TReportsWindow::Refresh()
     Ask(m_tabs->currentIndex());
 }
 
+void TReportsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    TabShown(m_tabs->currentIndex());
+}
+
 void TReportsWindow::ShowNotice(const QString& text)
 {
     m_notice->setText(text);
@@ -324,6 +330,10 @@ void TReportsWindow::Ask(int tab)
         return;
     if (!m_queries) {
         ShowNotice(Message(ReportMsg::NoHistory));
+        return;
+    }
+    if (!isVisible()) {
+        m_stale[tab] = true;
         return;
     }
     IHistoryQueries* q = m_queries;

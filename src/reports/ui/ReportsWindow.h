@@ -68,6 +68,11 @@ public:
     TReportTable ShownTable() const;
     QString PeriodText() const;
 
+protected:
+    // A hidden window asks nothing: the program gives it its history at start, long before
+    // anyone looks.
+    void showEvent(QShowEvent* event) override;
+
 signals:
     // Each answer applied (or an error shown), for tests.
     void answered(int tab);
