@@ -130,6 +130,21 @@ TEST_F(ReportsWindowTest, WithoutAHistoryItSaysSoAndAnErrorIsShown)
     EXPECT_FALSE(m_window->ExportButton(TReportsWindow::Format::Pdf)->isEnabled());
 }
 
+TEST_F(ReportsWindowTest, TakingTheHistoryAwayWaitsForItsQuestionStillRunning)
+{
+    auto history = std::make_unique<TFakeHistory>();
+    TFakeHistory::FillFloor(*history, 3, kDecember1, 1);
+    history->SleepMs = 400;
+    m_window->SetQueries(history.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->Asked().empty(); }, kWaitMs));
+    m_window->SetQueries(nullptr);
+    // Freed at once: a question still using it would be caught by the address sanitizer.
+    history.reset();
+    QTest::qWait(600);
+    EXPECT_EQ(m_window->OperatorsView()->model()->rowCount(), 0);
+    EXPECT_EQ(m_window->Notice()->text(), Message(271));
+}
+
 TEST_F(ReportsWindowTest, AHiddenWindowAsksNothingUntilItIsShown)
 {
     m_window->hide();

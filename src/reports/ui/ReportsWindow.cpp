@@ -244,6 +244,10 @@ QString TReportsWindow::StatusText() const
 
 void TReportsWindow::SetQueries(IHistoryQueries* queries)
 {
+    // The questions still running use the history given before: once this returns, its owner
+    // may free it.
+    if (m_queries && m_queries != queries)
+        m_runner->WaitForDone();
     m_queries = queries;
     for (int t = 0; t < 4; ++t) {
         m_runner->Cancel(t);

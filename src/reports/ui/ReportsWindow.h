@@ -38,7 +38,8 @@ public:
     explicit TReportsWindow(QWidget* parent = nullptr);
     ~TReportsWindow() override;
 
-    // The history to ask; null when there is none. Asks again at once.
+    // The history to ask; null when there is none. Asks again at once (when shown). Waits for the
+    // questions still running on the history given before, so that its owner may then free it.
     void SetQueries(IHistoryQueries* queries);
     void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     void SetOverwritePrompt(ReportFile::OverwritePrompt prompt) { m_mayReplace = std::move(prompt); }
