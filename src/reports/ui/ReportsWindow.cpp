@@ -32,7 +32,7 @@ namespace {
 
 const char* const kFormatNames[] = {"CSV", "XLSX", "PDF"};
 const char* const kExtensions[] = {"csv", "xlsx", "pdf"};
-const char* const kTabFileNames[] = {"operators", "hours", "day", "audit"};
+const char* const kTabFileNames[TReportsWindow::kTabCount] = {"operators", "hours", "day", "audit"};
 
 QTableView* MakeTable(QWidget* parent, TReportTableModel* model, const char* name, bool stretchLast = false)
 {
@@ -77,6 +77,7 @@ void FillChoices(QComboBox* box, const QStringList& texts, const QVariantList& v
 
 TReportsWindow::TReportsWindow(QWidget* parent) : QWidget(parent), m_runner(std::make_unique<TReportRunner>())
 {
+    std::fill(std::begin(m_stale), std::end(m_stale), true);
     setObjectName(QStringLiteral("fmReports"));
     setWindowTitle(Message(ReportMsg::Title));
     auto* layout = new QVBoxLayout(this);
@@ -249,7 +250,7 @@ void TReportsWindow::SetQueries(IHistoryQueries* queries)
     if (m_queries && m_queries != queries)
         m_runner->WaitForDone();
     m_queries = queries;
-    for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < kTabCount; ++t) {
         m_runner->Cancel(t);
         m_stale[t] = true;
         m_errors[t].clear();
@@ -277,9 +278,9 @@ void TReportsWindow::PeriodChanged()
 
 void TReportsWindow::TabShown(int tab)
 {
-    if (tab >= 0 && tab < 4 && m_stale[tab])
+    if (tab >= 0 && tab < kTabCount && m_stale[tab])
         Ask(tab);
-    else if (tab >= 0 && tab < 4)
+    else if (tab >= 0 && tab < kTabCount)
         SetStatus(m_errors[tab]);
 }
 
@@ -330,7 +331,7 @@ void TReportsWindow::ShowError(int tab, const QString& error)
 
 void TReportsWindow::Ask(int tab)
 {
-    if (tab < 0 || tab >= 4)
+    if (tab < 0 || tab >= kTabCount)
         return;
     if (!m_queries) {
         ShowNotice(Message(ReportMsg::NoHistory));

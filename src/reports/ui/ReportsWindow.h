@@ -30,7 +30,8 @@ class TReportsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    enum Tab { TabOperators, TabHours, TabDay, TabAudit };
+    // In the order shown; each tab asks on a channel of its own (its number).
+    enum Tab { TabOperators, TabHours, TabDay, TabAudit, kTabCount };
     enum class Format { Csv, Xlsx, Pdf };
     // Asks for the file to save to (empty: cancelled); the suggestion is a name with its extension.
     using FileChooser = std::function<QString(const QString& suggestion, Format format)>;
@@ -126,8 +127,8 @@ private:
     TOperatorDayReport m_day;
     TAuditReport m_audit;
     std::vector<const ActionRow*> m_auditShown;
-    bool m_stale[4] = {true, true, true, true};
-    QString m_errors[4];
+    bool m_stale[kTabCount] = {}; // set in the constructor: every tab asks when first shown
+    QString m_errors[kTabCount];
     // Last: destroyed first, it waits for the questions still running.
     std::unique_ptr<TReportRunner> m_runner;
 };
