@@ -58,24 +58,27 @@ cleanup() {
 trap cleanup EXIT
 
 # --- 1. two builds of one tree, and the repository
-debdir=$(realpath -m "$debdir")
-shopt -s nullglob
-first=("$debdir"/zol_*.deb "$debdir"/talv-screen_*.deb)
-shopt -u nullglob
-if [ ${#first[@]} -ne 2 ]; then
-  step "first build"
-  scripts/package --out "$debdir" >"$out/package-first.log" 2>&1 || { tail -n 40 "$out/package-first.log" >&2; fail "scripts/package"; }
-  first=("$debdir"/zol_*.deb "$debdir"/talv-screen_*.deb)
-fi
 export GNUPGHOME=$work/gnupg
 mkdir -m 0700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-gen-key "ZOL install test <install-test@zol.invalid>" ed25519 sign 1d 2>"$out/gpg.log" ||
   { cat "$out/gpg.log" >&2; fail "making the throw-away key"; }
-key=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" {print $10; exit}')
+key=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" {print $10; exit}')
 repo=$work/repo
 step "second build of the same tree, published to the repository"
 scripts/package --out "$work/second" --repo "$repo" --key "$key" --no-checks >"$out/package-second.log" 2>&1 ||
   { tail -n 40 "$out/package-second.log" >&2; fail "scripts/package --repo"; }
+# The first build: scripts/package's (scripts/test runs it before), or made here when that is
+# missing or of another commit.
+debdir=$(realpath -m "$debdir")
+shopt -s nullglob
+second=("$work/second"/zol_*.deb "$work/second"/talv-screen_*.deb)
+[ ${#second[@]} -eq 2 ] || fail "scripts/package made no zol and talv-screen packages"
+first=("$debdir/${second[0]##*/}" "$debdir/${second[1]##*/}")
+shopt -u nullglob
+if ! [ -f "${first[0]}" ] || ! [ -f "${first[1]}" ]; then
+  step "first build (none of this commit in $debdir)"
+  scripts/package --out "$debdir" >"$out/package-first.log" 2>&1 || { tail -n 40 "$out/package-first.log" >&2; fail "scripts/package"; }
+fi
 for deb in "${first[@]}"; do
   again=$work/second/$(basename "$deb")
   [ -f "$again" ] || fail "the second build made no $(basename "$deb") (another version?)"
