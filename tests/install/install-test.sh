@@ -168,7 +168,7 @@ in_root apt-get update >"$out/apt-update.log" 2>&1 || { cat "$out/apt-update.log
 grep -qi 'NO_PUBKEY\|not signed\|InRelease.*[Ee]rr' "$out/apt-update.log" && { cat "$out/apt-update.log" >&2; fail "apt does not trust the repository"; }
 in_root apt-get install -y -q --no-install-recommends zol talv-screen >"$out/apt-install.log" 2>&1 ||
   { tail -n 30 "$out/apt-install.log" >&2; fail "apt-get install zol talv-screen"; }
-echo "install test: $(grep -cE '^(Unpacking|Preparing to unpack)' "$out/apt-install.log") unpack steps, $(grep -oE '^[0-9]+ newly installed' "$out/apt-install.log")"
+echo "install test: apt-get: $(grep -oE '[0-9]+ newly installed' "$out/apt-install.log")"
 for p in zol talv-screen; do
   [ "$(in_root dpkg-query -W -f='${Version}' "$p")" = "$version" ] || fail "$p $version is not what apt installed"
 done
@@ -182,9 +182,13 @@ done
 grep -q '/libcl_talv_transport.so$' "$out/files" || fail "the transport library is not installed"
 zcat "$root/usr/share/doc/zol/changelog.gz" | head -n 1 | grep -qF "zol ($version)" ||
   fail "the installed change log does not start with $version"
+# The installed unit, with its program path pointing into the clean system. A user manager's
+# check needs a runtime directory.
 mkdir -m 0700 "$work/run"
-XDG_RUNTIME_DIR=$work/run systemd-analyze verify --man=no --root="$root" --user /usr/lib/systemd/user/talv-screen.service \
-  >"$out/unit-verify.log" 2>&1 || { cat "$out/unit-verify.log" >&2; fail "systemd-analyze verify of the installed unit"; }
+sed "s|^ExecStart=/usr/bin/talv-screen|ExecStart=$root/usr/bin/talv-screen|" "$root/usr/lib/systemd/user/talv-screen.service" \
+  >"$work/talv-screen.service"
+XDG_RUNTIME_DIR=$work/run systemd-analyze verify --man=no --user "$work/talv-screen.service" >"$out/unit-verify.log" 2>&1 ||
+  { cat "$out/unit-verify.log" >&2; fail "systemd-analyze verify of the installed unit"; }
 if ls "$root"/etc/systemd/user/*.wants/talv-screen.service >/dev/null 2>&1; then fail "installing enabled the user unit"; fi
 
 # --- 3. a user logs in
