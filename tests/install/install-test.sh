@@ -247,7 +247,7 @@ logs=$(find "$root$home/.local/state/zol/Logs" -name '*_zol.log' 2>/dev/null)
 [ -n "$logs" ] || fail "no log under ~/.local/state/zol/Logs"
 grep -q 'Registration sent' $logs || fail "the log does not hold the registration"
 [ -d "$root$home/.local/share/zol" ] || fail "no data folder ~/.local/share/zol"
-[ "$(stat -c '%U' "$root$home/.config/zol")" = supervisor ] || fail "~/.config/zol does not belong to the user"
+[ "$(in_root stat -c %U "$home/.config/zol")" = supervisor ] || fail "~/.config/zol does not belong to the user"
 [ -z "$(find "$root/usr/bin" -maxdepth 1 \( -name 'zol.*' -o -name Logs \))" ] || fail "files beside /usr/bin/zol"
 kill "$zol_pid" 2>/dev/null
 wait "$zol_pid" 2>/dev/null
