@@ -180,6 +180,10 @@ for f in /usr/bin/zol /usr/bin/talv-sim /usr/bin/talv-screen /usr/lib/systemd/us
   [ -e "$root$f" ] || fail "$f is not installed"
 done
 grep -q '/libcl_talv_transport.so$' "$out/files" || fail "the transport library is not installed"
+for p in zol talv-screen; do
+  grep -q 'Asio' "$root/usr/share/doc/$p/copyright" && grep -q 'Boost Software License' "$root/usr/share/doc/$p/copyright" ||
+    fail "/usr/share/doc/$p/copyright does not name the Asio code compiled in"
+done
 zcat "$root/usr/share/doc/zol/changelog.gz" | head -n 1 | grep -qF "zol ($version)" ||
   fail "the installed change log does not start with $version"
 # The installed unit, with its program path pointing into the clean system. A user manager's
