@@ -268,7 +268,7 @@ as_user sh -c 'set -a; . /etc/talv-screen.conf; . "$HOME/.config/talv-screen.con
   >"$out/talv-screen.out" 2>&1 &
 screen_pid=$!
 pids+=($screen_pid)
-for _ in $(seq 1 50); do grep -q 'listening on' "$out/talv-screen.out" && break; sleep 0.1; done
+for _ in $(seq 1 50); do grep -q "listening on" "$out/talv-screen.out" 2>/dev/null && break; sleep 0.1; done
 grep -q "listening on 127.0.0.1:$screen_port, 7 images/s at most, .*allowed: 127.0.0.1/32" "$out/talv-screen.out" ||
   fail "talv-screen did not take the desk's and the user's settings: $(cat "$out/talv-screen.out")"
 kill "$screen_pid" 2>/dev/null
