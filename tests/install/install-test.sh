@@ -58,6 +58,10 @@ cleanup() {
 trap cleanup EXIT
 
 # --- 1. two builds of one tree, and the repository
+# A repository is only ever written signed.
+if scripts/package --repo "$work/unsigned" >/dev/null 2>&1 || [ -e "$work/unsigned" ]; then
+  fail "scripts/package --repo without --key did not refuse"
+fi
 export GNUPGHOME=$work/gnupg
 mkdir -m 0700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-gen-key "ZOL install test <install-test@zol.invalid>" ed25519 sign 1d 2>"$out/gpg.log" ||
@@ -106,6 +110,8 @@ else
   cache=$top/build/install-test-cache
 fi
 mkdir -p "$cache/archives/partial"
+# Packages fetched long ago are fetched again when still needed.
+find "$cache/archives" -maxdepth 1 -name '*.deb' -mtime +30 -delete
 # What the clean system holds before the packages come: the test's own tools only.
 tools=xvfb,xauth,xdotool,openbox
 mirror=${ZOL_INSTALL_TEST_MIRROR:-http://deb.debian.org/debian}
