@@ -256,7 +256,7 @@ uint16_t SimServer::start(const std::string& host, uint16_t port, std::string* e
         const asio::ip::address address = asio::ip::make_address(host, ec);
         if (ec) {
             if (error)
-                *error = "not an IP address: " + host;
+                *error = "\"" + host + "\" is not an IP address";
             return 0;
         }
         m_impl->closeAcceptor();
