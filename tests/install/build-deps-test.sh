@@ -19,6 +19,8 @@ not_build=(
   fonts-dejavu-core fonts-liberation
   # making and checking packages and the repository, the install test's clean system
   dpkg-dev lintian desktop-file-utils systemd python3 apt-utils gnupg debootstrap
+  # reading exported reports back in the tests (PDF text, the sheets inside an XLSX)
+  poppler-utils unzip
 )
 
 # The array packages=( ... ) of scripts/setup, without comments.
