@@ -11,7 +11,9 @@ const std::vector<tEnvironmentOption> kEnvironmentOptions = {
     {"TALV_SCREEN_ALLOW", "--allow", false, "--allow-any"},
     {"TALV_SCREEN_ALLOW_ANY", "--allow-any", true, "--allow"},
     {"TALV_SCREEN_MAX_VIEWERS", "--max-viewers", false, nullptr},
+    {"TALV_SCREEN_MAX_VIEWERS_PER_ADDRESS", "--max-viewers-per-address", false, nullptr},
     {"TALV_SCREEN_RATE", "--rate", false, nullptr},
+    {"TALV_SCREEN_REFRESH", "--refresh", false, nullptr},
     {"TALV_SCREEN_DISPLAY", "--display", false, nullptr},
     {"TALV_SCREEN_POLL", "--poll", true, nullptr},
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -44,8 +45,14 @@ pid_t StartXvfb(std::string& display, int width, int height)
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 2);
         const QByteArray exe = path.toLocal8Bit();
-        execl(exe.constData(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-              "-noreset", static_cast<char*>(nullptr));
+        // ZOL_XVFB_DISPLAY (":N") keeps runs side by side on display numbers of their own.
+        const char* chosen = getenv("ZOL_XVFB_DISPLAY");
+        if (chosen && *chosen)
+            execl(exe.constData(), "Xvfb", chosen, "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        else
+            execl(exe.constData(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                  "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

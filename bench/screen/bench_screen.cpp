@@ -1,6 +1,9 @@
 // Screen control's speed: 24 RLE8 strips of a 1920 × 1080 screen to a QImage ready to show,
-// against memcpy of the bytes the decoder writes, warm and into fresh pages; the grey step against memcpy of its input;
-// and images per second from the simulator's screen server over loopback to the image handler, on one core.
+// against memcpy of the bytes the decoder writes, warm and into fresh pages; the grey step against
+// memcpy of its input, for a 24-bit picture and for the indexed picture the link carries; a
+// hostile screen server flooding the receiver with desktops and with huge pictures (images shown,
+// cores taken, memory kept after the flood); and images per second from the simulator's screen
+// server over loopback to the image handler, on one core.
 #include "ScreenBenchSupport.h"
 #include "ScreenBitmap.h"
 #include "ScreenImage.h"
@@ -11,16 +14,25 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -65,16 +77,152 @@ Anchor MeasureAnchor(size_t bytes)
     return a;
 }
 
+// A hostile screen server in a process of its own (so that its work is not counted as the
+// receiver's): accepts one receiver on loopback and sends it the image, each strip framed with
+// its 32-bit little-endian length, as fast as the link takes it for floodMs, then keeps the link
+// open and quiet until it is ended. Its process, or -1; the port in port.
+pid_t FloodServer(const std::vector<std::vector<uint8_t>>& strips, int floodMs, int imagesPerSecond, uint16_t& port,
+                  const cpu_set_t& cores)
+{
+    std::vector<uint8_t> image;
+    for (const auto& s : strips) {
+        const uint32_t n = uint32_t(s.size());
+        for (int i = 0; i < 4; ++i)
+            image.push_back(uint8_t(n >> (8 * i)));
+        image.insert(image.end(), s.begin(), s.end());
+    }
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(listener);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        sched_setaffinity(0, sizeof cores, &cores);
+        const int fd = ::accept(listener, nullptr, nullptr);
+        const auto until = Clock::now() + std::chrono::milliseconds(floodMs);
+        auto next = Clock::now();
+        while (fd >= 0 && Clock::now() < until) {
+            if (::send(fd, image.data(), image.size(), MSG_NOSIGNAL) != ssize_t(image.size()))
+                break;
+            if (imagesPerSecond > 0) {
+                next += std::chrono::microseconds(1000000 / imagesPerSecond);
+                std::this_thread::sleep_until(next);
+            }
+        }
+        pause();
+        _exit(0);
+    }
+    ::close(listener);
+    return pid;
+}
+
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long ResidentMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+// Runs this thread's events for ms without spinning, as the window's thread does.
+void Pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The receiver as the control window runs it against a hostile server flooding it with the
+// image: the images shown a second and the cores the program takes while the flood lasts; then,
+// 3 s after it stops, the memory kept.
+void MeasureFlood(const char* name, const std::vector<std::vector<uint8_t>>& strips, int imagesPerSecond,
+                  const cpu_set_t& cores)
+{
+    constexpr int kFloodMs = 6000;
+    uint16_t port = 0;
+    const pid_t server = FloodServer(strips, kFloodMs, imagesPerSecond, port, cores);
+    if (server < 0) {
+        std::printf("flood of %s: no server\n", name);
+        return;
+    }
+    QObject context;
+    int shown = 0;
+    QImage picture; // what the window shows until the next image
+    tScreenReceiver receiver(&context);
+    receiver.SetImageEvent([&](const QByteArray&, screen::TScreenPicture& p) {
+        screen::MakeGrey(p);
+        picture = ToQImage(std::move(p));
+        ++shown;
+    });
+    receiver.start();
+    receiver.SetConnectionParams(QStringLiteral("0.0.0.0:0,127.0.0.1:%1").arg(port));
+    receiver.SetActive(true);
+    Pump(1000);
+    const int shownBefore = shown;
+    const uint64_t receivedBefore = receiver.StripsReceived();
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    long peakMiB = ResidentMiB();
+    while (clock.elapsed() < 4000) {
+        Pump(100);
+        peakMiB = std::max(peakMiB, ResidentMiB());
+    }
+    const double cores_ = (CpuSeconds() - cpuBefore) / (double(clock.elapsed()) / 1000.0);
+    const double rate = (shown - shownBefore) * 1000.0 / double(clock.elapsed());
+    const double received =
+        double(receiver.StripsReceived() - receivedBefore) / 24.0 * 1000.0 / double(clock.elapsed());
+    const double keptDuring = double(screen::KeptBufferBytes()) / 1048576.0;
+    // The flood ends; an image it left half done is dropped after kStaleImageMs, its buffer freed
+    // kKeptBufferLife later.
+    Pump(kFloodMs - 5000 + tScreenReceiver::kStaleImageMs + int(screen::kKeptBufferLife.count()) + 500);
+    const long afterMiB = ResidentMiB();
+    // What the allocator keeps of blocks freed (the transport's frames above all) is not ours to
+    // hold; handed back, it shows what the program itself still holds.
+    malloc_trim(0);
+    std::printf("flood of %s from a hostile screen server: %.1f of %.0f images received a second shown (at most "
+                "%d), %.2f cores (the receiver decoding every image: 3.3-3.4 cores, 156 a second); memory %ld MiB "
+                "at the most, pictures' buffers kept %.0f MiB; after the flood %ld MiB (%ld MiB once the allocator "
+                "hands back what it keeps), buffers kept %.0f MiB (aim 0), the picture shown %.0f MiB\n",
+                name, rate, received, tScreenReceiver::kMaxImagesPerSecond, cores_, peakMiB, keptDuring, afterMiB,
+                ResidentMiB(), double(screen::KeptBufferBytes()) / 1048576.0,
+                double(picture.sizeInBytes()) / 1048576.0);
+    receiver.SetActive(false);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    cpu_set_t allCores;
+    CPU_ZERO(&allCores);
+    sched_getaffinity(0, sizeof allCores, &allCores);
     PinToOneCore(); // before any thread starts, so that every thread inherits it
     QGuiApplication app(argc, argv);
 
     const int w = 1920, h = 1080;
     int shown = 0;
+    std::vector<std::vector<uint8_t>> desktopStrips; // the antialiased desktop's
     for (const bool antialiased : {true, false}) {
         const QImage desktop = Desktop(w, h, antialiased);
         talvscreen::Frame frame;
@@ -88,6 +236,8 @@ int main(int argc, char** argv)
             std::printf("encoding failed: %s\n", encoded.error.c_str());
             return 1;
         }
+        if (antialiased)
+            desktopStrips = encoded.strips;
         size_t compressed = 0;
         for (const auto& s : encoded.strips)
             compressed += s.size();
@@ -159,8 +309,62 @@ int main(int argc, char** argv)
         "2x)\n",
         grey, rgb.size(), copyRgb, grey / copyRgb);
 
+    // ---- the grey step on the picture the link carries: an indexed one, greyed through its
+    // colour table, and still indexed when it is painted
+    {
+        screen::TStripAssembler a;
+        for (const auto& s : desktopStrips)
+            a.AddStrip(QByteArrayView(reinterpret_cast<const char*>(s.data()), qsizetype(s.size())));
+        std::optional<screen::TScreenPicture> indexed = a.TakePicture();
+        std::vector<double> t;
+        bool stayedIndexed = true;
+        for (int i = 0; i < 200 && indexed; ++i) {
+            screen::TScreenPicture p = *indexed;
+            const auto start = Clock::now();
+            screen::MakeGrey(p);
+            t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            stayedIndexed = stayedIndexed && p.PixelFormat == screen::TScreenPicture::Format::Indexed8 &&
+                            p.Bits.constData() == indexed->Bits.constData();
+        }
+        std::sort(t.begin(), t.end());
+        std::vector<uint8_t> copy(indexed ? size_t(indexed->Bits.size()) : 0);
+        const double copyUs = MedianMicroseconds(200, [&] {
+            std::memcpy(copy.data(), indexed->Bits.constData(), copy.size());
+            asm volatile("" ::"r"(copy.data()) : "memory");
+        });
+        std::printf("grey step, 1920x1080 picture of the link (8-bit indexed): %.2f us, memcpy of the %zu-byte "
+                    "picture %.0f us: %.4fx memcpy; %s\n",
+                    t.empty() ? 0.0 : t[t.size() / 2], copy.size(), copyUs, t.empty() ? 0.0 : t[t.size() / 2] / copyUs,
+                    stayedIndexed ? "the pixels untouched, still indexed" : "PIXELS CONVERTED");
+    }
+
     if (argc > 1 && QByteArray(argv[1]) == "--no-link")
         return 0;
+
+    // ---- a hostile screen server, on every core
+    sched_setaffinity(0, sizeof allCores, &allCores);
+    // As many images as loopback carries, and the 156 a second a screen server was seen to send.
+    MeasureFlood("1920x1080 desktops", desktopStrips, 0, allCores);
+    MeasureFlood("1920x1080 desktops, 156 a second,", desktopStrips, 156, allCores);
+    {
+        // 8192 × 8184 of one colour, 64 MiB a picture, in about 560 KB of strips.
+        const auto encoded = [] {
+            std::vector<uint8_t> flat(size_t(8192) * 8184, 3);
+            talvscreen::Frame huge;
+            huge.kind = talvscreen::Frame::Kind::Indexed;
+            huge.width = 8192;
+            huge.height = 8184;
+            huge.pixels = flat.data();
+            huge.stride = 8192;
+            huge.palette = {0x000000, 0x102030, 0x405060, 0x708090};
+            return talvscreen::EncodeStrips(huge, talvscreen::StripFormat::Rle8);
+        }();
+        if (encoded.strips.empty())
+            std::printf("huge picture not encoded: %s\n", encoded.error.c_str());
+        else
+            MeasureFlood("8192x8184 pictures (64 MiB each)", encoded.strips, 0, allCores);
+    }
+    PinToOneCore();
 
     // ---- end to end over loopback
     talvsim::SimConfig config = talvsim::SimConfig::demo();

@@ -175,7 +175,7 @@ int main(int argc, char** argv)
                         kWidth - 320, kHeight - 180, Percentile(latencies, 0.5), Percentile(latencies, 0.9),
                         latencies.size(), kRate);
 
-            // A still screen with one viewer: only the refresh every 3 seconds.
+            // A still screen with one viewer: only the refresh every 30 seconds.
             wait(1000);
             const double cpuBefore = ProcessSeconds(server.processId());
             const qint64 stillFrom = clock.elapsed();

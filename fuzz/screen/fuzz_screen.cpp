@@ -1,7 +1,9 @@
 // The screen link's strip reader and bitmap decoder over bytes from a peer. The first byte
 // chooses: even, a stream of strips (each as a 16-bit little-endian length and its bytes) fed to
-// the assembler, every finished image decoded; odd, one bitmap file straight to the decoder.
+// the assembler through the receiver's pacing, every finished image decoded; odd, one bitmap file
+// straight to the decoder.
 #include "ScreenBitmap.h"
+#include "StripPacer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,13 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     screen::TStripAssembler assembler;
-    size_t at = 0;
-    while (at + 2 <= size) {
-        const size_t length = std::min<size_t>(size_t(data[at]) | size_t(data[at + 1]) << 8, size - at - 2);
-        std::vector<char> strip(data + at + 2, data + at + 2 + length);
-        at += 2 + length;
-        if (assembler.AddStrip(QByteArrayView(strip.data(), qsizetype(strip.size()))) ==
-            screen::TStripAssembler::Result::ImageComplete) {
+    // As the receiver paces them: a strip a millisecond, images at most one per 33 ms decoded,
+    // those between copied aside and the newest decoded in its turn.
+    screen::TStripPacer pacer(33333);
+    int64_t nowUs = 0;
+    auto assemble = [&](QByteArrayView strip) {
+        if (assembler.AddStrip(strip) == screen::TStripAssembler::Result::ImageComplete) {
             // The picture drawn strip by strip must be the one the whole file decodes to.
             const QByteArray bitmap = assembler.Bitmap();
             std::optional<screen::TScreenPicture> drawn = assembler.TakePicture();
@@ -54,6 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
             screen::MakeGrey(*drawn);
         }
+    };
+    size_t at = 0;
+    while (at + 2 <= size) {
+        const size_t length = std::min<size_t>(size_t(data[at]) | size_t(data[at + 1]) << 8, size - at - 2);
+        std::vector<char> strip(data + at + 2, data + at + 2 + length);
+        at += 2 + length;
+        nowUs += 1000;
+        for (const QByteArrayView held : pacer.TakeDue(nowUs))
+            assemble(held);
+        const QByteArrayView view(strip.data(), qsizetype(strip.size()));
+        if (pacer.Offer(view, nowUs) == screen::TStripPacer::Action::Decode)
+            assemble(view);
     }
+    for (const QByteArrayView held : pacer.TakeDue(nowUs + 1000000))
+        assemble(held);
     return 0;
 }

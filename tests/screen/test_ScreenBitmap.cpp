@@ -106,6 +106,40 @@ TEST(StripAssembly, TwentyFourStripsInOrderMakeOneBitmapFile)
     }
 }
 
+// Strip 0 carries the image's colours; a later strip's colours used only says where its pixels
+// start (offset 48 + 4 × colours used), so it may carry no table at all, or another one.
+TEST(StripAssembly, LaterStripsMayCarryNoColourTableOrAnotherOne)
+{
+    const auto reference = Image([](int i) { return Raw8(i); });
+    TStripAssembler withTables;
+    for (const auto& strip : reference)
+        Feed(withTables, strip);
+    const QByteArray expected = withTables.Bitmap();
+    ASSERT_EQ(expected.size(), 62 + 192);
+
+    for (const uint32_t laterColours : {0u, 1u, 2u, 4u}) {
+        TStripAssembler a;
+        Result last = Result::Invalid;
+        for (int i = 0; i < 24; ++i) {
+            StripSpec s = Raw8(i);
+            if (i > 0) {
+                s.ClrUsed = laterColours;
+                s.Palette.assign(laterColours, 0x00ff00);
+            }
+            last = Feed(a, MakeStrip(s));
+            ASSERT_NE(last, Result::Invalid) << laterColours << " strip " << i << ": " << a.Error().toStdString();
+        }
+        ASSERT_EQ(last, Result::ImageComplete) << laterColours;
+        EXPECT_EQ(a.Bitmap(), expected) << laterColours;
+        std::optional<screen::TScreenPicture> picture = a.TakePicture();
+        ASSERT_TRUE(picture);
+        // Strip 0's two colours, black and white, whatever the later tables say.
+        ASSERT_EQ(picture->ColorTable.size(), 256u);
+        EXPECT_EQ(picture->ColorTable[0], 0xff000000u);
+        EXPECT_EQ(picture->ColorTable[1], 0xffffffffu);
+    }
+}
+
 struct OrderCase
 {
     const char* name;
@@ -434,10 +468,12 @@ INSTANTIATE_TEST_SUITE_P(
                         s.Bits = 4;
                         s.Pixels.resize(8);
                     })},
-        HostileCase{"laterStripOtherColours", 5, RawWith([](StripSpec& s) {
+        HostileCase{"laterStripMoreColoursThanItsBitsHold", 5, RawWith([](StripSpec& s) {
+                        s.Bits = 1;
                         s.ClrUsed = 3;
                         s.Palette.push_back(0x123456);
                     })},
+        HostileCase{"laterStripColours257", 5, RawWith([](StripSpec& s) { s.ClrUsed = 257; })},
         HostileCase{"laterStripCompressed", 5, RleWith([](StripSpec& s) {
                         s.ClrUsed = 2;
                         s.Palette.resize(2);
@@ -578,6 +614,20 @@ TEST(Grey, EachFormatGreysBy_BluePlusGreenPlusRed_Over3)
             EXPECT_EQ(image.pixel(i, 0), 0xff000000u | (v << 16) | (v << 8) | v) << i << " format " << image.format();
         }
     }
+}
+
+// Buffers of pictures that stopped coming (a hostile server's huge ones above all) are not kept.
+TEST(PictureBuffers, ABufferNotTakenAgainIsFreedAfterItsLife)
+{
+    const auto now = std::chrono::steady_clock::now();
+    screen::TrimKeptBuffers(now + std::chrono::hours(1));
+    ASSERT_EQ(screen::KeptBufferBytes(), 0);
+    screen::RecycleBuffer(QByteArray(1 << 20, 'x'));
+    EXPECT_EQ(screen::KeptBufferBytes(), 1 << 20);
+    screen::TrimKeptBuffers(std::chrono::steady_clock::now());
+    EXPECT_EQ(screen::KeptBufferBytes(), 1 << 20) << "kept while it may still be taken";
+    screen::TrimKeptBuffers(std::chrono::steady_clock::now() + screen::kKeptBufferLife);
+    EXPECT_EQ(screen::KeptBufferBytes(), 0);
 }
 
 TEST(Grey, WideRowsOf24BitPixelsFollowTheSameRule)

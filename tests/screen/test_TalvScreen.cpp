@@ -88,6 +88,8 @@ struct OptionsCase
     uint16_t port = 0;
     int maxViewers = 0;
     int rate = 0;
+    int perAddress = 2;
+    int refreshSeconds = 30;
 };
 
 class CommandLine : public testing::TestWithParam<OptionsCase>
@@ -108,6 +110,8 @@ TEST_P(CommandLine, ParsesOrRefuses)
     EXPECT_EQ(parsed.options->port, c.port);
     EXPECT_EQ(parsed.options->maxViewers, c.maxViewers);
     EXPECT_EQ(parsed.options->rate, c.rate);
+    EXPECT_EQ(parsed.options->maxViewersPerAddress, c.perAddress);
+    EXPECT_EQ(parsed.options->idleInterval, std::chrono::seconds(c.refreshSeconds));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,12 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                     5},
         OptionsCase{"allValues",
                     {"--listen=10.0.0.2:26000", "--allow", "10.0.0.1", "--allow=10.0.1.0/24", "--max-viewers", "2",
-                     "--rate", "10", "--display", ":1"},
+                     "--rate", "10", "--display", ":1", "--max-viewers-per-address", "1", "--refresh=120"},
                     nullptr,
                     "10.0.0.2",
                     26000,
                     2,
-                    10},
+                    10,
+                    1,
+                    120},
         OptionsCase{"ipv6WithPort", {"--listen", "[::1]:25002", "--allow-any"}, nullptr, "::1", 25002, 4, 5},
         OptionsCase{
             "ipv6WithoutPort", {"--listen", "fd00::5", "--allow", "fd00::/64"}, nullptr, "fd00::5", 25001, 4, 5},
@@ -140,6 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"emptyPort", {"--listen", "10.0.0.2:", "--allow-any"}, "empty port"},
         OptionsCase{"zeroViewers", {"--listen", "10.0.0.2", "--allow-any", "--max-viewers", "0"}, "--max-viewers"},
         OptionsCase{"rateTooHigh", {"--listen", "10.0.0.2", "--allow-any", "--rate", "31"}, "--rate"},
+        OptionsCase{"zeroViewersPerAddress",
+                    {"--listen", "10.0.0.2", "--allow-any", "--max-viewers-per-address", "0"},
+                    "--max-viewers-per-address"},
+        OptionsCase{"refreshZero", {"--listen", "10.0.0.2", "--allow-any", "--refresh", "0"}, "--refresh"},
+        OptionsCase{"refreshOverAnHour", {"--listen", "10.0.0.2", "--allow-any", "--refresh", "3601"}, "--refresh"},
         OptionsCase{"missingValue", {"--listen", "10.0.0.2", "--allow"}, "needs a value"},
         OptionsCase{"unknown", {"--listen", "10.0.0.2", "--allow-any", "--verbose"}, "unknown argument"},
         // Networks of the other family than the listening address's peers never match anyone.
@@ -353,6 +364,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, EncodingLadder,
                                          // Three monitors side by side: wider than a bitmap may be.
                                          LadderCase{"wide11520x1080", Desktop(11520, 1080), 2, 252}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The colour table goes in strip 0 alone: the later strips say 0 colours used and their pixels
+// follow their 48 bytes of header at once.
+TEST(EncodingLadder, OnlyStrip0CarriesTheColourTable)
+{
+    auto le32 = [](const std::vector<uint8_t>& m, size_t at) {
+        return uint32_t(m[at]) | uint32_t(m[at + 1]) << 8 | uint32_t(m[at + 2]) << 16 | uint32_t(m[at + 3]) << 24;
+    };
+    for (const Screen& s : {Desktop(1920, 1080), Noise(1920, 1080, 4)}) {
+        tScreenEncoder encoder;
+        const tEncodedImage image = encoder.Encode(s.picture(), 0, false);
+        ASSERT_EQ(image.strips.size(), 24u) << image.error;
+        const std::vector<uint8_t>& first = image.strips[0];
+        EXPECT_EQ(le32(first, 40), uint32_t(image.colours));
+        EXPECT_EQ(first.size(), 48 + 4 * image.colours + le32(first, 28));
+        for (size_t i = 1; i < 24; ++i) {
+            const std::vector<uint8_t>& m = image.strips[i];
+            EXPECT_EQ(le32(m, 40), 0u) << i;
+            EXPECT_EQ(m.size(), 48 + size_t(le32(m, 28))) << i;
+        }
+    }
+}
 
 TEST(EncodingLadder, PaletteColoursArriveExactlyAtFullSize)
 {
@@ -751,6 +784,85 @@ TEST(ScreenService, DropsAViewerThatTakesNoData)
     EXPECT_TRUE(WaitFor([&] { return f.Logged("it took no image data for 1.00 s"); }, 30000));
     EXPECT_EQ(f.service->Viewers(), 0);
     ::close(fd);
+}
+
+// A viewer that connects from `from` and never reads; its receive buffer as small as asked
+// (0: the system's default). The descriptor, or -1.
+int SilentViewer(uint16_t port, const char* from = "127.0.0.1", int receiveBuffer = 0)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (receiveBuffer > 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A still screen sends an image now and then, which fits the socket buffers for minutes: a viewer
+// that reads nothing is found by what it has not acknowledged, not by a write that never ends,
+// while one that reads stays.
+TEST(ScreenService, DropsAViewerThatTakesNothingOfAStillScreen)
+{
+    tServerOptions o = LoopbackOptions();
+    o.stallTimeout = 1000ms;
+    o.idleInterval = 100ms;
+    ServiceFixture f(o);
+    ASSERT_TRUE(f.listening);
+    const int silent = SilentViewer(f.service->Port(), "127.0.0.1", 4096);
+    ASSERT_GE(silent, 0);
+    ASSERT_TRUE(WaitFor([&] { return f.service->Viewers() == 1; }));
+    Viewer reading;
+    ASSERT_TRUE(reading.Connect(f.service->Port()));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 6000 && !f.Logged("it took no image data for 1.00 s"))
+        reading.Read(reading.images + 1, 100);
+    EXPECT_TRUE(f.Logged("it took no image data for 1.00 s"));
+    EXPECT_LT(t.elapsed(), 6000);
+    // The one that reads is still served, two seconds on.
+    const int before = reading.images;
+    EXPECT_TRUE(reading.Read(before + 10, 2000));
+    EXPECT_GE(reading.images, before + 10);
+    EXPECT_EQ(f.service->Viewers(), 1);
+    ::close(silent);
+}
+
+// Viewers from one address that never read cannot keep everyone else out.
+TEST(ScreenService, TakesAtMostTheViewersAllowedFromOneAddress)
+{
+    tServerOptions o = LoopbackOptions();
+    ASSERT_EQ(o.maxViewers, 4);
+    ASSERT_EQ(o.maxViewersPerAddress, 2);
+    ServiceFixture f(o);
+    ASSERT_TRUE(f.listening);
+    std::vector<int> silent;
+    for (int i = 0; i < 4; ++i) {
+        silent.push_back(SilentViewer(f.service->Port()));
+        ASSERT_GE(silent.back(), 0);
+    }
+    EXPECT_TRUE(WaitFor([&] { return f.Logged("2 viewers from this address already"); }));
+    EXPECT_EQ(f.service->Viewers(), 2);
+    // Another supervisor's address is served at once.
+    Viewer other;
+    other.socket.bind(QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(other.Connect(f.service->Port()));
+    other.Read(1, 5000);
+    EXPECT_EQ(other.images, 1);
+    EXPECT_EQ(f.service->Viewers(), 3);
+    for (int fd : silent)
+        ::close(fd);
 }
 
 TEST(ScreenService, WithoutAScreenItWaitsAndRetriesWithoutSpinning)

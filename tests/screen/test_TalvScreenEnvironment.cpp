@@ -108,6 +108,8 @@ TEST(TalvScreenEnvironment, EveryVariableNamesAKnownOption)
     const std::map<std::string, std::string> sample = {{"--listen", "127.0.0.1"},
                                                        {"--allow", "127.0.0.1"},
                                                        {"--max-viewers", "2"},
+                                                       {"--max-viewers-per-address", "1"},
+                                                       {"--refresh", "60"},
                                                        {"--rate", "2"},
                                                        {"--display", ":1"}};
     for (const tEnvironmentOption& o : kEnvironmentOptions) {
