@@ -6,6 +6,7 @@
 #include "InterCom.h"
 #include "LkAudio.h"
 #include "LoginPictures.h"
+#include "RussianFormat.h"
 #include "Utilities.h"
 #include "dveDialogs.h"
 #include "fmCtrl.h"
@@ -14,6 +15,7 @@
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMdiSubWindow>
 
 TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
@@ -29,6 +31,9 @@ TProgram::~TProgram()
 
 bool TProgram::Start()
 {
+    // The user interface is Russian on any machine: widgets that format numbers and dates by
+    // their locale do so the Russian way, also in a C locale.
+    QLocale::setDefault(RussianFormat::Locale());
     const FileLocations locations = ProgramLocations();
     // An installed program writes into the user's folders, which a new user does not have yet;
     // a failure shows later as the settings file's own write error.

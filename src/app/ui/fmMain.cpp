@@ -13,6 +13,7 @@
 #include "MenuItemStyle.h"
 #include "RecordingMenu.h"
 #include "RepeatedLog.h"
+#include "RussianFormat.h"
 #include "Utilities.h"
 #include "Version.h"
 #include "dveDialogs.h"
@@ -28,7 +29,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -69,14 +69,6 @@ void DefaultEndNow()
 void DefaultQuit()
 {
     QCoreApplication::quit();
-}
-
-// The system's long time format without its time zone, which the status line has no room for.
-QString LongTimeFormat()
-{
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(u't');
-    return format.trimmed();
 }
 
 } // namespace
@@ -381,15 +373,31 @@ void TZOLForm::FitControlWindow(QWidget* controlWindow)
 {
     if (!controlWindow)
         return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(controlWindow->parentWidget())) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(controlWindow->parentWidget());
+    if (!sub)
+        return;
+    // Sized only: maximising would also raise it over the archive or the board the supervisor
+    // is looking at, and keep it there. A window maximised elsewhere follows the area itself.
+    if (!sub->isMaximized())
         sub->setGeometry(m_clientArea->viewport()->rect());
-        sub->showMaximized();
+    if (m_fittedControl != controlWindow) {
+        m_fittedControl = controlWindow;
+        // The area changes size after this (the window manager frames the main window late, the
+        // bars come and go): the control window keeps to it.
+        m_clientArea->viewport()->installEventFilter(this);
     }
 }
 
 void TZOLForm::FitControlWindow()
 {
     FitControlWindow(mdichControl);
+}
+
+bool TZOLForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == m_clientArea->viewport() && m_fittedControl)
+        FitControlWindow(m_fittedControl);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TZOLForm::ShowBars(bool visible)
@@ -477,10 +485,9 @@ void TZOLForm::StatusLineTick()
     ProgramRepeatedLog().Flush();
     std::array<QString, kStatusPanelCount> texts;
     {
+        // The Russian short date and long time, whatever locale the process runs in.
         std::lock_guard lock(ServerInfoLock());
-        const QLocale locale = QLocale::system();
-        texts[0] = Message(30) + locale.toString(QDate::currentDate(), QLocale::ShortFormat) + u' ' +
-                   locale.toString(QTime::currentTime(), LongTimeFormat());
+        texts[0] = Message(30) + RussianFormat::DateTime(QDateTime::currentDateTime());
     }
     texts[1] = Message(31) + QString::number(OperatorNumber());
     texts[2] = HeadsetText();
