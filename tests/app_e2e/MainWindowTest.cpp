@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -207,6 +208,38 @@ TEST_F(MainWindow, FullScreenOnAndOffLeavesTheArchiveOrTheBoardInFront)
         w.open();
         QApplication::processEvents();
         EXPECT_EQ(front(), w.frame());
+    }
+}
+
+// With Russian as the keyboard's only layout the V key gives "м": Ctrl+Alt on it still opens the
+// version box, by the key's X key code or its virtual key.
+TEST_F(MainWindow, CtrlAltVOpensTheVersionBoxWhenTheOnlyLayoutIsRussian)
+{
+    ASSERT_TRUE(WaitRegistered());
+    const struct
+    {
+        const char* name;
+        quint32 scanCode;
+        quint32 virtualKey;
+    } presses[] = {{"X key code", 55, 0x6cd}, {"virtual key", 0, 'V'}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.name);
+        Main().activateWindow();
+        Main().setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, kWaitMs));
+        QString title;
+        QTimer::singleShot(0, [&] {
+            (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 2000);
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                title = box->windowTitle();
+                box->close();
+            }
+        });
+        QKeyEvent press(QEvent::KeyPress, 0x41C, Qt::ControlModifier | Qt::AltModifier, p.scanCode, p.virtualKey, 0,
+                        QStringLiteral("м"));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        EXPECT_EQ(title, QStringLiteral("ЗИРК ДВЭ ТАЛВ"));
+        QApplication::processEvents();
     }
 }
 

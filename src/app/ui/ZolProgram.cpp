@@ -4,6 +4,7 @@
 #include "FileLocations.h"
 #include "FontUtils.h"
 #include "InterCom.h"
+#include "LayoutShortcuts.h"
 #include "LkAudio.h"
 #include "LoginPictures.h"
 #include "RussianFormat.h"
@@ -34,6 +35,8 @@ bool TProgram::Start()
     // The user interface is Russian on any machine: widgets that format numbers and dates by
     // their locale do so the Russian way, also in a C locale.
     QLocale::setDefault(RussianFormat::Locale());
+    // Letter shortcuts by the key, also when the keyboard's only layout is Russian.
+    TLayoutShortcuts::Install();
     const FileLocations locations = ProgramLocations();
     // An installed program writes into the user's folders, which a new user does not have yet;
     // a failure shows later as the settings file's own write error.
