@@ -45,11 +45,12 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool archive = n >= 160 && n <= 164; // the archive window's progress and notices
         const bool control = n >= 118 && n <= 124; // the control window's state line and caption
         const bool board = n >= 130 && n <= 159;   // the floor board's texts
-        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board);
+        const bool errors = n >= 165 && n <= 179;  // the system's errors
+        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !errors);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 154);
+    EXPECT_EQ(filled, 169);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(201).isEmpty());
     SetMessage(201, QStringLiteral("x"));
