@@ -7,22 +7,38 @@
 
 x11_xvfb_pid=""
 x11_wm_pid=""
+x11_display=""
 
 x11_say() {
   echo "run: $*" >&2
 }
 
-# Starts Xvfb on $1 (":N") and waits for its socket.
+# Starts Xvfb on $1 (":N"; empty: a free display the server picks) and waits for it; the display
+# is then in x11_display.
 x11_start_display() {
-  local display=$1 n=${1#:}
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  x11_xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    [ -S "/tmp/.X11-unix/X$n" ] && xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
-    kill -0 "$x11_xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  x11_say "the virtual screen $display did not start (is the display in use?)"
+  x11_display=$1
+  local fifo=""
+  if [ -z "$x11_display" ]; then
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$fifo" >/dev/null 2>&1 &
+    x11_xvfb_pid=$!
+    local n=""
+    read -r -t 10 n <"$fifo" || true
+    rm -f "$fifo"
+    [ -n "$n" ] && x11_display=":$n"
+  else
+    Xvfb "$x11_display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    x11_xvfb_pid=$!
+  fi
+  if [ -n "$x11_display" ]; then
+    for _ in $(seq 1 100); do
+      xdpyinfo -display "$x11_display" >/dev/null 2>&1 && return 0
+      kill -0 "$x11_xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
+  x11_say "the virtual screen ${x11_display:-(any free one)} did not start (is the display in use?)"
   return 1
 }
 
@@ -31,13 +47,12 @@ x11_wm_running() {
   xprop -display "$DISPLAY" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
 
-# Starts the window manager (the command in X11_WM, openbox by default) and waits until it has
-# taken the display; one that dies on the way is started again, twice at most.
+# Starts the window manager (the shell command in X11_WM, openbox by default) and waits until it
+# has taken the display; one that dies on the way is started again, twice at most.
 x11_start_wm() {
-  local wm=${X11_WM:-openbox --sm-disable}
+  local wm=${X11_WM:-exec openbox --sm-disable}
   for _ in 1 2 3; do
-    # shellcheck disable=SC2086
-    $wm >/dev/null 2>&1 &
+    sh -c "$wm" >/dev/null 2>&1 &
     x11_wm_pid=$!
     for _ in $(seq 1 100); do
       x11_wm_running && return 0
@@ -111,18 +126,26 @@ x11_login_once() {
     return 1
   fi
   xdotool key Return
-  if x11_wait_window "Сервер" "$3" >/dev/null; then
-    return 0
-  fi
+  # The registered caption, or a refusal's message dialog ("... ОШИБКА !!") instead.
+  local until=$((SECONDS + $3))
+  while [ "$SECONDS" -lt "$until" ]; do
+    [ -n "$(xdotool search --onlyvisible --name "Сервер" 2>/dev/null)" ] && return 0
+    if [ -n "$(xdotool search --onlyvisible --name "ОШИБКА" 2>/dev/null)" ]; then
+      x11_say "the log-in was refused (an error message came instead of the registered caption)"
+      return 1
+    fi
+    sleep 0.25
+  done
   x11_say "the program did not show the registered caption (\"... (Сервер ...)\") within $3 s"
   return 1
 }
 
-# Logs in as $1 with password $2 and waits for the registered caption; tries once more after a
-# failed attempt (closing the refusal's message first). Fails, saying why, when the caption
-# never appears.
+# Logs in as $1 with password $2 and waits for the registered caption (X11_LOGIN_WAIT seconds,
+# 40 unless set); tries once more after a failed attempt (closing the refusal's message first).
+# Fails, saying why, when the caption never appears.
 x11_login() {
-  if x11_login_once "$1" "$2" 40; then
+  local wait=${X11_LOGIN_WAIT:-40}
+  if x11_login_once "$1" "$2" "$wait"; then
     return 0
   fi
   x11_say "trying the log-in once more"
@@ -133,7 +156,7 @@ x11_login() {
     x11_focus "$message" && xdotool key Return
     sleep 0.5
   done
-  if x11_login_once "$1" "$2" 40; then
+  if x11_login_once "$1" "$2" "$wait"; then
     return 0
   fi
   x11_say "the log-in failed twice: the program is not registered"
