@@ -12,9 +12,9 @@ class QWidget;
 // letter at its place (LatinLetterKey), against the enabled actions and shortcuts whose context
 // holds, as Qt would have; a focused widget that takes the key for itself (accepting the
 // shortcut override, as the control window does while accompanying) keeps it.
+// Without Q_OBJECT: it adds neither signals nor properties.
 class TLayoutShortcuts : public QObject
 {
-    Q_OBJECT
 public:
     // Installs the filter on the application once; later calls do nothing.
     static void Install();
