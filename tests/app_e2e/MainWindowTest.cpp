@@ -203,6 +203,8 @@ TEST_F(MainWindow, FullScreenOnAndOffLeavesTheArchiveOrTheBoardInFront)
             EXPECT_EQ(area->currentSubWindow(), w.frame());
             EXPECT_FALSE(controlFrame->isMaximized());
             EXPECT_EQ(controlFrame->geometry(), area->viewport()->rect());
+            // And the window in front still covers the area, grown or shrunk with it.
+            EXPECT_EQ(w.frame()->geometry(), area->viewport()->rect());
         }
         // Opened again it comes in front as before.
         w.open();

@@ -33,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QThreadPool>
@@ -395,8 +396,16 @@ void TZOLForm::FitControlWindow()
 
 bool TZOLForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched == m_clientArea->viewport() && m_fittedControl)
-        FitControlWindow(m_fittedControl);
+    if (event->type() == QEvent::Resize && watched == m_clientArea->viewport()) {
+        // A child window that covered the area (the archive, the board) goes on covering it when
+        // the bars come or go; none is raised or activated by that.
+        const QRect before(QPoint(0, 0), static_cast<QResizeEvent*>(event)->oldSize());
+        for (QMdiSubWindow* sub : m_clientArea->subWindowList())
+            if (!sub->isMaximized() && !sub->isMinimized() && sub->geometry() == before)
+                sub->setGeometry(m_clientArea->viewport()->rect());
+        if (m_fittedControl)
+            FitControlWindow(m_fittedControl);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
