@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString withSlash(QString dir)
@@ -62,18 +66,45 @@ bool FileLocations::CreateUserFolders() const
 {
     if (!installed)
         return true;
-    // Private to the user, as the XDG rules ask of folders they create.
-    const auto make = [](const QString& dir) {
-        if (QFileInfo(dir).isDir())
-            return true;
-        if (!QDir().mkpath(dir))
-            return false;
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return true;
-    };
-    const bool config = make(QFileInfo(settingsFile).absolutePath());
-    const bool data = make(dataDir);
+    const bool config = MakePrivateDirectory(QFileInfo(settingsFile).absolutePath());
+    const bool data = MakePrivateDirectory(dataDir);
     return config && data;
+}
+
+bool MakePrivateDirectory(const QString& dir, bool tighten)
+{
+    const QString clean = QDir::cleanPath(dir);
+    if (clean.isEmpty())
+        return false;
+    // From the deepest existing folder down, each missing one made here.
+    QStringList missing;
+    QString at = clean;
+    while (!QFileInfo(at).exists()) {
+        missing.prepend(at);
+        const QString parent = QFileInfo(at).path();
+        if (parent == at)
+            break;
+        at = parent;
+    }
+    if (!QFileInfo(at).isDir())
+        return false;
+    for (const QString& d : missing) {
+        const QByteArray path = QFile::encodeName(d);
+        if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+        // The process's umask may have taken more than the group's and others' rights.
+        ::chmod(path.constData(), S_IRWXU);
+    }
+    if (tighten && missing.isEmpty()) {
+        struct stat st
+        {
+        };
+        const QByteArray path = QFile::encodeName(clean);
+        // Only a folder of this user's own is changed.
+        if (::stat(path.constData(), &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & (S_IRWXG | S_IRWXO)))
+            ::chmod(path.constData(), S_IRWXU);
+    }
+    return QFileInfo(clean).isDir();
 }
 
 QString ConfiguredInstallBinDir()

@@ -40,6 +40,11 @@ struct FileLocations
     bool CreateUserFolders() const;
 };
 
+// Makes dir with every missing parent, each created one private to the user (mode 0700, as the
+// XDG rules ask of folders a program creates); with tighten, dir itself is made 0700 too when it
+// existed already. False when it could not be made.
+bool MakePrivateDirectory(const QString& dir, bool tighten = false);
+
 // The directories this build installs to, as configured.
 QString ConfiguredInstallBinDir();
 QString ConfiguredSysconfDir();

@@ -172,7 +172,8 @@ bool tFileLog::writeLine(const QString& text, const QString& prefix, bool stampe
     if (line.size() > kMaxLogLineBytes)
         line.truncate(kMaxLogLineBytes);
 
-    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, m_private ? 0600 : 0666);
     if (fd < 0)
         return false;
     const bool ok = writeAll(fd, line.constData(), line.size());
@@ -187,7 +188,7 @@ QString tTimeSeparatedFileLog::fileNameAt(const QDateTime& when)
 {
     const QString name = FormatLogPattern(Pattern, when);
     const QString dir = QFileInfo(name).path();
-    FileName = QDir().mkpath(dir) ? name : QString();
+    FileName = (Private() ? MakePrivateDirectory(dir) : QDir().mkpath(dir)) ? name : QString();
     return FileName;
 }
 
@@ -281,8 +282,16 @@ void CreateUniLog()
     const FileLocations locations = ProgramLocations();
     if (const std::optional<IniText> ini = IniText::load(locations.settingsFile))
         parameter = ini->value(u"Debug", module).value_or(QString());
-    g_uniLog =
+    auto log =
         std::make_shared<tUniLog>(MakeLogPattern(locations.logDir, module), parameter, ProgramDir(), module, module);
+    if (locations.installed) {
+        log->SetPrivate(true);
+        // Folders an earlier version made readable by every user are closed now; the day folders
+        // inside them need not be.
+        MakePrivateDirectory(locations.logDir, true);
+        MakePrivateDirectory(locations.logDir + QStringLiteral("Logs"), true);
+    }
+    g_uniLog = std::move(log);
 }
 
 void FreeUniLog()

@@ -50,11 +50,19 @@ public:
 
     QString FileName;
 
+    // Private: files are made readable by the user alone (0600) and, for the time-separated log,
+    // the folders it makes 0700. Off by default (0666 and 0777 less the umask).
+    void SetPrivate(bool on) { m_private = on; }
+    bool Private() const { return m_private; }
+
 protected:
     // The file for a line written at `when`; one clock reading names the file and stamps the
     // line, so a line never lands in the file of the hour before its own stamp.
     virtual QString fileNameAt(const QDateTime& when);
     bool writeLine(const QString& text, const QString& prefix, bool stamped);
+
+private:
+    bool m_private = false;
 };
 
 // The file name comes from Pattern and the current date and time. In the pattern the fields
@@ -112,8 +120,10 @@ QString MakeLogPattern(const QString& programDir, const QString& moduleFileName)
 double ToDayNumber(const QDateTime& when);
 
 // The program's log: in the log folder of ProgramLocations, named after the program file, with
-// the client parameter from [Debug] <module name> of the settings file. Without effect when it
-// exists; a failure leaves the program without a log. FreeUniLog finalises the client.
+// the client parameter from [Debug] <module name> of the settings file. Installed, the log is
+// private to the user (folders 0700, files 0600): its lines name operators and servers. Without
+// effect when it exists; a failure leaves the program without a log. FreeUniLog finalises the
+// client.
 void CreateUniLog();
 void FreeUniLog();
 tUniLog* UniLog();

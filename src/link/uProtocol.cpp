@@ -58,11 +58,16 @@ struct TRefusal
 };
 
 constexpr std::array kRefusals{
-    TRefusal{-1, 5, false, kRefusalSeconds},  TRefusal{-2, 6, false, kRefusalSeconds},
-    TRefusal{-7, 6, false, kRefusalSeconds},  TRefusal{-3, 7, false, kRefusalSeconds},
-    TRefusal{-4, 8, false, kRefusalSeconds},  TRefusal{-5, 9, false, kRefusalSeconds},
-    TRefusal{-11, 10, false, 0},              TRefusal{-12, 11, false, 0},
-    TRefusal{-14, 13, true, 0},               TRefusal{-15, 14, true, 0},
+    TRefusal{-1, 5, false, kRefusalSeconds},
+    TRefusal{-2, 6, false, kRefusalSeconds},
+    TRefusal{-7, 6, false, kRefusalSeconds},
+    TRefusal{-3, 7, false, kRefusalSeconds},
+    TRefusal{-4, 8, false, kRefusalSeconds},
+    TRefusal{-5, 9, false, kRefusalSeconds},
+    TRefusal{-11, 10, false, 0},
+    TRefusal{-12, 11, false, 0},
+    TRefusal{-14, 13, true, 0},
+    TRefusal{-15, 14, true, 0},
     TRefusal{-16, 15, false, 0},
 };
 constexpr int kUnknownRefusalMessage = 16;
@@ -354,8 +359,9 @@ void TServerProtocol::ApplyRegistration(const QByteArray& payload)
         if (payload.size() < kRegistrationResultSize) {
             // An acceptance without the identity cannot be used: this workstation would not know
             // its id, operator or headset. It is treated like an unknown refusal.
-            LogMessage(QStringLiteral("Registration accepted in a reply of %1 bytes without the identity")
-                           .arg(payload.size()));
+            // A server can send these in bulk: one line, then a count a minute.
+            LogRepeated(QStringLiteral("Registration accepted in a reply of %1 bytes without the identity")
+                            .arg(payload.size()));
             OpenDialog(TServerDialog::Registration, [this, code] {
                 m_host.MessageDlg(Message(kUnknownRefusalMessage) + QString::number(code),
                                   TProtocolHost::DialogKind::Error, TProtocolHost::ButtonCancel, 0);
@@ -377,11 +383,8 @@ void TServerProtocol::ApplyRegistration(const QByteArray& payload)
 
 void TServerProtocol::HandleRegistrationResult(int32_t code)
 {
-    // A server can refuse in bulk: refusals of one code are summarised.
-    if (code < 0)
-        LogRepeated(QStringLiteral("Registration result %1").arg(code));
-    else
-        LogMessage(QStringLiteral("Registration result %1").arg(code));
+    // A server can refuse or accept in bulk: the results of one code are summarised.
+    LogRepeated(QStringLiteral("Registration result %1").arg(code));
     if (code >= 0) {
         if (!VersionsMatch(g_serverVersion, VersionNumber())) {
             const QString text =
@@ -401,8 +404,8 @@ void TServerProtocol::HandleRegistrationResult(int32_t code)
             BLK->SetPercentCategory(uint8_t(g_serverInfo[kPercentCategoryOffset]) != 0);
         }
         m_regState = rsRegistered;
-        m_host.SetCaption(FormatText(Message(19), {ProgramTitle(), VersionToText(g_serverVersion),
-                                                   m_host.ConnectedServerName()}));
+        m_host.SetCaption(
+            FormatText(Message(19), {ProgramTitle(), VersionToText(g_serverVersion), m_host.ConnectedServerName()}));
         return;
     }
     OpenDialog(TServerDialog::Registration, [this, code] { HandleRefusal(code); });
@@ -429,8 +432,8 @@ void TServerProtocol::HandleRefusal(int32_t code)
                               refusal->okButton ? TProtocolHost::ButtonOK : TProtocolHost::ButtonCancel,
                               refusal->timeoutSeconds);
         else
-            m_host.MessageDlg(Message(kUnknownRefusalMessage) + QString::number(code),
-                              TProtocolHost::DialogKind::Error, TProtocolHost::ButtonCancel, 0);
+            m_host.MessageDlg(Message(kUnknownRefusalMessage) + QString::number(code), TProtocolHost::DialogKind::Error,
+                              TProtocolHost::ButtonCancel, 0);
     }
     RepeatLogin();
 }

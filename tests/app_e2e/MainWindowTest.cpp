@@ -4,8 +4,10 @@
 #include "E2EFixture.h"
 
 #include "ActiveRMTs.h"
+#include "BoardLink.h"
 #include "InterCom.h"
 #include "ReportsWindow.h"
+#include "LkAudio.h"
 #include "ScreenKeys.h"
 #include "SimServer.h"
 #include "UiDriver.h"
@@ -17,11 +19,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -160,6 +164,89 @@ TEST_F(MainWindow, EveryKeyShownInTheFunctionsMenuWorksFromTheProgramsWindows)
     }
 }
 
+// "Полный экран" on and off again sizes the control window to the free area and leaves the
+// window the supervisor was looking at in front of it.
+TEST_F(MainWindow, FullScreenOnAndOffLeavesTheArchiveOrTheBoardInFront)
+{
+    ASSERT_TRUE(WaitRegistered());
+    QMdiArea* area = Main().ClientArea();
+    auto* controlFrame = qobject_cast<QMdiSubWindow*>(m_program->ControlWindow()->parentWidget());
+    ASSERT_TRUE(controlFrame);
+    auto* fullScreen = Main().FunctionsMenu()->findChild<QAction*>(QStringLiteral("miFullScreen"));
+    ASSERT_TRUE(fullScreen);
+    auto front = [&] {
+        const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+        QMdiSubWindow* top = nullptr;
+        for (QMdiSubWindow* sub : stack)
+            if (sub->isVisible())
+                top = sub;
+        return top;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+        std::function<QMdiSubWindow*()> frame;
+    } windows[] = {
+        {"archive", [&] { Main().OpenArchive(); },
+         [&] { return qobject_cast<QMdiSubWindow*>(m_program->ArchiveWindow()->parentWidget()); }},
+        {"board", [&] { m_program->Board()->Open(); }, [&] { return m_program->Board()->Frame(); }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        w.open();
+        QApplication::processEvents();
+        ASSERT_EQ(front(), w.frame());
+        for (bool barsShown : {false, true}) {
+            fullScreen->trigger();
+            QApplication::processEvents();
+            EXPECT_EQ(Main().HeaderVisible(), barsShown);
+            EXPECT_EQ(front(), w.frame()) << "behind the control window after Ctrl+F12";
+            EXPECT_EQ(area->currentSubWindow(), w.frame());
+            EXPECT_FALSE(controlFrame->isMaximized());
+            EXPECT_EQ(controlFrame->geometry(), area->viewport()->rect());
+            // And the window in front still covers the area, grown or shrunk with it.
+            EXPECT_EQ(w.frame()->geometry(), area->viewport()->rect());
+        }
+        // Opened again it comes in front as before.
+        w.open();
+        QApplication::processEvents();
+        EXPECT_EQ(front(), w.frame());
+    }
+}
+
+// With Russian as the keyboard's only layout the V key gives "м": Ctrl+Alt on it still opens the
+// version box, by the key's X key code or its virtual key.
+TEST_F(MainWindow, CtrlAltVOpensTheVersionBoxWhenTheOnlyLayoutIsRussian)
+{
+    ASSERT_TRUE(WaitRegistered());
+    const struct
+    {
+        const char* name;
+        quint32 scanCode;
+        quint32 virtualKey;
+    } presses[] = {{"X key code", 55, 0x6cd}, {"virtual key", 0, 'V'}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.name);
+        Main().activateWindow();
+        Main().setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, kWaitMs));
+        QString title;
+        QTimer::singleShot(0, [&] {
+            (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 2000);
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                title = box->windowTitle();
+                box->close();
+            }
+        });
+        QKeyEvent press(QEvent::KeyPress, 0x41C, Qt::ControlModifier | Qt::AltModifier, p.scanCode, p.virtualKey, 0,
+                        QStringLiteral("м"));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        EXPECT_EQ(title, QStringLiteral("ЗИРК ДВЭ ТАЛВ"));
+        QApplication::processEvents();
+    }
+}
+
 // ---- the program's icon
 
 TEST_F(MainWindow, ReportsOpenOverTheWorkingAreaAndSayThereIsNoHistoryYet)
@@ -224,6 +311,23 @@ TEST_F(MainWindow, StatusPanelsAreAsWideAsTheirTextsInTheirFont)
     Main().StatusLineTick();
     for (int panel = 0; panel < TZOLForm::kStatusPanelCount; ++panel)
         EXPECT_TRUE(fits(panel)) << panel;
+}
+
+// A machine in the C locale wrote "2 Jan 2027" here: the clock is Russian whatever the locale.
+TEST_F(MainWindow, TheClockPanelIsRussianInTheCLocale)
+{
+    ASSERT_NE(QLocale::system().language(), QLocale::Russian) << "this test must run in a non-Russian locale";
+    Main().StatusLineTick();
+    const QString clock = Main().StatusPanelText(0);
+    static const QRegularExpression russian(QStringLiteral("^Мест:\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
+    EXPECT_TRUE(russian.match(clock).hasMatch()) << clock.toStdString();
+    const QDate today = QDate::currentDate();
+    EXPECT_TRUE(clock.contains(QStringLiteral("%1.%2.%3")
+                                   .arg(today.day(), 2, 10, QLatin1Char('0'))
+                                   .arg(today.month(), 2, 10, QLatin1Char('0'))
+                                   .arg(today.year())) ||
+                QDate::currentDate() != today)
+        << clock.toStdString();
 }
 
 // ---- the server link's notices

@@ -10,9 +10,15 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -336,8 +342,8 @@ TEST_F(RealKeys, TheProgramsOwnKeysSendNothingAndEveryKeyUpFollowsItsKeyDown)
     ASSERT_TRUE(X11Session::Xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("keydown"),
                                      QStringLiteral("F3"), QStringLiteral("keyup"), QStringLiteral("F3"),
                                      QStringLiteral("keyup"), QStringLiteral("ctrl")}));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Main().ClientArea()->currentSubWindow() == m_program->Board()->Frame(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Main().ClientArea()->currentSubWindow() == m_program->Board()->Frame(); },
+                                kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return SentKeys().size() >= before + 2; }, kWaitMs));
     QTest::qWait(200);
     const std::vector<WinKey> afterBoardKey = SentKeys();
@@ -354,6 +360,39 @@ TEST_F(RealKeys, TheProgramsOwnKeysSendNothingAndEveryKeyUpFollowsItsKeyDown)
             down.insert(physical);
     }
     EXPECT_TRUE(down.empty());
+}
+
+// With Russian as the keyboard's only layout the V key gives "м" and no Latin symbol at all:
+// Ctrl+Alt on that key still opens the version box.
+TEST_F(RealKeys, CtrlAltVOpensTheVersionBoxWithOnlyARussianLayout)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+        GTEST_SKIP() << "setxkbmap is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(talvsim::SimConfig::demo()));
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+    ASSERT_NO_FATAL_FAILURE(ActivateMain());
+    auto layout = [](const char* name) {
+        return QProcess::execute(QStringLiteral("setxkbmap"),
+                                 {QStringLiteral("-display"), TestDisplay().Display(), QLatin1String(name)}) == 0;
+    };
+    ASSERT_TRUE(layout("ru"));
+    // The display's other tests type on the US layout.
+    const std::unique_ptr<void, std::function<void(void*)>> restore(reinterpret_cast<void*>(1),
+                                                                    [&](void*) { layout("us"); });
+    // Qt reads the new key map from the X server's notice.
+    QTest::qWait(500);
+    QString title;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            box->close();
+        }
+    });
+    closer.start(50);
+    ASSERT_TRUE(X11Session::Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+Cyrillic_em")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(title, QStringLiteral("ЗИРК ДВЭ ТАЛВ"));
 }
 
 TEST_F(RealKeys, TheControlMenuOpenedByAClickOnTheHeaderAnswersTheArrowKeys)

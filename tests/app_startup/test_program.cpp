@@ -115,7 +115,10 @@ TEST_F(ProgramTest, CreatesTheFourWindowsAndCoversTheScreen)
     EXPECT_EQ(fmLkAudio->objectName(), QStringLiteral("fmLkAudio"));
     EXPECT_EQ(mdichControl->objectName(), QStringLiteral("mdichControl"));
     EXPECT_TRUE(fmLkAudio->isVisible());
-    EXPECT_TRUE(children[1]->isMaximized());
+    // The control window covers the free client area, sized, not maximised (which would raise it
+    // over the archive and the board again and again).
+    EXPECT_FALSE(children[1]->isMaximized());
+    EXPECT_EQ(children[1]->geometry(), main->ClientArea()->viewport()->rect());
 
     EXPECT_TRUE(program().Instance().held());
     EXPECT_NE(UniLog(), nullptr);

@@ -1,3 +1,4 @@
+#include "FileLocations.h"
 #include "Utilities.h"
 #include "uLog.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -236,6 +238,64 @@ TEST_F(LogTest, CreatingTwiceKeepsTheFirstLog)
     FreeUniLog();
     EXPECT_EQ(UniLog(), nullptr);
     EXPECT_FALSE(LogMessage(QStringLiteral("after release")));
+}
+
+// The log names operators and servers: installed, no other user of the machine may read it,
+// also where an earlier version left its folder open. Beside the program it stays as it was.
+TEST_F(LogTest, InstalledTheLogsFoldersAndFilesAreTheUsersAlone)
+{
+    const QString bin = ConfiguredInstallBinDir();
+    ASSERT_FALSE(bin.isEmpty());
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString state = home.filePath(QStringLiteral("state"));
+    qputenv("XDG_STATE_HOME", state.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    const mode_t umaskBefore = ::umask(022);
+    auto mode = [](const QString& path) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+
+    const struct
+    {
+        const char* name;
+        bool folderThereBefore;
+    } cases[] = {{"first start", false}, {"a folder left open by an earlier version", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(state).removeRecursively();
+        if (c.folderThereBefore) {
+            ASSERT_TRUE(QDir().mkpath(state + QStringLiteral("/zol/Logs")));
+            ::chmod(QFile::encodeName(state + QStringLiteral("/zol")).constData(), 0755);
+            ::chmod(QFile::encodeName(state + QStringLiteral("/zol/Logs")).constData(), 0755);
+        }
+        SetProgramFilePath(bin + QStringLiteral("/zol"));
+        CreateUniLog();
+        ASSERT_TRUE(LogMessage(QStringLiteral("Registration result 0")));
+        FreeUniLog();
+        const QString day = state + QStringLiteral("/zol/Logs/2026_12_14");
+        EXPECT_TRUE(QFile::exists(day + QStringLiteral("/09_zol.log")));
+        if (!c.folderThereBefore) {
+            EXPECT_EQ(mode(state), 0700);
+        }
+        for (const QString& dir : {state + QStringLiteral("/zol"), state + QStringLiteral("/zol/Logs"), day})
+            EXPECT_EQ(mode(dir), 0700) << dir.toStdString();
+        EXPECT_EQ(mode(day + QStringLiteral("/09_zol.log")), 0600);
+    }
+
+    // Run from a build folder the log keeps the usual modes.
+    SetProgramFilePath(m_dir.filePath(QStringLiteral("zol")));
+    CreateUniLog();
+    ASSERT_TRUE(LogMessage(QStringLiteral("beside")));
+    EXPECT_EQ(mode(logFile("2026_12_14", "09_zol.log")), 0644);
+    EXPECT_EQ(mode(m_dir.filePath(QStringLiteral("Logs"))), 0755);
+
+    ::umask(umaskBefore);
+    qunsetenv("XDG_STATE_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(LogPattern, KeepsDirectoryAndModuleLiteral)

@@ -48,11 +48,13 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool control = n >= 118 && n <= 124; // the control window's state line and caption
         const bool board = n >= 130 && n <= 159;   // the floor board's texts
         const bool reports = n >= 260 && n <= 299; // the reports window's texts
-        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports);
+        const bool errors = n >= 165 && n <= 179;  // the system's errors
+        const bool empty =
+            (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports && !errors);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 194);
+    EXPECT_EQ(filled, 209);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(301).isEmpty());
     SetMessage(301, QStringLiteral("x"));

@@ -4,11 +4,15 @@
 #include "BLK.h"
 #include "Cp1251.h"
 #include "IntBytes.h"
+#include "RepeatedLog.h"
 #include "Utilities.h"
 #include "Version.h"
+#include "uLog.h"
 #include "uProtocol.h"
 #include "uTranslatorStrings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -100,10 +104,7 @@ protected:
         m_sent.clear();
     }
 
-    QByteArray registrationSent(int index = 0) const
-    {
-        return index < m_sent.size() ? m_sent[index] : QByteArray();
-    }
+    QByteArray registrationSent(int index = 0) const { return index < m_sent.size() ? m_sent[index] : QByteArray(); }
 
     FakeProtocolHost m_host;
     QList<QByteArray> m_sent;
@@ -140,32 +141,32 @@ TEST_P(RegistrationTextTest, FollowsTheCommaTextRules)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, RegistrationTextTest,
-    testing::Values(
-        TextCase{"Full", "25", "-1", false, "secret",
-                 R"(ServiceType=CWSService,NewOper=25,OldOper=-1,ServiceVer=3.18.0.45,Password=secret,)"
-                 R"("TimeMoment=2026.03.07 09:05:04.032")"},
-        TextCase{"FullWithoutPassword", "-1", "25", false, "",
-                 R"(ServiceType=CWSService,NewOper=-1,OldOper=25,ServiceVer=3.18.0.45,)"
-                 R"("TimeMoment=2026.03.07 09:05:04.032")"},
-        TextCase{"FullTrimsIdentifiersNotPassword", "  25 ", " -1", false, "a b,\"c",
-                 R"(ServiceType=CWSService,NewOper=25,OldOper=-1,ServiceVer=3.18.0.45,"Password=a b,""c",)"
-                 R"("TimeMoment=2026.03.07 09:05:04.032")"},
-        TextCase{"Short", " 25 ", "-1", true, "secret", "CWSService,25,-1,secret"},
-        TextCase{"ShortWithoutPasswordEndsWithAComma", "25", "-1", true, "", "CWSService,25,-1,"},
-        TextCase{"ShortQuotesAPasswordWithABlank", "25", "-1", true, "x y", R"(CWSService,25,-1,"x y")"}),
+    testing::Values(TextCase{"Full", "25", "-1", false, "secret",
+                             R"(ServiceType=CWSService,NewOper=25,OldOper=-1,ServiceVer=3.18.0.45,Password=secret,)"
+                             R"("TimeMoment=2026.03.07 09:05:04.032")"},
+                    TextCase{"FullWithoutPassword", "-1", "25", false, "",
+                             R"(ServiceType=CWSService,NewOper=-1,OldOper=25,ServiceVer=3.18.0.45,)"
+                             R"("TimeMoment=2026.03.07 09:05:04.032")"},
+                    TextCase{"FullTrimsIdentifiersNotPassword", "  25 ", " -1", false, "a b,\"c",
+                             R"(ServiceType=CWSService,NewOper=25,OldOper=-1,ServiceVer=3.18.0.45,"Password=a b,""c",)"
+                             R"("TimeMoment=2026.03.07 09:05:04.032")"},
+                    TextCase{"Short", " 25 ", "-1", true, "secret", "CWSService,25,-1,secret"},
+                    TextCase{"ShortWithoutPasswordEndsWithAComma", "25", "-1", true, "", "CWSService,25,-1,"},
+                    TextCase{"ShortQuotesAPasswordWithABlank", "25", "-1", true, "x y", R"(CWSService,25,-1,"x y")"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(RegistrationTextSeparators, TakeTheLocalesPlaces)
 {
-    const QString text = RegistrationText(QStringLiteral("25"), QStringLiteral("-1"), false, QString(),
-                                          QStringLiteral("1.2.3.4"), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58, 999)),
-                                          u'/', u'-');
+    const QString text =
+        RegistrationText(QStringLiteral("25"), QStringLiteral("-1"), false, QString(), QStringLiteral("1.2.3.4"),
+                         QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58, 999)), u'/', u'-');
     EXPECT_TRUE(text.endsWith(QStringLiteral("\"TimeMoment=2026/12/31 23-59-58.999\""))) << text.toStdString();
 }
 
 TEST(FormatTextTest, TakesArgumentsInOrder)
 {
-    EXPECT_EQ(FormatText(QStringLiteral("%s (Сервер %s [%s])"), {QStringLiteral("T"), QStringLiteral("3.18.0"), QStringLiteral("h")}),
+    EXPECT_EQ(FormatText(QStringLiteral("%s (Сервер %s [%s])"),
+                         {QStringLiteral("T"), QStringLiteral("3.18.0"), QStringLiteral("h")}),
               QStringLiteral("T (Сервер 3.18.0 [h])"));
     EXPECT_EQ(FormatText(QStringLiteral("№%d, 100%%"), {QStringLiteral("7")}), QStringLiteral("№7, 100%"));
     EXPECT_EQ(FormatText(QStringLiteral("%s and %s"), {QStringLiteral("one")}), QStringLiteral("one and "));
@@ -201,7 +202,9 @@ TEST_F(ProtocolTest, RegistrationTextGoesOutInWindows1251)
     m_protocol.SetRegState(rsConnected);
     m_protocol.SendRegistration(QStringLiteral("25"), QStringLiteral("-1"), true, QStringLiteral("пароль"));
     ASSERT_EQ(m_sent.size(), 1);
-    EXPECT_EQ(m_sent[0], QByteArray("\x01" "CWSService,25,-1,") + cp1251::encode(u"пароль"));
+    EXPECT_EQ(m_sent[0], QByteArray("\x01"
+                                    "CWSService,25,-1,") +
+                             cp1251::encode(u"пароль"));
 }
 
 TEST_F(ProtocolTest, ConnectedSendsTheKeptRegistrationOnlyWhenWaitingForTheLink)
@@ -277,8 +280,7 @@ TEST_F(ProtocolTest, AcceptedRegistrationStoresTheIdentity)
     EXPECT_EQ(BLK->HeadsetNode, 200);
     EXPECT_EQ(BLK->OwnWorkstationId, 9);
     EXPECT_TRUE(BLK->BlkLost);
-    EXPECT_EQ(m_host.caption,
-              QStringLiteral("ЗИРК ДВЭ ТАЛВ (Сервер %1 [talv-server])").arg(VersionToText(version)));
+    EXPECT_EQ(m_host.caption, QStringLiteral("ЗИРК ДВЭ ТАЛВ (Сервер %1 [talv-server])").arg(VersionToText(version)));
     EXPECT_TRUE(m_host.dialogs.isEmpty());
     EXPECT_EQ(m_host.endedNow, 0);
 }
@@ -436,7 +438,8 @@ TEST_F(ProtocolTest, RefusalThirteenConfirmedRetriesInTheShortForm)
     EXPECT_EQ(m_host.dialogs[0].buttons, kOK | kCancel);
     EXPECT_EQ(m_host.dialogs[0].timeoutSeconds, 0);
     EXPECT_TRUE(m_host.loginOffered.isEmpty());
-    EXPECT_EQ(m_sent, QList<QByteArray>{QByteArray("\x01" "CWSService,25,-1,25")});
+    EXPECT_EQ(m_sent, QList<QByteArray>{QByteArray("\x01"
+                                                   "CWSService,25,-1,25")});
     EXPECT_EQ(m_protocol.RegState(), rsWaitRegistration);
 }
 
@@ -590,7 +593,12 @@ TEST_F(ProtocolTest, ControlRepliesByResult)
         {"granted as asked", 7, ControlReply(7, 1), {}, {}, 7},
         {"granted for another", 7, ControlReply(8, 1), {ControlMessage(-8)}, {}, 7},
         {"granted while nothing wanted", -1, ControlReply(8, 1), {ControlMessage(-8)}, {}, -1},
-        {"held by another", 7, ControlReply(7, -2, 31), {}, QStringLiteral("Данное РМТ уже контролируется другим оператором (№31)!"), 7},
+        {"held by another",
+         7,
+         ControlReply(7, -2, 31),
+         {},
+         QStringLiteral("Данное РМТ уже контролируется другим оператором (№31)!"),
+         7},
         {"no headset", 7, ControlReply(7, -3), {}, QStringLiteral("Отсутствует гарнитура!"), 7},
         {"held by another, short", 7, ControlReply(7, -2), {}, {}, -1},
         {"refused", 7, ControlReply(7, 0), {}, {}, -1},
@@ -656,3 +664,65 @@ TEST_F(ProtocolTest, ReconnectWithoutReserveAsksTheLinkAgain)
 }
 
 } // namespace
+
+// ---- the log under a flood of registration replies
+
+// Each accepting or short reply wrote a line: 60,000 lines in 30 s. Now one line, then a count
+// once a minute, as for refusals.
+TEST_F(ProtocolTest, AFloodOfAcceptingOrShortRegistrationRepliesWritesALineAndACount)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray reply;
+        const char* line;
+    } floods[] = {
+        {"accepting", RegistrationReply(0, VersionNumber(), 25, 9, 200), "Registration result 0"},
+        {"short", RegistrationReply(0, VersionNumber(), 25, 9, 200, kRegistrationResultMin),
+         "Registration accepted in a reply of 5 bytes without the identity"},
+    };
+    constexpr int kReplies = 10000;
+    for (const auto& f : floods) {
+        SCOPED_TRACE(f.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QDateTime now(QDate(2027, 1, 2), QTime(10, 0, 0));
+        SetLogClock([&] { return now; });
+        // What earlier tests left counted is written and forgotten first.
+        ProgramRepeatedLog().Flush(true);
+        ProgramRepeatedLog().Flush(true);
+        SetProgramFilePath(dir.filePath(QStringLiteral("zol")));
+        CreateUniLog();
+        const QString logFile = dir.filePath(QStringLiteral("Logs/2027_01_02/10_zol.log"));
+        auto lines = [&] {
+            QFile file(logFile);
+            return file.open(QIODevice::ReadOnly)
+                       ? QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                       : QStringList();
+        };
+        m_host.logins.clear();
+        for (int i = 0; i < kReplies; ++i) {
+            m_protocol.SetRegState(rsWaitRegistration);
+            QByteArray reply = f.reply;
+            m_protocol.DispatchServerMessage(reply);
+        }
+        QStringList written = lines();
+        EXPECT_EQ(written.size(), 1) << written.join(u'\n').left(2000).toStdString();
+        EXPECT_TRUE(!written.isEmpty() && written[0].endsWith(QLatin1String(f.line)))
+            << written.join(u'\n').left(500).toStdString();
+
+        // A minute on, the rest is one line with its count.
+        now = now.addSecs(61);
+        ProgramRepeatedLog().Flush();
+        written = lines();
+        EXPECT_EQ(written.size(), 2);
+        EXPECT_TRUE(written.size() == 2 &&
+                    written[1].endsWith(QStringLiteral("%1 (repeated %2 more times in the last minute)")
+                                            .arg(QLatin1String(f.line))
+                                            .arg(kReplies - 1)))
+            << written.join(u'\n').toStdString();
+        FreeUniLog();
+        SetProgramFilePath(QString());
+        SetLogClock({});
+    }
+}

@@ -3,6 +3,7 @@
 #include "ActiveRMTs.h"
 #include "FontUtils.h"
 #include "Startup.h"
+#include "Utf8Locale.h"
 #include "ZolProgram.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int ZolMain(int argc, char** argv, const std::function<void()>& beforeStart)
 {
     // The workstation list lives from before the first unit to after the last window.
     TActiveRMTsScope activeRMTs;
+    EnsureUtf8Locale();
     InitializeUnits();
     QApplication app(argc, argv);
     InstallFontSubstitutes();

@@ -4,9 +4,11 @@
 #include "FileLocations.h"
 #include "FontUtils.h"
 #include "InterCom.h"
+#include "LayoutShortcuts.h"
 #include "LkAudio.h"
 #include "LoginPictures.h"
 #include "ReportsWindow.h"
+#include "RussianFormat.h"
 #include "Utilities.h"
 #include "dveDialogs.h"
 #include "fmCtrl.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QLocale>
 #include <QMdiSubWindow>
 
 TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
@@ -32,6 +35,11 @@ TProgram::~TProgram()
 
 bool TProgram::Start()
 {
+    // The user interface is Russian on any machine: widgets that format numbers and dates by
+    // their locale do so the Russian way, also in a C locale.
+    QLocale::setDefault(RussianFormat::Locale());
+    // Letter shortcuts by the key, also when the keyboard's only layout is Russian.
+    TLayoutShortcuts::Install();
     const FileLocations locations = ProgramLocations();
     // An installed program writes into the user's folders, which a new user does not have yet;
     // a failure shows later as the settings file's own write error.

@@ -13,6 +13,7 @@
 #include "MenuItemStyle.h"
 #include "RecordingMenu.h"
 #include "RepeatedLog.h"
+#include "RussianFormat.h"
 #include "Utilities.h"
 #include "Version.h"
 #include "dveDialogs.h"
@@ -28,11 +29,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QThreadPool>
@@ -69,14 +70,6 @@ void DefaultEndNow()
 void DefaultQuit()
 {
     QCoreApplication::quit();
-}
-
-// The system's long time format without its time zone, which the status line has no room for.
-QString LongTimeFormat()
-{
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(u't');
-    return format.trimmed();
 }
 
 } // namespace
@@ -382,15 +375,39 @@ void TZOLForm::FitControlWindow(QWidget* controlWindow)
 {
     if (!controlWindow)
         return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(controlWindow->parentWidget())) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(controlWindow->parentWidget());
+    if (!sub)
+        return;
+    // Sized only: maximising would also raise it over the archive or the board the supervisor
+    // is looking at, and keep it there. A window maximised elsewhere follows the area itself.
+    if (!sub->isMaximized())
         sub->setGeometry(m_clientArea->viewport()->rect());
-        sub->showMaximized();
+    if (m_fittedControl != controlWindow) {
+        m_fittedControl = controlWindow;
+        // The area changes size after this (the window manager frames the main window late, the
+        // bars come and go): the control window keeps to it.
+        m_clientArea->viewport()->installEventFilter(this);
     }
 }
 
 void TZOLForm::FitControlWindow()
 {
     FitControlWindow(mdichControl);
+}
+
+bool TZOLForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == m_clientArea->viewport()) {
+        // A child window that covered the area (the archive, the board) goes on covering it when
+        // the bars come or go; none is raised or activated by that.
+        const QRect before(QPoint(0, 0), static_cast<QResizeEvent*>(event)->oldSize());
+        for (QMdiSubWindow* sub : m_clientArea->subWindowList())
+            if (!sub->isMaximized() && !sub->isMinimized() && sub->geometry() == before)
+                sub->setGeometry(m_clientArea->viewport()->rect());
+        if (m_fittedControl)
+            FitControlWindow(m_fittedControl);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TZOLForm::ShowBars(bool visible)
@@ -478,10 +495,9 @@ void TZOLForm::StatusLineTick()
     ProgramRepeatedLog().Flush();
     std::array<QString, kStatusPanelCount> texts;
     {
+        // The Russian short date and long time, whatever locale the process runs in.
         std::lock_guard lock(ServerInfoLock());
-        const QLocale locale = QLocale::system();
-        texts[0] = Message(30) + locale.toString(QDate::currentDate(), QLocale::ShortFormat) + u' ' +
-                   locale.toString(QTime::currentTime(), LongTimeFormat());
+        texts[0] = Message(30) + RussianFormat::DateTime(QDateTime::currentDateTime());
     }
     texts[1] = Message(31) + QString::number(OperatorNumber());
     texts[2] = HeadsetText();

@@ -153,6 +153,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -170,6 +171,8 @@ private:
     int m_recoverCount = 0;
     static constexpr int kMaxRecoversPerSecond = 5;
     void KeepCoveringScreen();
+    // The control window FitControlWindow keeps to the client area's size.
+    QPointer<QWidget> m_fittedControl;
 
     void BuildControls();
     void BuildMenus();
