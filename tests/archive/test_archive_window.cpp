@@ -140,13 +140,20 @@ TEST_F(ArchiveWindow, ShowsTheArchiveWithItsColumns)
     EXPECT_FALSE(m_window->cbByOrderNumber->isVisible());
 }
 
-TEST_F(ArchiveWindow, SizesGetThousandsSeparators)
+// Russian grouping (a no-break space) in whatever locale the program runs, the C locale too.
+TEST_F(ArchiveWindow, SizesGetRussianThousandsSeparators)
 {
     ASSERT_TRUE(WriteWave(m_dir.path(), "6_20260316120000000.wav", 80000)); // 1 280 044 bytes
-    Open();
-    QLocale locale;
-    const QString expected = "1" + locale.groupSeparator() + "250";
-    EXPECT_EQ(Model().index(5, TArchiveModel::colSize).data().toString(), expected);
+    const QLocale before;
+    for (const QLocale& process : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(process);
+        Open();
+        EXPECT_EQ(Model().index(5, TArchiveModel::colSize).data().toString(), QStringLiteral("1\u00A0250"))
+            << process.name().toStdString();
+        EXPECT_EQ(Model().index(5, TArchiveModel::colRecordTime).data().toString(), QStringLiteral("16.03.2026 12:00:00"));
+        m_window.reset();
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(ArchiveWindow, PrepareOnlyTheRowsShown)
@@ -416,7 +423,7 @@ TEST_F(ArchiveWindow, AFailingDeletionIsListedWithTheSystemsMessage)
     ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_TRUE(m_window->mLog->isVisible());
     EXPECT_EQ(m_window->mLog->toPlainText(), QStringLiteral("Запись: 2_20260314100000000_0_a201\n"
-                                                            "Ошибка удаления: Is a directory\n"));
+                                                            "Ошибка удаления: Является каталогом (Is a directory)\n"));
     EXPECT_EQ(Model().rowCount(), 5);
     EXPECT_EQ(Model().NodeData(2).BaseName, QStringLiteral("2_20260314100000000_0_a201"));
     EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[2] + ".wav")));

@@ -112,7 +112,8 @@ QVariant TArchiveModel::data(const QModelIndex& index, int role) const
     case colForms:
         return d.Forms;
     case colSize: {
-        QLocale locale;
+        // The window speaks Russian whatever the process's locale: "1 562", never "1,562".
+        QLocale locale(QLocale::Russian, QLocale::Russia);
         locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
         return locale.toString(qlonglong(d.SizeKb));
     }

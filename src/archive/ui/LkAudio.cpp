@@ -1,5 +1,6 @@
 #include "LkAudio.h"
 
+#include "ArchiveErrorText.h"
 #include "ArchiveModel.h"
 #include "AudioArchivePlayer.h"
 #include "CommaText.h"
@@ -1126,7 +1127,7 @@ void TfmLkAudio::btnDeleteClick()
                     Log(QStringLiteral("Archive: deleted %1").arg(item.name));
                 } else {
                     errors << QStringLiteral("Запись: ") + item.name
-                           << QStringLiteral("Ошибка удаления: ") + SystemErrorText(r.ErrorCode) << QString();
+                           << QStringLiteral("Ошибка удаления: ") + ArchiveErrorText(r.ErrorCode) << QString();
                 }
             }
             const int before = items->front().row - 1;
@@ -1196,7 +1197,7 @@ void TfmLkAudio::btnExportClick()
                     Log(QStringLiteral("Archive: copied %1 to %2").arg((*items)[i].name, QFile::decodeName(r.Target)));
                 } else if (r.ErrorCode != ECANCELED) {
                     errors << QStringLiteral("Запись: ") + (*items)[i].name
-                           << Message(163) + SystemErrorText(r.ErrorCode) << QString();
+                           << Message(163) + ArchiveErrorText(r.ErrorCode) << QString();
                 }
             }
             if (!errors.isEmpty()) {
