@@ -35,4 +35,7 @@ public:
 
 signals:
     void Notify();
+    // Something the supervisor must be told (no sound server, the sound server lost), delivered
+    // later like Notify. A loss leaves the player paused where the sound stopped.
+    void Problem(const QString& text);
 };

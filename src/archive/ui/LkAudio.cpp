@@ -127,6 +127,7 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
     m_player = player ? player : new TAudioArchivePlayer;
     m_player->setParent(this);
     connect(m_player, &TArchivePlayer::Notify, this, &TfmLkAudio::NextInQueue);
+    connect(m_player, &TArchivePlayer::Problem, this, &TfmLkAudio::PlayerProblem);
     m_timer.setInterval(kTimerInterval);
     connect(&m_timer, &QTimer::timeout, this, &TfmLkAudio::tmApplicTimer);
     m_durations = std::make_shared<TDurationCache>();
@@ -1027,6 +1028,25 @@ void TfmLkAudio::NextInQueue()
     m_timer.start();
     m_player->Play();
     ShowPlayingRow();
+}
+
+// A player that could not go on is paused where the sound stopped: the buttons say so, and
+// the reason is shown once (a missing sound server would otherwise be said at every row).
+void TfmLkAudio::PlayerProblem(const QString& text)
+{
+    if (m_player->GetState() != TArchivePlayer::State::Playing) {
+        m_timer.stop();
+        SetButtons(Buttons::Paused);
+        if (m_player->GetState() == TArchivePlayer::State::Paused)
+            lTime->setText(FormatPlayTime(m_player->Position()));
+        ShowPlayingRow();
+    }
+    if (m_problemsSaid.contains(text))
+        return;
+    m_problemsSaid.insert(text);
+    Log(QStringLiteral("Archive: told the supervisor: %1").arg(text));
+    mLog->appendPlainText(text);
+    mLog->show();
 }
 
 void TfmLkAudio::tmApplicTimer()

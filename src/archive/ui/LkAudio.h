@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -74,6 +75,7 @@ public:
     void vtFilesDblClick();
     void NextInQueue();
     void tmApplicTimer();
+    void PlayerProblem(const QString& text);
     void btnCancelClick();
     void SpeedChanged(int index);
     // Reads the directory again with the current filter and shows what changed.
@@ -210,6 +212,7 @@ private:
     QTimer m_timer;
     QTimer m_saveWidths;
     QWidget* m_guardedFrame = nullptr;
+    QSet<QString> m_problemsSaid;
 };
 
 extern TfmLkAudio* fmLkAudio;
