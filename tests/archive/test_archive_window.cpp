@@ -4,6 +4,8 @@
 #include "FakePlayer.h"
 #include "LkAudio.h"
 #include "AudioArchivePlayer.h"
+#include "QtAudioOutput.h"
+#include "uTranslatorStrings.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveList.h"
@@ -25,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMediaDevices>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -195,6 +198,48 @@ TEST_F(ArchiveWindow, PlayWithNothingSelectedSwitchesButtonsAndPlaysNothing)
     EXPECT_TRUE(PlaySet());
     EXPECT_TRUE(m_player->Journal.isEmpty());
     EXPECT_EQ(m_window->CurrentRow(), -1);
+}
+
+// Without a sound server every row fails to open; the window says why, once, with what to install.
+TEST_F(ArchiveWindow, NoSoundServerIsSaidOnce)
+{
+    Open();
+    m_player->NoOutput = Message(200);
+    Select({0});
+    m_window->vtFilesDblClick();
+    Settle();
+    Select({1});
+    m_window->vtFilesDblClick();
+    Settle();
+    EXPECT_TRUE(m_window->mLog->isVisible());
+    EXPECT_EQ(m_window->mLog->toPlainText(), Message(200));
+    EXPECT_TRUE(m_window->mLog->toPlainText().contains(QStringLiteral("pulseaudio")));
+    EXPECT_TRUE(m_window->btnPlay->isEnabled());
+}
+
+// A lost sound server is no end of the recording: the queue stays, the place stays, the
+// window says so and Play goes on from there.
+TEST_F(ArchiveWindow, ALostSoundServerPausesWhereItWas)
+{
+    Open();
+    Check({0, 1});
+    m_window->btnPlay->click();
+    m_player->SetPosition(400);
+    m_window->tmApplicTimer();
+    const QString text = Message(201).arg(QStringLiteral("00:00.400"));
+    m_player->Lose(text);
+    Settle();
+    EXPECT_EQ(Playing(), kNames[0]);
+    EXPECT_EQ(Checks(), (QList<bool>{true, true, false, false, false}));
+    EXPECT_TRUE(m_window->btnPlay->isEnabled());
+    EXPECT_FALSE(m_window->btnPause->isEnabled());
+    EXPECT_FALSE(m_window->TimerActive());
+    EXPECT_EQ(m_window->BarPosition(), 400);
+    EXPECT_EQ(m_window->lTime->text(), QStringLiteral("00:00.400"));
+    EXPECT_TRUE(m_window->mLog->toPlainText().contains(text));
+    m_window->btnPlay->click();
+    EXPECT_EQ(m_player->Journal.last(), QStringLiteral("play ") + kNames[0]);
+    EXPECT_EQ(m_player->Position(), 400);
 }
 
 TEST_F(ArchiveWindow, CheckedRowsPlayInOrderEachLosingItsMark)
@@ -809,6 +854,107 @@ TEST(AudioPlayer, PlaysAShortWaveToItsEnd)
     player.Play();
     EXPECT_LT(player.Position(), 300);
     player.Stop();
+}
+
+// The end is reported once the output has played the recording's last frame, not when the last
+// frame was handed to it.
+TEST(AudioPlayer, TheLastFramesAreHeardBeforeTheEnd)
+{
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "no audio output on this machine";
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteWave(dir.path(), "1.wav", 500));
+    const QString path = dir.filePath("1.wav");
+    TQtAudioOutput* output = nullptr;
+    TAudioArchivePlayer player(nullptr, [&](int rate, int channels) {
+        auto o = std::make_unique<TQtAudioOutput>(ArchiveAudioDevice(), rate, channels);
+        output = o.get();
+        return o;
+    });
+    ASSERT_TRUE(player.Open(path, QFile::encodeName(path)));
+    QSignalSpy notify(&player, &TArchivePlayer::Notify);
+    int64_t playedAtEnd = -1;
+    QObject::connect(&player, &TArchivePlayer::Notify, [&] { playedAtEnd = output->PlayedUs(); });
+    player.Play();
+    ASSERT_TRUE(notify.wait(15000));
+    EXPECT_GE(playedAtEnd, 499000);
+    EXPECT_EQ(player.Position(), 500);
+}
+
+// The reported abort came at Stop after two tempo changes, each of which made a new output: one
+// output serves the recording through every seek, pause and change of tempo.
+TEST(AudioPlayer, OneOutputThroughSeeksPausesAndTempoChanges)
+{
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "no audio output on this machine";
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteWave(dir.path(), "1.wav", 3000));
+    const QString path = dir.filePath("1.wav");
+    TAudioArchivePlayer player;
+    for (int round = 0; round < 8; ++round) {
+        ASSERT_TRUE(player.Open(path, QFile::encodeName(path)));
+        player.SetTempo(1.0);
+        player.Play();
+        QTest::qWait(60);
+        player.Seek(1500);
+        QTest::qWait(30);
+        player.Pause();
+        player.Play();
+        player.SetTempo(1.5);
+        QTest::qWait(30);
+        player.SetTempo(2.0);
+        QTest::qWait(30);
+        EXPECT_EQ(player.OutputsMade(), 1) << round;
+        EXPECT_EQ(player.GetState(), TArchivePlayer::State::Playing) << round;
+        player.Stop();
+        EXPECT_EQ(player.Position(), 0);
+    }
+}
+
+// PULSE_SINK names the output, as for every other client of the sound server.
+TEST(AudioPlayer, PulseSinkChoosesTheOutput)
+{
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "no audio output on this machine";
+    QProcess load;
+    load.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                          QStringLiteral("sink_name=zol_archive_test_sink")});
+    if (!load.waitForFinished(5000) || load.exitCode() != 0)
+        GTEST_SKIP() << "pactl cannot add a sink here";
+    const QByteArray module = load.readAllStandardOutput().trimmed();
+    const bool seen = QTest::qWaitFor(
+        [] {
+            for (const QAudioDevice& d : QMediaDevices::audioOutputs())
+                if (d.id() == "zol_archive_test_sink")
+                    return true;
+            return false;
+        },
+        5000);
+    qputenv("PULSE_SINK", "zol_archive_test_sink");
+    const QByteArray chosen = ArchiveAudioDevice().id();
+    qputenv("PULSE_SINK", "no_such_sink");
+    const QByteArray fallback = ArchiveAudioDevice().id();
+    qunsetenv("PULSE_SINK");
+    QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::fromLatin1(module)});
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(chosen, QByteArray("zol_archive_test_sink"));
+    EXPECT_EQ(fallback, QMediaDevices::defaultAudioOutput().id());
+}
+
+// Run with PULSE_SERVER naming no server (a test of its own in CMake): nothing opens, and the
+// player says there is no sound server and what to install.
+TEST(AudioPlayer, WithoutASoundServerItSaysSo)
+{
+    if (!QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "a sound server runs here";
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteWave(dir.path(), "1.wav", 300));
+    const QString path = dir.filePath("1.wav");
+    TAudioArchivePlayer player;
+    QSignalSpy problem(&player, &TArchivePlayer::Problem);
+    EXPECT_FALSE(player.Open(path, QFile::encodeName(path)));
+    ASSERT_TRUE(problem.wait(2000));
+    EXPECT_EQ(problem.first().first().toString(), Message(200));
 }
 
 // Pausing keeps the place exactly; a seek is taken in every state.
