@@ -159,6 +159,29 @@ TEST_F(ArchiveWindow, SizesGetRussianThousandsSeparators)
     QLocale::setDefault(before);
 }
 
+// A recording still being written (the data size left at 0xFFFFFFFF, as streaming writers do)
+// grows without a change of the directory: its row follows its size and length.
+TEST_F(ArchiveWindow, ARecordingBeingWrittenShowsItsGrowth)
+{
+    QByteArray streaming = MakeWaveBytes(1000);
+    streaming.replace(40, 4, QByteArray("\xff\xff\xff\xff", 4));
+    const QString path = m_dir.filePath("6_20260316120000000.wav");
+    ASSERT_TRUE(WriteFile(path, streaming));
+    Open();
+    ASSERT_EQ(Model().rowCount(), 6);
+    EXPECT_EQ(Model().index(5, TArchiveModel::colDuration).data().toString(), QStringLiteral("00:01.000"));
+    EXPECT_EQ(Model().index(5, TArchiveModel::colSize).data().toString(), QStringLiteral("15"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_EQ(f.write(QByteArray(64000, '\0')), 64000); // 4 s more
+    f.close();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Model().index(5, TArchiveModel::colDuration).data().toString() == u"00:05.000"; },
+        3 * TfmLkAudio::kGrowthIntervalMs));
+    EXPECT_EQ(Model().index(5, TArchiveModel::colSize).data().toString(), QStringLiteral("78"));
+    EXPECT_EQ(Model().index(0, TArchiveModel::colDuration).data().toString(), QStringLiteral("00:00.200"));
+}
+
 TEST_F(ArchiveWindow, PrepareOnlyTheRowsShown)
 {
     for (int i = 0; i < 2000; ++i)

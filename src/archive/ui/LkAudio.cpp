@@ -150,6 +150,11 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
         }
     });
     connect(&m_progressTimer, &QTimer::timeout, this, &TfmLkAudio::ShowProgress);
+    // Appending to a recording changes no directory entry: the rows of recent files follow them.
+    m_growth.setInterval(kGrowthIntervalMs);
+    connect(&m_growth, &QTimer::timeout, this,
+            [this] { m_model->FollowGrowth(QDateTime::currentMSecsSinceEpoch()); });
+    m_growth.start();
     // Column widths are saved once a drag has settled, not on every pixel of it.
     m_saveWidths.setSingleShot(true);
     m_saveWidths.setInterval(300);
@@ -529,6 +534,7 @@ void TfmLkAudio::closeEvent(QCloseEvent* event)
     StopWorker();
     StopWaveform();
     m_rescan.stop();
+    m_growth.stop();
     m_refreshDelay.stop();
     m_currentRow = QPersistentModelIndex();
     m_model->SetList(nullptr);

@@ -40,6 +40,7 @@ public:
     static constexpr int kWaveformBuckets = 2000;  // wider than any screen
     static constexpr int kRefreshDelayMs = 300;    // changes of one burst are read once
     static constexpr int kRescanIntervalMs = 2000; // for file systems that report no changes
+    static constexpr int kGrowthIntervalMs = 1000; // recordings still being written
     static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 90};
     static inline const QString kSection = QStringLiteral("AUDIOPLAY");
 
@@ -197,6 +198,7 @@ private:
     bool m_refreshPending = false;
     QTimer m_refreshDelay;
     QTimer m_rescan;
+    QTimer m_growth;
     class QFileSystemWatcher* m_watcher = nullptr;
     int64_t m_dirStamp = -1; // the directory's modification time when last read
     std::chrono::steady_clock::time_point m_listReadAt;
