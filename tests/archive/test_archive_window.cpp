@@ -28,6 +28,7 @@
 #include <QMediaDevices>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -509,19 +510,43 @@ TEST_F(ArchiveWindow, ColumnWidthsFromTheSettings)
         const char* value;
         QList<int> expected;
     } cases[] = {
-        {"40,50,60,70,80", {80, 170, 120, 120, 120, 110, 90}}, // five entries: ignored
-        {"40,50,x,70,80,90", {40, 50, 120, 70, 80, 90, 90}},   // "x" keeps its column
+        {"40,50,60,70,80", {80, 170, 120, 120, 120, 110, 120}}, // five entries: ignored
+        {"40,50,x,70,80,90", {40, 50, 120, 70, 80, 90, 120}},   // "x" keeps its column
         {"40,50,60,70,80,90,100", {40, 50, 60, 70, 80, 90, 100}},
     };
     for (const auto& c : cases) {
         WriteIni(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=%1\nPLColWidths=%2\n").arg(m_dir.path(), c.value));
         Open();
-        QList<int> widths;
-        for (int col = 0; col < TArchiveModel::kColumnCount; ++col)
-            widths << m_window->vtFiles->columnWidth(col);
-        EXPECT_EQ(widths, c.expected) << c.value;
+        const std::vector<int>& wanted = m_window->WantedColumnWidths();
+        EXPECT_EQ(QList<int>(wanted.begin(), wanted.end()), c.expected) << c.value;
         m_window.reset();
     }
+}
+
+// The list's columns fit the archive window's width at 1024 x 768 (no horizontal scroll bar) and
+// at every width the length column holds an hour-long recording's length whole; where there is
+// room every column is as wide as wanted.
+TEST_F(ArchiveWindow, ColumnsFitTheWidthAndHoldAnHoursLength)
+{
+    ASSERT_TRUE(WriteWave(m_dir.path(), "6_20260316120000000.wav", 100));
+    Open();
+    const int hour = QFontMetrics(m_window->vtFiles->font()).horizontalAdvance(QStringLiteral("01:00:00.000"));
+    // 1024 x 768 less the main window's frame, header line and status line; then 1920 x 1080.
+    for (const QSize size : {QSize(1010, 690), QSize(1900, 1000)}) {
+        m_window->resize(size);
+        QCoreApplication::processEvents();
+        QTableView* list = m_window->vtFiles;
+        int total = 0;
+        for (int c = 0; c < TArchiveModel::kColumnCount; ++c)
+            total += list->columnWidth(c);
+        EXPECT_LE(total, list->viewport()->width()) << size.width();
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << size.width();
+        EXPECT_GE(list->columnWidth(TArchiveModel::colDuration), hour + 8) << size.width();
+        EXPECT_GE(list->columnWidth(TArchiveModel::colRecordTime),
+                  QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + 8);
+    }
+    for (int c = 0; c < TArchiveModel::kColumnCount; ++c)
+        EXPECT_EQ(m_window->vtFiles->columnWidth(c), TfmLkAudio::kBuiltInWidths[c]) << c;
 }
 
 TEST_F(ArchiveWindow, SavesDirectoryAndWidthsAndChangesDirectory)
@@ -539,7 +564,7 @@ TEST_F(ArchiveWindow, SavesDirectoryAndWidthsAndChangesDirectory)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
     EXPECT_TRUE(text.contains("AUDIODIRECTORY=" + other.path() + "/")) << text.toStdString();
-    EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,90")) << text.toStdString();
+    EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,120")) << text.toStdString();
     m_chosenDir.clear(); // cancelled: nothing changes
     m_window->ChooseArchiveDir();
     ASSERT_TRUE(m_window->WaitForWork());

@@ -440,9 +440,26 @@ void TfmLkAudio::BuildControls()
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < TArchiveModel::kColumnCount; ++c)
-        vtFiles->setColumnWidth(c, kBuiltInWidths[c]);
-    connect(header, &QHeaderView::sectionResized, this, [this] { m_saveWidths.start(); });
+    // The narrowest each column is shown: whole times, sizes and hour-long lengths; the numbers
+    // and forms may be cut at the narrowest.
+    {
+        const QFontMetrics fm(vtFiles->font());
+        const int pad = 16;
+        const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+        const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize) + 4;
+        const int digits7 = fm.horizontalAdvance(QStringLiteral("0000000")) + pad;
+        m_columns.SetMinimum({check + icon + fm.horizontalAdvance(QStringLiteral("99")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + pad, digits7, digits7,
+                              digits7, fm.horizontalAdvance(QStringLiteral("9\u00A0999\u00A0999")) + pad,
+                              fm.horizontalAdvance(QStringLiteral("01:00:00.000")) + pad});
+    }
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (m_fittingColumns)
+            return;
+        m_columns.SetWanted(column, width);
+        m_saveWidths.start();
+    });
+    vtFiles->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionClicked, this, &TfmLkAudio::SortClicked);
     connect(vtFiles, &QTableView::doubleClicked, this, &TfmLkAudio::vtFilesDblClick);
     vtFiles->installEventFilter(this);
@@ -474,9 +491,11 @@ void TfmLkAudio::LoadSettings()
             bool ok = false;
             const int w = widths[c].toInt(&ok);
             if (ok && w >= 0)
-                vtFiles->setColumnWidth(c, w);
+                m_columns.SetWanted(c, w);
         }
     }
+    m_fittedWidth = -1;
+    FitColumns();
     m_saveWidths.stop(); // the widths just applied need no saving
     const QStringList sort = ini.ReadString(kSection, kKeySort).split(u',');
     if (sort.size() == 2) {
@@ -502,8 +521,8 @@ void TfmLkAudio::SaveSettings()
 {
     m_saveWidths.stop();
     QStringList widths;
-    for (int c = 0; c < TArchiveModel::kColumnCount; ++c)
-        widths << QString::number(vtFiles->columnWidth(c));
+    for (int w : m_columns.Wanted())
+        widths << QString::number(w);
     TIniFile ini(SettingsFileName());
     const bool ok =
         ini.WriteString(kSection, kKeyDirectory, m_archiveDir) &&
@@ -513,6 +532,22 @@ void TfmLkAudio::SaveSettings()
         ini.WriteString(kSection, kKeySpeed, QString::number(Speed()));
     if (!ok)
         ReportSettingsWriteError(ini.FileName());
+}
+
+// The columns fill the list's width and no more (a list at 1024 x 768 has no horizontal scroll
+// bar), each as wide as wanted where there is room. Only a change of the width refits them, so
+// a column being dragged is left to the supervisor.
+void TfmLkAudio::FitColumns()
+{
+    const int available = vtFiles->viewport()->width();
+    if (available <= 0 || available == m_fittedWidth)
+        return;
+    m_fittedWidth = available;
+    const std::vector<int> widths = m_columns.Fit(available);
+    m_fittingColumns = true;
+    for (int c = 0; c < int(widths.size()); ++c)
+        vtFiles->setColumnWidth(c, widths[size_t(c)]);
+    m_fittingColumns = false;
 }
 
 // --- list and filter -----------------------------------------------------------------------
@@ -1281,6 +1316,8 @@ bool TfmLkAudio::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    if (vtFiles && watched == vtFiles->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
     if (watched == pbPlayback && event->type() == QEvent::MouseButtonPress) {
         auto* e = static_cast<QMouseEvent*>(event);
         pbPlaybackPress(int(e->position().x()), e->buttons(), e->modifiers());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchivePlayer.h"
+#include "ColumnFit.h"
 #include "WaveFilter.h"
 
 #include <QMessageBox>
@@ -41,7 +42,8 @@ public:
     static constexpr int kRefreshDelayMs = 300;    // changes of one burst are read once
     static constexpr int kRescanIntervalMs = 2000; // for file systems that report no changes
     static constexpr int kGrowthIntervalMs = 1000; // recordings still being written
-    static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 90};
+    // The six of the design, and the length column's, room for "01:00:00.000".
+    static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 120};
     static inline const QString kSection = QStringLiteral("AUDIOPLAY");
 
     // The questions and messages of the window and the directory chooser; tests answer them.
@@ -105,6 +107,8 @@ public:
     int BarMaximum() const { return m_barMax; }
     int BarPosition() const;
     bool TimerActive() const { return m_timer.isActive(); }
+    // The widths wanted (built in, set or dragged); those shown fit the list's width.
+    const std::vector<int>& WantedColumnWidths() const { return m_columns.Wanted(); }
 
     QLineEdit* edWaveArchive = nullptr;
     QToolButton* btArchiveDir = nullptr;
@@ -179,6 +183,7 @@ private:
     void WatchDirectory();
     void KeepList(std::shared_ptr<TFilteredWaveList> list);
     void StartSearch(bool refresh);
+    void FitColumns();
 
     TPrompts m_prompts;
     TArchivePlayer* m_player = nullptr;
@@ -215,6 +220,9 @@ private:
     QTimer m_saveWidths;
     QWidget* m_guardedFrame = nullptr;
     QSet<QString> m_problemsSaid;
+    TColumnFit m_columns{std::vector<int>(std::begin(kBuiltInWidths), std::end(kBuiltInWidths))};
+    bool m_fittingColumns = false;
+    int m_fittedWidth = -1;
 };
 
 extern TfmLkAudio* fmLkAudio;
