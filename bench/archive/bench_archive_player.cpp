@@ -80,12 +80,11 @@ QString MakeMp3Hour(const QString& dir)
 QString MakeGsmHour(const QString& dir)
 {
     const QString path = dir + QStringLiteral("/gsm.wav");
-    const int rc = QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
-                                                             QStringLiteral("8000"), QStringLiteral("-c"),
-                                                             QStringLiteral("1"), QStringLiteral("-e"),
-                                                             QStringLiteral("gsm-full-rate"), path,
-                                                             QStringLiteral("synth"), QStringLiteral("3600"),
-                                                             QStringLiteral("sine"), QStringLiteral("440")});
+    const int rc = QProcess::execute(QStringLiteral("sox"),
+                                     {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                                      QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-e"),
+                                      QStringLiteral("gsm-full-rate"), path, QStringLiteral("synth"),
+                                      QStringLiteral("3600"), QStringLiteral("sine"), QStringLiteral("440")});
     return rc == 0 ? path : QString();
 }
 

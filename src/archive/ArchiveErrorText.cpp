@@ -13,9 +13,9 @@ constexpr struct
     int code;
     int message;
 } kTexts[] = {
-    {EPERM, 203},  {ENOENT, 204},       {EIO, 205},   {EACCES, 206}, {EBUSY, 207},  {EEXIST, 208},
-    {ENOTDIR, 209}, {EISDIR, 210},      {EINVAL, 211}, {ENOSPC, 212}, {EROFS, 213},  {ENAMETOOLONG, 214},
-    {ELOOP, 215},  {EDQUOT, 216},       {ETXTBSY, 217}, {EMFILE, 218},
+    {EPERM, 203},   {ENOENT, 204}, {EIO, 205},     {EACCES, 206}, {EBUSY, 207}, {EEXIST, 208},
+    {ENOTDIR, 209}, {EISDIR, 210}, {EINVAL, 211},  {ENOSPC, 212}, {EROFS, 213}, {ENAMETOOLONG, 214},
+    {ELOOP, 215},   {EDQUOT, 216}, {ETXTBSY, 217}, {EMFILE, 218},
 };
 
 constexpr int kUnknownError = 202;

@@ -124,8 +124,8 @@ private:
             at = m_skipTo;
         m_pending.resize(size_t(room) * size_t(m_channels));
         auto* out = reinterpret_cast<uint8_t*>(m_pending.data());
-        const int n = swr_convert(m_swr, &out, room, const_cast<const uint8_t**>(m_frame->extended_data),
-                                  m_frame->nb_samples);
+        const int n =
+            swr_convert(m_swr, &out, room, const_cast<const uint8_t**>(m_frame->extended_data), m_frame->nb_samples);
         m_pending.resize(size_t(std::max(n, 0)) * size_t(m_channels));
         m_decodedAt = at + std::max(n, 0);
         if (m_skipTo > at) {

@@ -8,7 +8,8 @@ bool TFakePlayer::Open(const QString& fullPath, const QByteArray& nativePath)
 {
     Close();
     if (!NoOutput.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { emit Problem(NoOutput); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit Problem(NoOutput); }, Qt::QueuedConnection);
         return false;
     }
     struct stat st
@@ -79,7 +80,8 @@ void TFakePlayer::Lose(const QString& text)
 {
     m_state = State::Paused;
     Journal << QStringLiteral("lost");
-    QMetaObject::invokeMethod(this, [this, text] { emit Problem(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { emit Problem(text); }, Qt::QueuedConnection);
 }
 
 void TFakePlayer::PostNotify()

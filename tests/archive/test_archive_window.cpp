@@ -1,18 +1,18 @@
 // The archive window offscreen over a directory of short WAV files, with a fake player for the
 // queue and one run of the real player.
 #include "ArchiveModel.h"
+#include "AudioArchivePlayer.h"
 #include "FakePlayer.h"
 #include "LkAudio.h"
-#include "AudioArchivePlayer.h"
 #include "QtAudioOutput.h"
-#include "uTranslatorStrings.h"
 #include "Settings.h"
 #include "Utilities.h"
-#include "WaveList.h"
 #include "WaveBar.h"
+#include "WaveList.h"
 #include "WaveName.h"
 #include "WaveTestFiles.h"
 #include "fmCtrl.h"
+#include "uTranslatorStrings.h"
 
 #include <QAudioDevice>
 #include <QCheckBox>
@@ -28,9 +28,9 @@
 #include <QMediaDevices>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QScrollBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -154,7 +154,8 @@ TEST_F(ArchiveWindow, SizesGetRussianThousandsSeparators)
         Open();
         EXPECT_EQ(Model().index(5, TArchiveModel::colSize).data().toString(), QStringLiteral("1\u00A0250"))
             << process.name().toStdString();
-        EXPECT_EQ(Model().index(5, TArchiveModel::colRecordTime).data().toString(), QStringLiteral("16.03.2026 12:00:00"));
+        EXPECT_EQ(Model().index(5, TArchiveModel::colRecordTime).data().toString(),
+                  QStringLiteral("16.03.2026 12:00:00"));
         m_window.reset();
     }
     QLocale::setDefault(before);
@@ -176,9 +177,9 @@ TEST_F(ArchiveWindow, ARecordingBeingWrittenShowsItsGrowth)
     ASSERT_TRUE(f.open(QIODevice::Append));
     ASSERT_EQ(f.write(QByteArray(64000, '\0')), 64000); // 4 s more
     f.close();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Model().index(5, TArchiveModel::colDuration).data().toString() == u"00:05.000"; },
-        3 * TfmLkAudio::kGrowthIntervalMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Model().index(5, TArchiveModel::colDuration).data().toString() == u"00:05.000"; },
+                        3 * TfmLkAudio::kGrowthIntervalMs));
     EXPECT_EQ(Model().index(5, TArchiveModel::colSize).data().toString(), QStringLiteral("78"));
     EXPECT_EQ(Model().index(0, TArchiveModel::colDuration).data().toString(), QStringLiteral("00:00.200"));
 }
@@ -674,7 +675,8 @@ TEST_F(ArchiveWindow, SpeedIsAppliedAndRemembered)
 TEST_F(ArchiveWindow, DeletingManyRowsAtOnce)
 {
     for (int i = 0; i < 40; ++i)
-        ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("7_202603141%1000000_0.wav").arg(i, 2, 10, QChar(u'0')), 10));
+        ASSERT_TRUE(
+            WriteWave(m_dir.path(), QStringLiteral("7_202603141%1000000_0.wav").arg(i, 2, 10, QChar(u'0')), 10));
     Open();
     ASSERT_EQ(Model().rowCount(), 45);
     Check({4, 44});
@@ -966,7 +968,7 @@ TEST(AudioPlayer, PulseSinkChoosesTheOutput)
         GTEST_SKIP() << "no audio output on this machine";
     QProcess load;
     load.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                          QStringLiteral("sink_name=zol_archive_test_sink")});
+                                         QStringLiteral("sink_name=zol_archive_test_sink")});
     if (!load.waitForFinished(5000) || load.exitCode() != 0)
         GTEST_SKIP() << "pactl cannot add a sink here";
     const QByteArray module = load.readAllStandardOutput().trimmed();

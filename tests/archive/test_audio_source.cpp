@@ -25,7 +25,8 @@ QByteArray WaveOf(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
     };
     const uint16_t align = uint16_t(channels * bits / 8);
     return "RIFF" + le(36 + uint32_t(data.size()), 4) + "WAVEfmt " + le(16, 4) + le(tag, 2) + le(channels, 2) +
-           le(rate, 4) + le(rate * align, 4) + le(align, 2) + le(bits, 2) + "data" + le(uint32_t(data.size()), 4) + data;
+           le(rate, 4) + le(rate * align, 4) + le(align, 2) + le(bits, 2) + "data" + le(uint32_t(data.size()), 4) +
+           data;
 }
 
 class AudioFiles : public ::testing::Test
@@ -69,7 +70,9 @@ TEST_F(AudioFiles, TelephoneFormatsAreReadDirectly)
         std::vector<int16_t> samples;
     } cases[] = {
         {"8-bit PCM", WaveOf(1, 1, 8000, 8, QByteArray("\x00\x80\xff", 3)), 1, {-32768, 0, 32512}},
-        {"16-bit PCM stereo", WaveOf(1, 2, 8000, 16, QByteArray("\x01\x00\xff\xff\x00\x80\xff\x7f", 8)), 2,
+        {"16-bit PCM stereo",
+         WaveOf(1, 2, 8000, 16, QByteArray("\x01\x00\xff\xff\x00\x80\xff\x7f", 8)),
+         2,
          {1, -1, -32768, 32767}},
         {"A-law", WaveOf(6, 1, 8000, 8, QByteArray("\xd5\xaa", 2)), 1, {8, 32256}},
         {"mu-law", WaveOf(7, 1, 8000, 8, QByteArray("\x00\xff", 2)), 1, {-32124, 0}},

@@ -150,7 +150,7 @@ TEST_F(Keeper, TheOutputIsDrainedBeforeTheEnd)
     ASSERT_EQ(sound.size(), 800u);
     for (int64_t i = 0; i < 800; ++i)
         ASSERT_EQ(sound[size_t(i)], ValueOf(i)) << i;
-    m_output->Take(400); // silence after the end keeps the output fed
+    m_output->Take(400);       // silence after the end keeps the output fed
     m_output->Hear(800 - 320); // 40 ms not yet heard
     EXPECT_EQ(keeper->Pump(m_now += 10), TOutputKeeper::TEvent::None);
     EXPECT_TRUE(keeper->IsPlaying());

@@ -248,8 +248,8 @@ TEST_F(ArchiveDir, MinimumDurationKeepsCompressedWideAndLongHeaderedFiles)
     ASSERT_TRUE(WriteWave(m_path, "4_20260101000000000_short.wav", 3000));
     const std::array<bool, kCriterionCount> minDuration{false, false, false, true};
     const TFilteredWaveList list(m_path, TWaveFilter({}, {}, -1, 4, minDuration, -1, -1, -1, {}, {}));
-    EXPECT_EQ(Names(list), (QStringList{"1_20260101000000000_g722", "2_20260101000000000_rf64",
-                                        "3_20260101000000000_bext"}));
+    EXPECT_EQ(Names(list),
+              (QStringList{"1_20260101000000000_g722", "2_20260101000000000_rf64", "3_20260101000000000_bext"}));
 }
 
 // In the C locale the system's texts are English: the window's Russian text comes first.
@@ -418,7 +418,8 @@ TEST_F(ArchiveDir, HostileNames)
         bool deletes;
     } cases[] = {
         {"1_\xff\xfe.wav", Wave, QString::fromUtf8("1_\uFFFD\uFFFD"), true, true},
-        {"1_\xef\xbf\xbd\xef\xbf\xbd.wav", Wave, QString::fromUtf8("1_\uFFFD\uFFFD"), true, true}, // its replaced spelling
+        {"1_\xef\xbf\xbd\xef\xbf\xbd.wav", Wave, QString::fromUtf8("1_\uFFFD\uFFFD"), true,
+         true}, // its replaced spelling
         {longName, Wave, QString::fromLatin1(longName.chopped(4)), true, true},
         {"..wav", Wave, QStringLiteral("."), true, true},
         {"3_fifo.wav", Fifo, QStringLiteral("3_fifo"), false, true},
@@ -522,7 +523,7 @@ TEST_F(Deleting, ManyAtOnceKeepTheRestInOrder)
 {
     TFilteredWaveList list(m_path, TWaveFilter());
     list.SortMatches(TWaveSortKey::Operator, true); // 4_d 3_c 2_b 1_a
-    list.RemoveMatches({0, 2});                      // 4_d and 2_b leave the lists
+    list.RemoveMatches({0, 2});                     // 4_d and 2_b leave the lists
     EXPECT_EQ(Names(list), (QStringList{"3_c", "1_a"}));
     EXPECT_EQ(list.Files(), (QStringList{m_path + "1_a.wav", m_path + "3_c.wav"}));
     ExpectIndexesHold(list);
@@ -592,11 +593,8 @@ TEST_F(ArchiveDir, CopiesKeepEveryExistingFile)
         int error;
         QByteArray target; // the name written
     } cases[] = {
-        {"1_a.wav", true, 0, "1_a (2).wav"},
-        {"1_a.wav", true, 0, "1_a (3).wav"},
-        {invalid, true, 0, invalid},
-        {"4_fifo.wav", false, EINVAL, {}},
-        {"5_missing.wav", false, ENOENT, {}},
+        {"1_a.wav", true, 0, "1_a (2).wav"}, {"1_a.wav", true, 0, "1_a (3).wav"},  {invalid, true, 0, invalid},
+        {"4_fifo.wav", false, EINVAL, {}},   {"5_missing.wav", false, ENOENT, {}},
     };
     for (const auto& c : cases) {
         const TCopyResult r = CopyRecording(dir + c.source, to);

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <QLocale>
+#include <QSet>
 #include <QStyle>
 
 TArchiveModel::TArchiveModel(QObject* parent) : QAbstractTableModel(parent)

@@ -48,7 +48,8 @@ void TAudioArchivePlayer::PostNotify()
 
 void TAudioArchivePlayer::PostProblem(const QString& text)
 {
-    QMetaObject::invokeMethod(this, [this, text] { emit Problem(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { emit Problem(text); }, Qt::QueuedConnection);
 }
 
 bool TAudioArchivePlayer::HaveSoundServer()

@@ -152,8 +152,7 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
     connect(&m_progressTimer, &QTimer::timeout, this, &TfmLkAudio::ShowProgress);
     // Appending to a recording changes no directory entry: the rows of recent files follow them.
     m_growth.setInterval(kGrowthIntervalMs);
-    connect(&m_growth, &QTimer::timeout, this,
-            [this] { m_model->FollowGrowth(QDateTime::currentMSecsSinceEpoch()); });
+    connect(&m_growth, &QTimer::timeout, this, [this] { m_model->FollowGrowth(QDateTime::currentMSecsSinceEpoch()); });
     m_growth.start();
     // Column widths are saved once a drag has settled, not on every pixel of it.
     m_saveWidths.setSingleShot(true);
