@@ -112,7 +112,8 @@ void TAudioArchivePlayer::Play()
         m_position = 0;
     if (!m_keeper->Play(m_position, m_clock.elapsed())) {
         Log(QStringLiteral("Archive: the audio output could not be opened"));
-        PostProblem(Message(HaveSoundServer() ? kSoundServerLost : kNoSoundServer).arg(FormatPlayTime(m_position)));
+        PostProblem(HaveSoundServer() ? Message(kSoundServerLost).arg(FormatPlayTime(m_position))
+                                      : Message(kNoSoundServer));
         return;
     }
     m_state = State::Playing;
