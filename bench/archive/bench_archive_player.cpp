@@ -2,14 +2,21 @@
 // reported position strays from the time the recording has been playing (aim: 50 ms over a
 // 60-second recording), how soon playback goes on after a seek in each state (aim: 100 ms), that
 // resuming after Pause starts where it paused, and that the end is reached.
+// Then hour-long recordings that are no plain PCM (MP3 in a WAV at 44.1 kHz stereo, GSM 6.10),
+// made with ffmpeg and sox when they are installed: how long Open holds the calling (window's)
+// thread (aim: a few milliseconds), whether every frame decodes (the whole hour), and the last
+// seconds played through to the end.
 // Usage: bench_archive_player [SECONDS], 60 by default.
 #include "AudioArchivePlayer.h"
+#include "AudioSource.h"
+#include "FileNodeData.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +61,67 @@ double Resumes(TAudioArchivePlayer& player, int64_t from)
     while (player.Position() < from + 20 && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     return double(t.nsecsElapsed()) / 1e6 - 20;
+}
+
+// The hour-long compressed recordings: made once per run in `dir`; empty when the tool is missing.
+QString MakeMp3Hour(const QString& dir)
+{
+    const QString path = dir + QStringLiteral("/mp3.wav");
+    const int rc = QProcess::execute(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:duration=3600:sample_rate=44100"), QStringLiteral("-ac"),
+         QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+         QStringLiteral("32k"), QStringLiteral("-f"), QStringLiteral("wav"), path});
+    return rc == 0 ? path : QString();
+}
+
+QString MakeGsmHour(const QString& dir)
+{
+    const QString path = dir + QStringLiteral("/gsm.wav");
+    const int rc = QProcess::execute(QStringLiteral("sox"),
+                                     {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                                      QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-e"),
+                                      QStringLiteral("gsm-full-rate"), path, QStringLiteral("synth"),
+                                      QStringLiteral("3600"), QStringLiteral("sine"), QStringLiteral("440")});
+    return rc == 0 ? path : QString();
+}
+
+void LongRecording(const char* what, const QString& path)
+{
+    if (path.isEmpty()) {
+        std::printf("%s: not made (tool missing)\n", what);
+        return;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    TAudioArchivePlayer player;
+    QElapsedTimer t;
+    t.start();
+    const bool opened = player.Open(path, native);
+    const double openMs = double(t.nsecsElapsed()) / 1e6;
+    if (!opened) {
+        std::printf("%s: cannot be opened\n", what);
+        return;
+    }
+    // Every frame, read as the feeder reads it.
+    t.restart();
+    auto source = audio::Open(native);
+    std::vector<int16_t> block(size_t(65536 * source->Channels()));
+    int64_t frames = 0;
+    while (const int64_t n = source->Read(block.data(), 65536))
+        frames += n;
+    const double decodeMs = double(t.elapsed());
+    std::printf("%s: Open on the window's thread %.1f ms (aim: a few ms); length %s; decoded %s in %.0f ms\n", what,
+                openMs, qPrintable(FormatPlayTime(player.Length())),
+                qPrintable(FormatPlayTime(frames * 1000 / source->SampleRate())), decodeMs);
+    QSignalSpy ended(&player, &TArchivePlayer::Notify);
+    player.Seek(player.Length() - 2000);
+    t.restart();
+    player.Play();
+    const bool end = ended.wait(15000);
+    std::printf("%s: the last 2 s played to the end: %s after %lld ms, position %s\n", what, end ? "yes" : "NO",
+                (long long)t.elapsed(), qPrintable(FormatPlayTime(player.Position())));
 }
 
 } // namespace
@@ -121,6 +189,10 @@ int main(int argc, char** argv)
     player.Seek(l / 8);
     player.Play();
     std::printf("seek while paused, playing again after %.1f ms\n", Resumes(player, l / 8));
+    std::printf("outputs made for the recording: %d (aim 1)\n", player.OutputsMade());
     player.Stop();
+
+    LongRecording("MP3 in WAV, 1 h, 44.1 kHz stereo", MakeMp3Hour(dir.path()));
+    LongRecording("GSM 6.10, 1 h", MakeGsmHour(dir.path()));
     return 0;
 }

@@ -14,6 +14,7 @@ public:
     virtual int Channels() const = 0;
     virtual int64_t Frames() const = 0;
     // Up to `frames` frames into `out`; 0 only at the end (or when the file can no longer be read).
+    // Slow work (decoding, reading the disk) happens here, so it is called off the window's thread.
     virtual int64_t Read(int16_t* out, int64_t frames) = 0;
     virtual void Seek(int64_t frame) = 0; // clamped to 0..Frames()
     virtual int64_t FramePosition() const = 0;
@@ -31,9 +32,10 @@ int16_t MuLawToLinear(uint8_t u);
 // float are narrowed to 16 bits), A-law or mu-law. Null for anything else.
 std::unique_ptr<TAudioSource> OpenWave(const QByteArray& nativePath);
 
-// Any other file the FFmpeg libraries can decode, decoded whole into memory on opening (up to
-// kMaxDecodedBytes of samples). Null when it cannot be decoded.
-inline constexpr int64_t kMaxDecodedBytes = int64_t(512) << 20;
+// Any other file the FFmpeg libraries can decode, decoded as it is read: opening reads the header
+// and the first frame, so any length opens at once and plays whole. Frames() is the container's
+// length (the "fact" count, or the size and the bit rate), which Read may pass by a few frames.
+// Null when it cannot be decoded.
 std::unique_ptr<TAudioSource> OpenWithFfmpeg(const QByteArray& nativePath);
 
 // The WAV reader first, FFmpeg for the rest.

@@ -4,6 +4,7 @@
 #include "WaveName.h"
 
 #include <QFile>
+#include <sys/stat.h>
 
 TFileNodeData FillNodeData(const QString& fullPath)
 {
@@ -24,6 +25,13 @@ TFileNodeData FillNodeData(const QString& fullPath, const QByteArray& nativePath
     d.DialledNumber = TaggedField(d.BaseName, u'o');
     d.Forms = TaggedFields(d.BaseName, u'b');
     d.SizeKb = FileSizeKb(nativePath);
+    struct stat st
+    {
+    };
+    if (::stat(nativePath.constData(), &st) == 0) {
+        d.SizeBytes = int64_t(st.st_size);
+        d.ModifiedMs = int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    }
     d.DurationMs = wavheader::FileDurationMs(nativePath);
     return d;
 }

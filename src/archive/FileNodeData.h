@@ -20,6 +20,8 @@ struct TFileNodeData
     QString Forms;
     int64_t SizeKb = 0;
     std::optional<int64_t> DurationMs; // from the WAV header; none when it cannot be read
+    int64_t SizeBytes = 0;
+    int64_t ModifiedMs = 0; // wall-clock milliseconds; 0 when the file cannot be looked at
 };
 
 // Fills a row from the name, and the size and the length from the file itself (a stat and a

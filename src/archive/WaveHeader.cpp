@@ -1,6 +1,8 @@
 #include "WaveHeader.h"
 
 #include <QFile>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,24 +22,66 @@ uint16_t Le16(const char* b)
     return uint16_t(uint8_t(b[0]) | uint8_t(b[1]) << 8);
 }
 
+int64_t Le64(const char* b)
+{
+    const uint64_t v = uint64_t(Le32(b)) | uint64_t(Le32(b + 4)) << 32;
+    return v > uint64_t(INT64_MAX) ? -1 : int64_t(v);
+}
+
+constexpr uint32_t kSizeInDs64 = 0xFFFFFFFF;
+
 } // namespace
+
+bool TWaveLayout::IsCompressed() const
+{
+    switch (FormatTag) {
+    case kPcm:
+    case kFloat:
+    case kALaw:
+    case kMuLaw:
+        return false;
+    default:
+        return true;
+    }
+}
+
+int64_t TWaveLayout::DurationMs() const
+{
+    if (IsCompressed() && FactFrames > 0 && SampleRate > 0)
+        return FactFrames / SampleRate * 1000 + FactFrames % SampleRate * 1000 / SampleRate;
+    return BytesPerSecond ? DataBytes / BytesPerSecond * 1000 + DataBytes % BytesPerSecond * 1000 / BytesPerSecond : 0;
+}
 
 std::optional<TWaveLayout> ReadLayout(const TReadAt& read, int64_t fileSize)
 {
     char riff[12];
-    if (fileSize < 12 || read(0, riff, 12) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0)
+    if (fileSize < 12 || read(0, riff, 12) != 12 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    const bool wide = std::memcmp(riff, "RF64", 4) == 0 || std::memcmp(riff, "BW64", 4) == 0;
+    if (!wide && std::memcmp(riff, "RIFF", 4) != 0)
         return std::nullopt;
     TWaveLayout layout;
     bool haveFormat = false;
+    int64_t wideData = -1;  // from "ds64"
+    int64_t wideFrames = 0; // from "ds64", for a "fact" that says 0xFFFFFFFF
     int64_t at = 12;
-    for (int chunk = 0; chunk < kMaxChunks && at <= kMaxHeaderBytes && fileSize - at >= 8; ++chunk) {
+    for (int chunk = 0; chunk < kMaxChunks && at >= 0 && fileSize - at >= 8; ++chunk) {
         char head[8];
         if (read(at, head, 8) != 8)
             return std::nullopt;
         const uint32_t size = Le32(head + 4);
         const int64_t body = at + 8;
-        if (std::memcmp(head, "fmt ", 4) == 0) {
+        if (wide && std::memcmp(head, "ds64", 4) == 0) {
+            char ds64[24];
+            if (size < 24 || read(body, ds64, 24) != 24)
+                return std::nullopt;
+            wideData = Le64(ds64 + 8);
+            wideFrames = std::max<int64_t>(Le64(ds64 + 16), 0);
+        } else if (std::memcmp(head, "fact", 4) == 0) {
+            char fact[4];
+            if (size >= 4 && read(body, fact, 4) == 4)
+                layout.FactFrames = Le32(fact) == kSizeInDs64 && wide ? wideFrames : Le32(fact);
+        } else if (std::memcmp(head, "fmt ", 4) == 0) {
             char fmt[26] = {};
             if (size < 16)
                 return std::nullopt;
@@ -62,6 +106,8 @@ std::optional<TWaveLayout> ReadLayout(const TReadAt& read, int64_t fileSize)
                 return std::nullopt;
             const int64_t available = fileSize - body;
             int64_t dataBytes = size;
+            if (wide && size == kSizeInDs64 && wideData >= 0)
+                dataBytes = wideData;
             if (dataBytes > available || dataBytes == 0)
                 dataBytes = available;
             layout.DataOffset = body;

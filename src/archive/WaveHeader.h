@@ -7,16 +7,16 @@
 #include <functional>
 #include <optional>
 
-// The layout of a WAV recording from its RIFF chunks. The reader walks the chunks through the
+// The layout of a WAV recording from its RIFF chunks (or the 64-bit RF64 and BW64 forms, whose
+// "ds64" chunk holds the sizes that do not fit 32 bits). The reader walks the chunks through the
 // file, skipping what it does not need (broadcast-wave "bext", "LIST" and the like), until it has
-// the "fmt " chunk and the start of the "data" chunk. The walk is bounded: at most kMaxChunks
-// chunks, and the data must start within kMaxHeaderBytes of the file's start. fileSize bounds
-// the data: writers that stream a recording often leave the data size at 0 or 0xFFFFFFFF until
-// they finish.
+// the "fmt " chunk and the start of the "data" chunk. Only chunk headers are read on the way, so
+// a chunk of any size costs one read; the walk is bounded by kMaxChunks. fileSize bounds the
+// data: writers that stream a recording often leave the data size at 0 or 0xFFFFFFFF until they
+// finish.
 namespace wavheader {
 
 inline constexpr int kMaxChunks = 64;
-inline constexpr int64_t kMaxHeaderBytes = 1 << 20;
 
 enum TFormatTag : uint16_t { kPcm = 1, kFloat = 3, kALaw = 6, kMuLaw = 7, kExtensible = 0xFFFE };
 
@@ -29,9 +29,14 @@ struct TWaveLayout
     uint16_t BlockAlign = 0;
     uint16_t BitsPerSample = 0;
     int64_t DataOffset = 0;
-    int64_t DataBytes = 0; // already bounded by the file's size
+    int64_t DataBytes = 0;  // already bounded by the file's size
+    int64_t FactFrames = 0; // the "fact" chunk's sample count per channel; 0 when absent
 
-    int64_t DurationMs() const { return BytesPerSecond ? DataBytes * 1000 / BytesPerSecond : 0; }
+    // Plain samples have their length in their bytes. A compressed format's bytes per second is
+    // only a writer's estimate (G.722 is often written with the rate of its 8-bit codes), so the
+    // "fact" count, which such files must carry, gives the length when there is one.
+    bool IsCompressed() const;
+    int64_t DurationMs() const;
 };
 
 // Reads up to `count` bytes at `offset` into `to`; returns how many it read (0 at the end).

@@ -293,8 +293,3 @@ std::vector<int> TFilteredWaveList::SortMatches(TWaveSortKey key, bool descendin
     m_matches = std::move(sorted);
     return order;
 }
-
-QString SystemErrorText(int errorCode)
-{
-    return QString::fromLocal8Bit(std::strerror(errorCode));
-}

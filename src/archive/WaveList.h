@@ -109,6 +109,3 @@ private:
     QList<TWaveMatch> m_matches;
     std::optional<TNameError> m_nameError;
 };
-
-// The system's text for an errno value.
-QString SystemErrorText(int errorCode);

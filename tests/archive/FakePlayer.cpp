@@ -7,6 +7,11 @@
 bool TFakePlayer::Open(const QString& fullPath, const QByteArray& nativePath)
 {
     Close();
+    if (!NoOutput.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this] { emit Problem(NoOutput); }, Qt::QueuedConnection);
+        return false;
+    }
     struct stat st
     {
     };
@@ -69,6 +74,14 @@ void TFakePlayer::Finish()
     m_state = State::Stopped;
     m_position = m_length;
     PostNotify();
+}
+
+void TFakePlayer::Lose(const QString& text)
+{
+    m_state = State::Paused;
+    Journal << QStringLiteral("lost");
+    QMetaObject::invokeMethod(
+        this, [this, text] { emit Problem(text); }, Qt::QueuedConnection);
 }
 
 void TFakePlayer::PostNotify()

@@ -28,10 +28,13 @@ public:
 
     // The loaded file plays to its end.
     void Finish();
+    // The sound server goes away while playing: paused where it was, and said.
+    void Lose(const QString& text);
     void SetPosition(int64_t position) { m_position = position; }
 
     QStringList Journal;      // "open NAME", "play NAME", "pause", "stop", "seek N"
     QSet<QString> Unopenable; // base names that fail to open
+    QString NoOutput;         // when set, every Open fails and reports this
     int64_t DefaultLength = 1000;
     double Tempo = 1.0;
 

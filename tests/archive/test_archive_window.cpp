@@ -1,16 +1,18 @@
 // The archive window offscreen over a directory of short WAV files, with a fake player for the
 // queue and one run of the real player.
 #include "ArchiveModel.h"
+#include "AudioArchivePlayer.h"
 #include "FakePlayer.h"
 #include "LkAudio.h"
-#include "AudioArchivePlayer.h"
+#include "QtAudioOutput.h"
 #include "Settings.h"
 #include "Utilities.h"
-#include "WaveList.h"
 #include "WaveBar.h"
+#include "WaveList.h"
 #include "WaveName.h"
 #include "WaveTestFiles.h"
 #include "fmCtrl.h"
+#include "uTranslatorStrings.h"
 
 #include <QAudioDevice>
 #include <QCheckBox>
@@ -25,8 +27,10 @@
 #include <QMdiSubWindow>
 #include <QMediaDevices>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -140,13 +144,44 @@ TEST_F(ArchiveWindow, ShowsTheArchiveWithItsColumns)
     EXPECT_FALSE(m_window->cbByOrderNumber->isVisible());
 }
 
-TEST_F(ArchiveWindow, SizesGetThousandsSeparators)
+// Russian grouping (a no-break space) in whatever locale the program runs, the C locale too.
+TEST_F(ArchiveWindow, SizesGetRussianThousandsSeparators)
 {
     ASSERT_TRUE(WriteWave(m_dir.path(), "6_20260316120000000.wav", 80000)); // 1 280 044 bytes
+    const QLocale before;
+    for (const QLocale& process : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(process);
+        Open();
+        EXPECT_EQ(Model().index(5, TArchiveModel::colSize).data().toString(), QStringLiteral("1\u00A0250"))
+            << process.name().toStdString();
+        EXPECT_EQ(Model().index(5, TArchiveModel::colRecordTime).data().toString(),
+                  QStringLiteral("16.03.2026 12:00:00"));
+        m_window.reset();
+    }
+    QLocale::setDefault(before);
+}
+
+// A recording still being written (the data size left at 0xFFFFFFFF, as streaming writers do)
+// grows without a change of the directory: its row follows its size and length.
+TEST_F(ArchiveWindow, ARecordingBeingWrittenShowsItsGrowth)
+{
+    QByteArray streaming = MakeWaveBytes(1000);
+    streaming.replace(40, 4, QByteArray("\xff\xff\xff\xff", 4));
+    const QString path = m_dir.filePath("6_20260316120000000.wav");
+    ASSERT_TRUE(WriteFile(path, streaming));
     Open();
-    QLocale locale;
-    const QString expected = "1" + locale.groupSeparator() + "250";
-    EXPECT_EQ(Model().index(5, TArchiveModel::colSize).data().toString(), expected);
+    ASSERT_EQ(Model().rowCount(), 6);
+    EXPECT_EQ(Model().index(5, TArchiveModel::colDuration).data().toString(), QStringLiteral("00:01.000"));
+    EXPECT_EQ(Model().index(5, TArchiveModel::colSize).data().toString(), QStringLiteral("15"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_EQ(f.write(QByteArray(64000, '\0')), 64000); // 4 s more
+    f.close();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Model().index(5, TArchiveModel::colDuration).data().toString() == u"00:05.000"; },
+                        3 * TfmLkAudio::kGrowthIntervalMs));
+    EXPECT_EQ(Model().index(5, TArchiveModel::colSize).data().toString(), QStringLiteral("78"));
+    EXPECT_EQ(Model().index(0, TArchiveModel::colDuration).data().toString(), QStringLiteral("00:00.200"));
 }
 
 TEST_F(ArchiveWindow, PrepareOnlyTheRowsShown)
@@ -188,6 +223,48 @@ TEST_F(ArchiveWindow, PlayWithNothingSelectedSwitchesButtonsAndPlaysNothing)
     EXPECT_TRUE(PlaySet());
     EXPECT_TRUE(m_player->Journal.isEmpty());
     EXPECT_EQ(m_window->CurrentRow(), -1);
+}
+
+// Without a sound server every row fails to open; the window says why, once, with what to install.
+TEST_F(ArchiveWindow, NoSoundServerIsSaidOnce)
+{
+    Open();
+    m_player->NoOutput = Message(200);
+    Select({0});
+    m_window->vtFilesDblClick();
+    Settle();
+    Select({1});
+    m_window->vtFilesDblClick();
+    Settle();
+    EXPECT_TRUE(m_window->mLog->isVisible());
+    EXPECT_EQ(m_window->mLog->toPlainText(), Message(200));
+    EXPECT_TRUE(m_window->mLog->toPlainText().contains(QStringLiteral("pulseaudio")));
+    EXPECT_TRUE(m_window->btnPlay->isEnabled());
+}
+
+// A lost sound server is no end of the recording: the queue stays, the place stays, the
+// window says so and Play goes on from there.
+TEST_F(ArchiveWindow, ALostSoundServerPausesWhereItWas)
+{
+    Open();
+    Check({0, 1});
+    m_window->btnPlay->click();
+    m_player->SetPosition(400);
+    m_window->tmApplicTimer();
+    const QString text = Message(201).arg(QStringLiteral("00:00.400"));
+    m_player->Lose(text);
+    Settle();
+    EXPECT_EQ(Playing(), kNames[0]);
+    EXPECT_EQ(Checks(), (QList<bool>{true, true, false, false, false}));
+    EXPECT_TRUE(m_window->btnPlay->isEnabled());
+    EXPECT_FALSE(m_window->btnPause->isEnabled());
+    EXPECT_FALSE(m_window->TimerActive());
+    EXPECT_EQ(m_window->BarPosition(), 400);
+    EXPECT_EQ(m_window->lTime->text(), QStringLiteral("00:00.400"));
+    EXPECT_TRUE(m_window->mLog->toPlainText().contains(text));
+    m_window->btnPlay->click();
+    EXPECT_EQ(m_player->Journal.last(), QStringLiteral("play ") + kNames[0]);
+    EXPECT_EQ(m_player->Position(), 400);
 }
 
 TEST_F(ArchiveWindow, CheckedRowsPlayInOrderEachLosingItsMark)
@@ -416,7 +493,7 @@ TEST_F(ArchiveWindow, AFailingDeletionIsListedWithTheSystemsMessage)
     ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_TRUE(m_window->mLog->isVisible());
     EXPECT_EQ(m_window->mLog->toPlainText(), QStringLiteral("Запись: 2_20260314100000000_0_a201\n"
-                                                            "Ошибка удаления: Is a directory\n"));
+                                                            "Ошибка удаления: Является каталогом (Is a directory)\n"));
     EXPECT_EQ(Model().rowCount(), 5);
     EXPECT_EQ(Model().NodeData(2).BaseName, QStringLiteral("2_20260314100000000_0_a201"));
     EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[2] + ".wav")));
@@ -434,19 +511,43 @@ TEST_F(ArchiveWindow, ColumnWidthsFromTheSettings)
         const char* value;
         QList<int> expected;
     } cases[] = {
-        {"40,50,60,70,80", {80, 170, 120, 120, 120, 110, 90}}, // five entries: ignored
-        {"40,50,x,70,80,90", {40, 50, 120, 70, 80, 90, 90}},   // "x" keeps its column
+        {"40,50,60,70,80", {80, 170, 120, 120, 120, 110, 120}}, // five entries: ignored
+        {"40,50,x,70,80,90", {40, 50, 120, 70, 80, 90, 120}},   // "x" keeps its column
         {"40,50,60,70,80,90,100", {40, 50, 60, 70, 80, 90, 100}},
     };
     for (const auto& c : cases) {
         WriteIni(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=%1\nPLColWidths=%2\n").arg(m_dir.path(), c.value));
         Open();
-        QList<int> widths;
-        for (int col = 0; col < TArchiveModel::kColumnCount; ++col)
-            widths << m_window->vtFiles->columnWidth(col);
-        EXPECT_EQ(widths, c.expected) << c.value;
+        const std::vector<int>& wanted = m_window->WantedColumnWidths();
+        EXPECT_EQ(QList<int>(wanted.begin(), wanted.end()), c.expected) << c.value;
         m_window.reset();
     }
+}
+
+// The list's columns fit the archive window's width at 1024 x 768 (no horizontal scroll bar) and
+// at every width the length column holds an hour-long recording's length whole; where there is
+// room every column is as wide as wanted.
+TEST_F(ArchiveWindow, ColumnsFitTheWidthAndHoldAnHoursLength)
+{
+    ASSERT_TRUE(WriteWave(m_dir.path(), "6_20260316120000000.wav", 100));
+    Open();
+    const int hour = QFontMetrics(m_window->vtFiles->font()).horizontalAdvance(QStringLiteral("01:00:00.000"));
+    // 1024 x 768 less the main window's frame, header line and status line; then 1920 x 1080.
+    for (const QSize size : {QSize(1010, 690), QSize(1900, 1000)}) {
+        m_window->resize(size);
+        QCoreApplication::processEvents();
+        QTableView* list = m_window->vtFiles;
+        int total = 0;
+        for (int c = 0; c < TArchiveModel::kColumnCount; ++c)
+            total += list->columnWidth(c);
+        EXPECT_LE(total, list->viewport()->width()) << size.width();
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << size.width();
+        EXPECT_GE(list->columnWidth(TArchiveModel::colDuration), hour + 8) << size.width();
+        EXPECT_GE(list->columnWidth(TArchiveModel::colRecordTime),
+                  QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + 8);
+    }
+    for (int c = 0; c < TArchiveModel::kColumnCount; ++c)
+        EXPECT_EQ(m_window->vtFiles->columnWidth(c), TfmLkAudio::kBuiltInWidths[c]) << c;
 }
 
 TEST_F(ArchiveWindow, SavesDirectoryAndWidthsAndChangesDirectory)
@@ -464,7 +565,7 @@ TEST_F(ArchiveWindow, SavesDirectoryAndWidthsAndChangesDirectory)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
     EXPECT_TRUE(text.contains("AUDIODIRECTORY=" + other.path() + "/")) << text.toStdString();
-    EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,90")) << text.toStdString();
+    EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,120")) << text.toStdString();
     m_chosenDir.clear(); // cancelled: nothing changes
     m_window->ChooseArchiveDir();
     ASSERT_TRUE(m_window->WaitForWork());
@@ -574,7 +675,8 @@ TEST_F(ArchiveWindow, SpeedIsAppliedAndRemembered)
 TEST_F(ArchiveWindow, DeletingManyRowsAtOnce)
 {
     for (int i = 0; i < 40; ++i)
-        ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("7_202603141%1000000_0.wav").arg(i, 2, 10, QChar(u'0')), 10));
+        ASSERT_TRUE(
+            WriteWave(m_dir.path(), QStringLiteral("7_202603141%1000000_0.wav").arg(i, 2, 10, QChar(u'0')), 10));
     Open();
     ASSERT_EQ(Model().rowCount(), 45);
     Check({4, 44});
@@ -802,6 +904,107 @@ TEST(AudioPlayer, PlaysAShortWaveToItsEnd)
     player.Play();
     EXPECT_LT(player.Position(), 300);
     player.Stop();
+}
+
+// The end is reported once the output has played the recording's last frame, not when the last
+// frame was handed to it.
+TEST(AudioPlayer, TheLastFramesAreHeardBeforeTheEnd)
+{
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "no audio output on this machine";
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteWave(dir.path(), "1.wav", 500));
+    const QString path = dir.filePath("1.wav");
+    TQtAudioOutput* output = nullptr;
+    TAudioArchivePlayer player(nullptr, [&](int rate, int channels) {
+        auto o = std::make_unique<TQtAudioOutput>(ArchiveAudioDevice(), rate, channels);
+        output = o.get();
+        return o;
+    });
+    ASSERT_TRUE(player.Open(path, QFile::encodeName(path)));
+    QSignalSpy notify(&player, &TArchivePlayer::Notify);
+    int64_t playedAtEnd = -1;
+    QObject::connect(&player, &TArchivePlayer::Notify, [&] { playedAtEnd = output->PlayedUs(); });
+    player.Play();
+    ASSERT_TRUE(notify.wait(15000));
+    EXPECT_GE(playedAtEnd, 499000);
+    EXPECT_EQ(player.Position(), 500);
+}
+
+// The reported abort came at Stop after two tempo changes, each of which made a new output: one
+// output serves the recording through every seek, pause and change of tempo.
+TEST(AudioPlayer, OneOutputThroughSeeksPausesAndTempoChanges)
+{
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "no audio output on this machine";
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteWave(dir.path(), "1.wav", 3000));
+    const QString path = dir.filePath("1.wav");
+    TAudioArchivePlayer player;
+    for (int round = 0; round < 8; ++round) {
+        ASSERT_TRUE(player.Open(path, QFile::encodeName(path)));
+        player.SetTempo(1.0);
+        player.Play();
+        QTest::qWait(60);
+        player.Seek(1500);
+        QTest::qWait(30);
+        player.Pause();
+        player.Play();
+        player.SetTempo(1.5);
+        QTest::qWait(30);
+        player.SetTempo(2.0);
+        QTest::qWait(30);
+        EXPECT_EQ(player.OutputsMade(), 1) << round;
+        EXPECT_EQ(player.GetState(), TArchivePlayer::State::Playing) << round;
+        player.Stop();
+        EXPECT_EQ(player.Position(), 0);
+    }
+}
+
+// PULSE_SINK names the output, as for every other client of the sound server.
+TEST(AudioPlayer, PulseSinkChoosesTheOutput)
+{
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "no audio output on this machine";
+    QProcess load;
+    load.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                         QStringLiteral("sink_name=zol_archive_test_sink")});
+    if (!load.waitForFinished(5000) || load.exitCode() != 0)
+        GTEST_SKIP() << "pactl cannot add a sink here";
+    const QByteArray module = load.readAllStandardOutput().trimmed();
+    const bool seen = QTest::qWaitFor(
+        [] {
+            for (const QAudioDevice& d : QMediaDevices::audioOutputs())
+                if (d.id() == "zol_archive_test_sink")
+                    return true;
+            return false;
+        },
+        5000);
+    qputenv("PULSE_SINK", "zol_archive_test_sink");
+    const QByteArray chosen = ArchiveAudioDevice().id();
+    qputenv("PULSE_SINK", "no_such_sink");
+    const QByteArray fallback = ArchiveAudioDevice().id();
+    qunsetenv("PULSE_SINK");
+    QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::fromLatin1(module)});
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(chosen, QByteArray("zol_archive_test_sink"));
+    EXPECT_EQ(fallback, QMediaDevices::defaultAudioOutput().id());
+}
+
+// Run with PULSE_SERVER naming no server (a test of its own in CMake): nothing opens, and the
+// player says there is no sound server and what to install.
+TEST(AudioPlayer, WithoutASoundServerItSaysSo)
+{
+    if (!QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "a sound server runs here";
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteWave(dir.path(), "1.wav", 300));
+    const QString path = dir.filePath("1.wav");
+    TAudioArchivePlayer player;
+    QSignalSpy problem(&player, &TArchivePlayer::Problem);
+    EXPECT_FALSE(player.Open(path, QFile::encodeName(path)));
+    ASSERT_TRUE(problem.wait(2000));
+    EXPECT_EQ(problem.first().first().toString(), Message(200));
 }
 
 // Pausing keeps the place exactly; a seek is taken in every state.

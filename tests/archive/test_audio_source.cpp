@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -24,7 +25,8 @@ QByteArray WaveOf(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
     };
     const uint16_t align = uint16_t(channels * bits / 8);
     return "RIFF" + le(36 + uint32_t(data.size()), 4) + "WAVEfmt " + le(16, 4) + le(tag, 2) + le(channels, 2) +
-           le(rate, 4) + le(rate * align, 4) + le(align, 2) + le(bits, 2) + "data" + le(uint32_t(data.size()), 4) + data;
+           le(rate, 4) + le(rate * align, 4) + le(align, 2) + le(bits, 2) + "data" + le(uint32_t(data.size()), 4) +
+           data;
 }
 
 class AudioFiles : public ::testing::Test
@@ -68,7 +70,9 @@ TEST_F(AudioFiles, TelephoneFormatsAreReadDirectly)
         std::vector<int16_t> samples;
     } cases[] = {
         {"8-bit PCM", WaveOf(1, 1, 8000, 8, QByteArray("\x00\x80\xff", 3)), 1, {-32768, 0, 32512}},
-        {"16-bit PCM stereo", WaveOf(1, 2, 8000, 16, QByteArray("\x01\x00\xff\xff\x00\x80\xff\x7f", 8)), 2,
+        {"16-bit PCM stereo",
+         WaveOf(1, 2, 8000, 16, QByteArray("\x01\x00\xff\xff\x00\x80\xff\x7f", 8)),
+         2,
          {1, -1, -32768, 32767}},
         {"A-law", WaveOf(6, 1, 8000, 8, QByteArray("\xd5\xaa", 2)), 1, {8, 32256}},
         {"mu-law", WaveOf(7, 1, 8000, 8, QByteArray("\x00\xff", 2)), 1, {-32124, 0}},
@@ -110,6 +114,84 @@ TEST_F(AudioFiles, OtherFilesGoThroughFfmpeg)
     EXPECT_FALSE(audio::Open(Write("RIFFnope")));
     EXPECT_FALSE(audio::Open(QFile::encodeName(m_dir.filePath(QStringLiteral("missing.wav")))));
     EXPECT_FALSE(audio::Open(QFile::encodeName(m_dir.path()))); // a directory
+}
+
+// Bytes read by this process so far (every read system call counts).
+int64_t BytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A GSM 6.10 recording of `minutes`: sox encodes two seconds, whose 65-byte blocks (320 samples
+// each) are repeated, and the sizes and the "fact" count are set to match.
+QByteArray LongGsm(const QString& dir, int minutes)
+{
+    const QString two = dir + QStringLiteral("/two.wav");
+    const QString command = QStringLiteral("sox -n -r 8000 -c 1 -e gsm-full-rate '%1' synth 2 sine 440").arg(two);
+    if (std::system(command.toLocal8Bit().constData()) != 0)
+        return {};
+    QFile f(two);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray small = f.readAll();
+    const qsizetype fact = small.indexOf("fact");
+    const qsizetype data = small.indexOf("data");
+    if (fact < 0 || data < 0)
+        return {};
+    const QByteArray blocks = small.mid(data + 8, 50 * 65);
+    const int repeats = minutes * 30;
+    const uint32_t dataBytes = uint32_t(blocks.size()) * uint32_t(repeats);
+    auto le32 = [](uint32_t v) {
+        QByteArray b;
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+        return b;
+    };
+    QByteArray big = small.left(data + 8);
+    big.replace(4, 4, le32(uint32_t(data) + dataBytes));
+    big.replace(fact + 8, 4, le32(uint32_t(minutes) * 60 * 8000));
+    big.replace(data + 4, 4, le32(dataBytes));
+    big.reserve(big.size() + dataBytes);
+    for (int i = 0; i < repeats; ++i)
+        big += blocks;
+    return big;
+}
+
+// A long recording that is no plain PCM opens by its header alone and then decodes as it is read:
+// every frame of it, however long, with an exact place after a seek.
+TEST_F(AudioFiles, CompressedRecordingsDecodeAsTheyAreRead)
+{
+    const QByteArray bytes = LongGsm(m_dir.path(), 20);
+    if (bytes.isEmpty())
+        GTEST_SKIP() << "sox cannot write GSM here";
+    const QByteArray path = Write(bytes);
+    const int64_t before = BytesRead();
+    auto source = audio::Open(path);
+    const int64_t opening = BytesRead() - before;
+    ASSERT_TRUE(source);
+    EXPECT_LT(opening, 256 * 1024) << "of a file of " << bytes.size() << " bytes";
+    EXPECT_EQ(source->SampleRate(), 8000);
+    EXPECT_EQ(source->Frames(), 20 * 60 * 8000);
+    EXPECT_EQ(source->LengthMs(), 20 * 60 * 1000);
+
+    std::vector<int16_t> block(65536);
+    int64_t total = 0;
+    while (const int64_t n = source->Read(block.data(), 65536))
+        total += n;
+    EXPECT_EQ(total, 20 * 60 * 8000);
+
+    source->Seek(10 * 60 * 8000 + 100); // inside a block
+    EXPECT_EQ(source->FramePosition(), 10 * 60 * 8000 + 100);
+    int64_t rest = 0;
+    while (const int64_t n = source->Read(block.data(), 65536))
+        rest += n;
+    EXPECT_EQ(rest, 10 * 60 * 8000 - 100);
 }
 
 TEST_F(AudioFiles, EngineAtOneToOnePassesTheSamplesAndCountsThePosition)

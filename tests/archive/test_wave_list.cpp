@@ -1,4 +1,5 @@
 // The archive directory's list, the filter's criteria and deleting with the index bookkeeping.
+#include "ArchiveErrorText.h"
 #include "CopyRecording.h"
 #include "DurationCache.h"
 #include "WaveList.h"
@@ -223,6 +224,60 @@ TEST_F(ArchiveDir, MinimumDurationUsesTheHeaderAndUnreadableHeadersFail)
     EXPECT_EQ(reads, 0);
 }
 
+// The minimum length reads the files' own headers: recordings whose length is known only from a
+// "fact" chunk, a "ds64" chunk or past a long "bext" are kept like plain ones.
+TEST_F(ArchiveDir, MinimumDurationKeepsCompressedWideAndLongHeaderedFiles)
+{
+    auto le = [](uint64_t v, int n) {
+        QByteArray b;
+        for (int i = 0; i < n; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+        return b;
+    };
+    const QByteArray pcm = MakeWaveBytes(5000);
+    const QByteArray g722 = "RIFF" + le(40056, 4) + "WAVEfmt " + le(18, 4) + le(0x028F, 2) + le(1, 2) + le(16000, 4) +
+                            le(16000, 4) + le(1, 2) + le(4, 2) + le(0, 2) + "fact" + le(4, 4) + le(80000, 4) + "data" +
+                            le(40000, 4) + QByteArray(40000, 'x');
+    const QByteArray rf64 = "RF64" + le(0xFFFFFFFF, 4) + "WAVEds64" + le(28, 4) + le(80036, 8) + le(80000, 8) +
+                            le(40000, 8) + le(0, 4) + pcm.mid(12, 24) + "data" + le(0xFFFFFFFF, 4) + pcm.mid(44);
+    QByteArray bext = pcm;
+    bext.insert(12, "bext" + le(1536 * 1024, 4) + QByteArray(1536 * 1024, 'b'));
+    ASSERT_TRUE(WriteFile(m_path + "1_20260101000000000_g722.wav", g722));
+    ASSERT_TRUE(WriteFile(m_path + "2_20260101000000000_rf64.wav", rf64));
+    ASSERT_TRUE(WriteFile(m_path + "3_20260101000000000_bext.wav", bext));
+    ASSERT_TRUE(WriteWave(m_path, "4_20260101000000000_short.wav", 3000));
+    const std::array<bool, kCriterionCount> minDuration{false, false, false, true};
+    const TFilteredWaveList list(m_path, TWaveFilter({}, {}, -1, 4, minDuration, -1, -1, -1, {}, {}));
+    EXPECT_EQ(Names(list),
+              (QStringList{"1_20260101000000000_g722", "2_20260101000000000_rf64", "3_20260101000000000_bext"}));
+}
+
+// In the C locale the system's texts are English: the window's Russian text comes first.
+TEST(ArchiveErrors, RussianTextThenTheSystems)
+{
+    InitMessageTable();
+    const struct
+    {
+        int code;
+        const char* text;
+    } cases[] = {
+        {EACCES, "Отказано в доступе (Permission denied)"},
+        {EPERM, "Операция не позволена (Operation not permitted)"},
+        {ENOENT, "Нет такого файла или каталога (No such file or directory)"},
+        {EBUSY, "Устройство или ресурс занято (Device or resource busy)"},
+        {EROFS, "Файловая система доступна только для чтения (Read-only file system)"},
+        {ENOSPC, "На устройстве не осталось свободного места (No space left on device)"},
+        {EDQUOT, "Превышена дисковая квота (Disk quota exceeded)"},
+        {ENOTSUP, "Системная ошибка 95 (Operation not supported)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ArchiveErrorText(c.code), QString::fromUtf8(c.text)) << c.code;
+    // A language file's wording is used.
+    SetMessage(206, QStringLiteral("Нет доступа"));
+    EXPECT_EQ(ArchiveErrorText(EACCES), QStringLiteral("Нет доступа (Permission denied)"));
+    InitMessageTable();
+}
+
 class Deleting : public ArchiveDir
 {
 protected:
@@ -286,7 +341,7 @@ TEST_F(Deleting, AFailureChangesNothingAndKeepsTheError)
     const auto r = list.DeleteMatch(2);
     EXPECT_FALSE(r.Deleted);
     EXPECT_EQ(r.ErrorCode, EISDIR);
-    EXPECT_EQ(SystemErrorText(r.ErrorCode), QStringLiteral("Is a directory"));
+    EXPECT_EQ(ArchiveErrorText(r.ErrorCode), QStringLiteral("Является каталогом (Is a directory)"));
     EXPECT_EQ(list.MatchCount(), 5);
     EXPECT_EQ(list.Files().size(), 5);
     EXPECT_TRUE(QDir(m_path + "2_bb.wav").exists());
@@ -363,7 +418,8 @@ TEST_F(ArchiveDir, HostileNames)
         bool deletes;
     } cases[] = {
         {"1_\xff\xfe.wav", Wave, QString::fromUtf8("1_\uFFFD\uFFFD"), true, true},
-        {"1_\xef\xbf\xbd\xef\xbf\xbd.wav", Wave, QString::fromUtf8("1_\uFFFD\uFFFD"), true, true}, // its replaced spelling
+        {"1_\xef\xbf\xbd\xef\xbf\xbd.wav", Wave, QString::fromUtf8("1_\uFFFD\uFFFD"), true,
+         true}, // its replaced spelling
         {longName, Wave, QString::fromLatin1(longName.chopped(4)), true, true},
         {"..wav", Wave, QStringLiteral("."), true, true},
         {"3_fifo.wav", Fifo, QStringLiteral("3_fifo"), false, true},
@@ -467,7 +523,7 @@ TEST_F(Deleting, ManyAtOnceKeepTheRestInOrder)
 {
     TFilteredWaveList list(m_path, TWaveFilter());
     list.SortMatches(TWaveSortKey::Operator, true); // 4_d 3_c 2_b 1_a
-    list.RemoveMatches({0, 2});                      // 4_d and 2_b leave the lists
+    list.RemoveMatches({0, 2});                     // 4_d and 2_b leave the lists
     EXPECT_EQ(Names(list), (QStringList{"3_c", "1_a"}));
     EXPECT_EQ(list.Files(), (QStringList{m_path + "1_a.wav", m_path + "3_c.wav"}));
     ExpectIndexesHold(list);
@@ -537,11 +593,8 @@ TEST_F(ArchiveDir, CopiesKeepEveryExistingFile)
         int error;
         QByteArray target; // the name written
     } cases[] = {
-        {"1_a.wav", true, 0, "1_a (2).wav"},
-        {"1_a.wav", true, 0, "1_a (3).wav"},
-        {invalid, true, 0, invalid},
-        {"4_fifo.wav", false, EINVAL, {}},
-        {"5_missing.wav", false, ENOENT, {}},
+        {"1_a.wav", true, 0, "1_a (2).wav"}, {"1_a.wav", true, 0, "1_a (3).wav"},  {invalid, true, 0, invalid},
+        {"4_fifo.wav", false, EINVAL, {}},   {"5_missing.wav", false, ENOENT, {}},
     };
     for (const auto& c : cases) {
         const TCopyResult r = CopyRecording(dir + c.source, to);

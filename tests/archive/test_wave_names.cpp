@@ -300,7 +300,7 @@ TEST(WaveHeader, LongHeadersAreWalkedThroughTheFile)
         {"62 chunks, then format and data", WithChunksBeforeFormat(fewerChunks), 1000},
         {"64 chunks before the format", WithChunksBeforeFormat(manyChunks), std::nullopt},
         {"900 KiB of header", WithChunksBeforeFormat(Chunk("LIST", 900 * 1024)), 1000},
-        {"data beyond the first MiB", WithChunksBeforeFormat(Chunk("LIST", 1024 * 1024)), std::nullopt},
+        {"bext of 1.5 MiB", WithChunksBeforeFormat(Chunk("bext", 1536 * 1024)), 1000},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -310,6 +310,63 @@ TEST(WaveHeader, LongHeadersAreWalkedThroughTheFile)
         EXPECT_EQ(wavheader::FileDurationMs(path), c.expected) << c.what;
         EXPECT_EQ(wavheader::DurationMs(c.bytes, c.bytes.size()), c.expected) << c.what;
     }
+}
+
+// Little-endian bytes of v, n of them.
+QByteArray Le(uint64_t v, int n)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+// G.722 as FFmpeg writes it: 16000 Hz, 4 bits a sample, bytes per second 16000 (its 8-bit
+// codes' rate, half the real one), and a "fact" chunk counting the samples.
+QByteArray G722(uint32_t factFrames, uint32_t bytesPerSecond, int dataBytes)
+{
+    return "RIFF" + Le(4 + 26 + 12 + 8 + uint32_t(dataBytes), 4) + "WAVEfmt " + Le(18, 4) + Le(0x028F, 2) + Le(1, 2) +
+           Le(16000, 4) + Le(bytesPerSecond, 4) + Le(1, 2) + Le(4, 2) + Le(0, 2) + "fact" + Le(4, 4) +
+           Le(factFrames, 4) + "data" + Le(uint32_t(dataBytes), 4) + QByteArray(dataBytes, 'x');
+}
+
+// RF64: the sizes are in "ds64"; the RIFF and data sizes say 0xFFFFFFFF.
+QByteArray Rf64(uint64_t dataBytes, int bytesPresent, uint32_t dataSizeField = 0xFFFFFFFF)
+{
+    return "RF64" + Le(0xFFFFFFFF, 4) + "WAVE" + "ds64" + Le(28, 4) + Le(dataBytes + 72, 8) + Le(dataBytes, 8) +
+           Le(dataBytes / 2, 8) + Le(0, 4) + "fmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) + Le(8000, 4) + Le(16000, 4) +
+           Le(2, 2) + Le(16, 2) + "data" + Le(dataSizeField, 4) + QByteArray(bytesPresent, '\0');
+}
+
+TEST(WaveHeader, LengthsOfCompressedAndWideFiles)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        std::optional<int64_t> expected;
+    } cases[] = {
+        {"G.722, 5 s by its fact chunk", G722(80000, 16000, 40000), 5000},
+        {"G.722 with the 4-bit rate, 5 s", G722(80000, 8000, 40000), 5000},
+        {"G.722 without a sample count: the bytes", G722(0, 8000, 40000), 5000},
+        {"RF64, 3 s", Rf64(48000, 48000), 3000},
+        {"RF64 cut short: what is there", Rf64(48000, 16000), 1000},
+        {"RF64 with a 32-bit data size", Rf64(48000, 48000, 32000), 2000},
+        {"BW64 reads as RF64", "BW64" + Rf64(48000, 48000).mid(4), 3000},
+        {"RF64 without ds64 reads to the file's end", "RF64" + Header().mid(4) + QByteArray(8000, '\0'), 500},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        EXPECT_EQ(wavheader::DurationMs(c.bytes, c.bytes.size()), c.expected) << c.what;
+        const QString path = dir.filePath(QStringLiteral("r.wav"));
+        ASSERT_TRUE(WriteFile(path, c.bytes));
+        EXPECT_EQ(wavheader::FileDurationMs(path), c.expected) << c.what;
+    }
+    // A PCM file's own bytes count, whatever a stale "fact" says (a writer still appending).
+    QByteArray pcmWithFact = Header();
+    pcmWithFact.insert(36, "fact" + Le(4, 4) + Le(100, 4));
+    EXPECT_EQ(wavheader::DurationMs(pcmWithFact, pcmWithFact.size() + 16000), 1000);
 }
 
 TEST(WaveHeader, LayoutOfTelephoneFormats)

@@ -44,7 +44,8 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
 
     int filled = 0;
     for (int n = 1; n <= kMessageCount; ++n) {
-        const bool archive = n >= 160 && n <= 164; // the archive window's progress and notices
+        // the archive window's progress and notices, its player and the system's error texts
+        const bool archive = (n >= 160 && n <= 164) || (n >= 200 && n <= 218);
         const bool control = n >= 118 && n <= 124; // the control window's state line and caption
         const bool board = n >= 130 && n <= 159;   // the floor board's texts
         const bool reports = n >= 260 && n <= 299; // the reports window's texts
@@ -54,11 +55,11 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 209);
+    EXPECT_EQ(filled, 228);
     EXPECT_TRUE(Message(0).isEmpty());
-    EXPECT_TRUE(Message(301).isEmpty());
-    SetMessage(301, QStringLiteral("x"));
-    EXPECT_TRUE(Message(301).isEmpty());
+    EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
+    SetMessage(kMessageCount + 1, QStringLiteral("x"));
+    EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
 }
 
 struct DecodeCase

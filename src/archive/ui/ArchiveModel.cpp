@@ -4,8 +4,10 @@
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QStyle>
 
 TArchiveModel::TArchiveModel(QObject* parent) : QAbstractTableModel(parent)
@@ -19,6 +21,7 @@ TArchiveModel::~TArchiveModel() = default;
 void TArchiveModel::SetList(TFilteredWaveList* list)
 {
     beginResetModel();
+    m_growth.Clear();
     m_list = list;
     m_rows.clear();
     m_rows.resize(list ? size_t(list->MatchCount()) : 0);
@@ -49,6 +52,7 @@ void TArchiveModel::ReplaceList(TFilteredWaveList* list)
     }
     m_rows = std::move(rows);
     m_prepared = 0;
+    m_growth.Clear();
     m_list = list;
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
@@ -78,6 +82,7 @@ const TFileNodeData& TArchiveModel::NodeData(int row) const
         const TWaveMatch& m = m_list->Matches()[row];
         r.data = std::make_unique<TFileNodeData>(FillNodeData(m.Path, m.NativePath));
         ++m_prepared;
+        m_growth.Consider(m.NativePath, r.data->SizeBytes, r.data->ModifiedMs, QDateTime::currentMSecsSinceEpoch());
     }
     return *r.data;
 }
@@ -112,7 +117,8 @@ QVariant TArchiveModel::data(const QModelIndex& index, int role) const
     case colForms:
         return d.Forms;
     case colSize: {
-        QLocale locale;
+        // The window speaks Russian whatever the process's locale: "1 562", never "1,562".
+        QLocale locale(QLocale::Russian, QLocale::Russia);
         locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
         return locale.toString(qlonglong(d.SizeKb));
     }
@@ -260,6 +266,25 @@ void TArchiveModel::RemoveRowsOfDeletedMatches(const std::vector<int>& rows)
     }
     changePersistentIndexList(before, after);
     emit layoutChanged();
+}
+
+int TArchiveModel::FollowGrowth(int64_t nowMs)
+{
+    const QList<QByteArray> changed = m_growth.Poll(nowMs);
+    if (changed.isEmpty() || !m_list)
+        return 0;
+    const QSet<QByteArray> paths(changed.begin(), changed.end());
+    int rows = 0;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        if (!m_rows[r].data || !paths.contains(m_list->Matches()[int(r)].NativePath))
+            continue;
+        // Read again when next shown, which is at once for a row in view.
+        m_rows[r].data.reset();
+        --m_prepared;
+        ++rows;
+        emit dataChanged(index(int(r), colSize), index(int(r), colDuration), {Qt::DisplayRole});
+    }
+    return rows;
 }
 
 void TArchiveModel::SetPlayingFile(const QByteArray& nativePath)

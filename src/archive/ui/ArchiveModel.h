@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileNodeData.h"
+#include "GrowthFollower.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -59,6 +60,11 @@ public:
 
     int PreparedCount() const { return m_prepared; }
 
+    // Rows of recordings still being written are read anew when their file has changed; called
+    // every second or so. Returns how many rows changed.
+    int FollowGrowth(int64_t nowMs);
+    int FollowedCount() const { return m_growth.Count(); }
+
 private:
     struct Row
     {
@@ -69,6 +75,7 @@ private:
     TFilteredWaveList* m_list = nullptr;
     mutable std::vector<Row> m_rows;
     mutable int m_prepared = 0;
+    mutable TGrowthFollower m_growth;
     QByteArray m_playingFile;
     QIcon m_playingIcon;
 };

@@ -21,8 +21,8 @@ public:
     // The file is opened by nativePath, the bytes its directory gave; fullPath is for showing.
     virtual bool Open(const QString& fullPath, const QByteArray& nativePath) = 0;
     virtual void Close() = 0;
-    virtual QString FileName() const = 0;       // empty when nothing is loaded
-    virtual QByteArray NativeName() const = 0;  // empty when nothing is loaded
+    virtual QString FileName() const = 0;      // empty when nothing is loaded
+    virtual QByteArray NativeName() const = 0; // empty when nothing is loaded
     virtual int64_t Length() const = 0;
     virtual int64_t Position() const = 0;
     virtual State GetState() const = 0;
@@ -35,4 +35,7 @@ public:
 
 signals:
     void Notify();
+    // Something the supervisor must be told (no sound server, the sound server lost), delivered
+    // later like Notify. A loss leaves the player paused where the sound stopped.
+    void Problem(const QString& text);
 };

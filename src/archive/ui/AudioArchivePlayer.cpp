@@ -1,68 +1,77 @@
 #include "AudioArchivePlayer.h"
 
+#include "FileNodeData.h"
+#include "OutputKeeper.h"
 #include "PlaybackEngine.h"
+#include "QtAudioOutput.h"
 #include "uLog.h"
+#include "uTranslatorStrings.h"
 
 #include <QAudioDevice>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QTimer>
 
-// Hands the engine's frames to the output as it asks for them (on the output's own schedule).
-class TAudioArchivePlayer::TPullDevice : public QIODevice
+namespace {
+
+constexpr int kNoSoundServer = 200;
+constexpr int kSoundServerLost = 201;
+
+void Log(const QString& text)
 {
-public:
-    TPullDevice(TPlaybackEngine* engine, QObject* parent) : QIODevice(parent), m_engine(engine) {}
-    bool isSequential() const override { return true; }
-    bool atEnd() const override { return m_engine->AtEnd(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const int frameBytes = m_engine->Channels() * 2;
-        const int64_t frames = maxSize / frameBytes;
-        return m_engine->Fill(reinterpret_cast<int16_t*>(data), frames) * frameBytes;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    TPlaybackEngine* m_engine;
-};
-
-TAudioArchivePlayer::TAudioArchivePlayer(QObject* parent) : TArchivePlayer(parent) {}
-
-TAudioArchivePlayer::~TAudioArchivePlayer()
-{
-    StopOutput();
+    if (tUniLog* log = UniLog())
+        log->Write(text);
 }
+
+} // namespace
+
+TAudioArchivePlayer::TAudioArchivePlayer(QObject* parent, TAudioOutputFactory factory)
+    : TArchivePlayer(parent), m_factory(std::move(factory))
+{
+    if (!m_factory) {
+        m_ownOutput = true;
+        m_factory = [](int rate, int channels) -> std::unique_ptr<TAudioOutput> {
+            const QAudioDevice device = ArchiveAudioDevice();
+            Log(QStringLiteral("Archive: playing on \"%1\" (%2)")
+                    .arg(device.description(), QString::fromUtf8(device.id())));
+            return std::make_unique<TQtAudioOutput>(device, rate, channels);
+        };
+    }
+    m_pump.setInterval(kPumpMs);
+    connect(&m_pump, &QTimer::timeout, this, &TAudioArchivePlayer::Pump);
+    m_clock.start();
+}
+
+TAudioArchivePlayer::~TAudioArchivePlayer() = default;
 
 void TAudioArchivePlayer::PostNotify()
 {
     QMetaObject::invokeMethod(this, &TArchivePlayer::Notify, Qt::QueuedConnection);
 }
 
+void TAudioArchivePlayer::PostProblem(const QString& text)
+{
+    QMetaObject::invokeMethod(
+        this, [this, text] { emit Problem(text); }, Qt::QueuedConnection);
+}
+
+bool TAudioArchivePlayer::HaveSoundServer()
+{
+    return !m_ownOutput || !ArchiveAudioDevice().isNull();
+}
+
 bool TAudioArchivePlayer::Open(const QString& fullPath, const QByteArray& nativePath)
 {
     Close();
     // Without any audio output there is nothing to play on: the file counts as one that cannot
-    // be opened.
-    if (QMediaDevices::defaultAudioOutput().isNull()) {
-        static bool logged = false;
-        if (!logged && UniLog()) {
-            UniLog()->Write(QStringLiteral("Archive: no audio output, recordings cannot be played"));
-            logged = true;
-        }
+    // be opened, and the window is told why.
+    if (!HaveSoundServer()) {
+        Log(QStringLiteral("Archive: no audio output, recordings cannot be played"));
+        PostProblem(Message(kNoSoundServer));
         return false;
     }
     std::unique_ptr<TAudioSource> source = audio::Open(nativePath);
     if (!source || source->Frames() == 0)
         return false;
-    m_engine = std::make_unique<TPlaybackEngine>(std::move(source));
-    m_engine->SetTempo(m_tempo);
-    m_format.setSampleRate(m_engine->SampleRate());
-    m_format.setChannelCount(m_engine->Channels());
-    m_format.setSampleFormat(QAudioFormat::Int16);
+    m_keeper = std::make_unique<TOutputKeeper>(std::move(source), m_factory);
+    m_keeper->SetTempo(m_tempo);
     m_file = fullPath;
     m_native = nativePath;
     m_position = 0;
@@ -72,8 +81,8 @@ bool TAudioArchivePlayer::Open(const QString& fullPath, const QByteArray& native
 
 void TAudioArchivePlayer::Close()
 {
-    StopOutput();
-    m_engine.reset();
+    m_pump.stop();
+    m_keeper.reset();
     m_file.clear();
     m_native.clear();
     m_position = 0;
@@ -82,57 +91,17 @@ void TAudioArchivePlayer::Close()
 
 int64_t TAudioArchivePlayer::Length() const
 {
-    return m_engine ? m_engine->LengthMs() : 0;
+    return m_keeper ? m_keeper->LengthMs() : 0;
 }
 
 int64_t TAudioArchivePlayer::Position() const
 {
-    if (m_state != State::Playing || !m_sink)
-        return m_position;
-    const int64_t played = m_sink->processedUSecs() * m_engine->SampleRate() / 1000000;
-    return m_engine->PositionMs(played);
+    return m_state == State::Playing ? m_keeper->PositionMs() : m_position;
 }
 
-void TAudioArchivePlayer::StartOutput(int64_t from)
+int TAudioArchivePlayer::OutputsMade() const
 {
-    StopOutput();
-    m_engine->Start(from);
-    m_device = new TPullDevice(m_engine.get(), this);
-    m_device->open(QIODevice::ReadOnly);
-    m_sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), m_format, this);
-    // A short buffer keeps a seek or a tempo change quick to be heard.
-    m_sink->setBufferSize(m_format.bytesForDuration(100000));
-    connect(m_sink, &QAudioSink::stateChanged, this, &TAudioArchivePlayer::OutputStateChanged, Qt::QueuedConnection);
-    m_sink->start(m_device);
-}
-
-void TAudioArchivePlayer::StopOutput()
-{
-    if (m_sink) {
-        m_sink->disconnect(this);
-        m_sink->stop();
-        delete m_sink;
-        m_sink = nullptr;
-    }
-    delete m_device;
-    m_device = nullptr;
-}
-
-void TAudioArchivePlayer::OutputStateChanged()
-{
-    if (m_state != State::Playing || !m_sink)
-        return;
-    const QAudio::State s = m_sink->state();
-    // Idle with the engine at its end: everything has been played. An output that fails or
-    // goes away ends the playback like the end of the file.
-    const bool ended = (s == QAudio::IdleState && m_engine->AtEnd()) ||
-                       (s == QAudio::StoppedState && m_sink->error() != QAudio::NoError);
-    if (!ended)
-        return;
-    StopOutput();
-    m_position = Length();
-    m_state = State::Stopped;
-    PostNotify();
+    return m_keeper ? m_keeper->OutputsMade() : 0;
 }
 
 void TAudioArchivePlayer::Play()
@@ -141,16 +110,23 @@ void TAudioArchivePlayer::Play()
         return;
     if (m_position >= Length())
         m_position = 0;
+    if (!m_keeper->Play(m_position, m_clock.elapsed())) {
+        Log(QStringLiteral("Archive: the audio output could not be opened"));
+        PostProblem(HaveSoundServer() ? Message(kSoundServerLost).arg(FormatPlayTime(m_position))
+                                      : Message(kNoSoundServer));
+        return;
+    }
     m_state = State::Playing;
-    StartOutput(m_position);
+    m_pump.start();
 }
 
 void TAudioArchivePlayer::Pause()
 {
     if (m_state != State::Playing)
         return;
-    m_position = Position();
-    StopOutput();
+    m_keeper->Pause();
+    m_position = m_keeper->PositionMs();
+    m_pump.stop();
     m_state = State::Paused;
 }
 
@@ -159,7 +135,8 @@ void TAudioArchivePlayer::Stop()
     const State before = m_state;
     if (before == State::NotReady)
         return;
-    StopOutput();
+    m_pump.stop();
+    m_keeper->Stop();
     m_position = 0;
     m_state = State::Stopped;
     if (before == State::Playing || before == State::Paused)
@@ -171,20 +148,36 @@ void TAudioArchivePlayer::Seek(int64_t position)
     if (m_state == State::NotReady)
         return;
     m_position = std::clamp<int64_t>(position, 0, Length());
-    if (m_state == State::Playing)
-        StartOutput(m_position);
+    m_keeper->Seek(m_position);
 }
 
 void TAudioArchivePlayer::SetTempo(double tempo)
 {
     m_tempo = std::clamp(tempo, TPlaybackEngine::kMinTempo, TPlaybackEngine::kMaxTempo);
-    if (!m_engine || m_engine->Tempo() == m_tempo)
+    if (m_keeper)
+        m_keeper->SetTempo(m_tempo);
+}
+
+void TAudioArchivePlayer::Pump()
+{
+    if (m_state != State::Playing)
         return;
-    if (m_state == State::Playing) {
-        m_position = Position();
-        m_engine->SetTempo(m_tempo);
-        StartOutput(m_position);
-    } else {
-        m_engine->SetTempo(m_tempo);
+    switch (m_keeper->Pump(m_clock.elapsed())) {
+    case TOutputKeeper::TEvent::None:
+        return;
+    case TOutputKeeper::TEvent::Ended:
+        m_pump.stop();
+        m_position = Length();
+        m_state = State::Stopped;
+        PostNotify();
+        return;
+    case TOutputKeeper::TEvent::Lost:
+        // Not the end: the place is kept and Play goes on from it.
+        m_pump.stop();
+        m_position = m_keeper->PositionMs();
+        m_state = State::Paused;
+        Log(QStringLiteral("Archive: the sound output was lost at %1 ms").arg(m_position));
+        PostProblem(Message(kSoundServerLost).arg(FormatPlayTime(m_position)));
+        return;
     }
 }

@@ -1,22 +1,27 @@
 #pragma once
 
 #include "ArchivePlayer.h"
+#include "AudioOutput.h"
 
-#include <QAudioFormat>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <memory>
 
-class QAudioSink;
-class TPlaybackEngine;
+class TOutputKeeper;
 
-// The real player: our own decoding into Qt's low-level audio output (PulseAudio on Linux). The
-// position is what the output has played, so pausing, seeking and the end of a file are exact.
-// Pause and Seek both end the output and start a fresh one from the new place: nothing queued
-// for the old place is ever heard after it.
+// The real player: our own decoding, ahead on a thread of its own, into one audio output per
+// recording (Qt Multimedia over PulseAudio). The position is what the output has played, so
+// pausing, seeking and the end of a file are exact; the end comes once the output has played the
+// last frame. A lost sound server pauses the player where the sound stopped and says so through
+// Problem; Play tries again.
 class TAudioArchivePlayer : public TArchivePlayer
 {
     Q_OBJECT
 public:
-    explicit TAudioArchivePlayer(QObject* parent = nullptr);
+    static constexpr int kPumpMs = 10;
+
+    // Without a factory the output is the archive's device through Qt Multimedia.
+    explicit TAudioArchivePlayer(QObject* parent = nullptr, TAudioOutputFactory factory = {});
     ~TAudioArchivePlayer() override;
 
     bool Open(const QString& fullPath, const QByteArray& nativePath) override;
@@ -32,18 +37,20 @@ public:
     void Seek(int64_t position) override;
     void SetTempo(double tempo) override;
 
+    // Outputs made for the loaded recording, for tests.
+    int OutputsMade() const;
+
 private:
-    class TPullDevice;
-
-    void StartOutput(int64_t from);
-    void StopOutput();
-    void OutputStateChanged();
+    void Pump();
     void PostNotify();
+    void PostProblem(const QString& text);
+    bool HaveSoundServer();
 
-    std::unique_ptr<TPlaybackEngine> m_engine;
-    QAudioSink* m_sink = nullptr;
-    TPullDevice* m_device = nullptr;
-    QAudioFormat m_format;
+    TAudioOutputFactory m_factory;
+    bool m_ownOutput = false; // no factory given: Qt Multimedia's device, which needs a server
+    std::unique_ptr<TOutputKeeper> m_keeper;
+    QTimer m_pump;
+    QElapsedTimer m_clock;
     QString m_file;
     QByteArray m_native;
     State m_state = State::NotReady;

@@ -1,5 +1,6 @@
 #include "LkAudio.h"
 
+#include "ArchiveErrorText.h"
 #include "ArchiveModel.h"
 #include "AudioArchivePlayer.h"
 #include "CommaText.h"
@@ -126,6 +127,7 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
     m_player = player ? player : new TAudioArchivePlayer;
     m_player->setParent(this);
     connect(m_player, &TArchivePlayer::Notify, this, &TfmLkAudio::NextInQueue);
+    connect(m_player, &TArchivePlayer::Problem, this, &TfmLkAudio::PlayerProblem);
     m_timer.setInterval(kTimerInterval);
     connect(&m_timer, &QTimer::timeout, this, &TfmLkAudio::tmApplicTimer);
     m_durations = std::make_shared<TDurationCache>();
@@ -148,6 +150,10 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
         }
     });
     connect(&m_progressTimer, &QTimer::timeout, this, &TfmLkAudio::ShowProgress);
+    // Appending to a recording changes no directory entry: the rows of recent files follow them.
+    m_growth.setInterval(kGrowthIntervalMs);
+    connect(&m_growth, &QTimer::timeout, this, [this] { m_model->FollowGrowth(QDateTime::currentMSecsSinceEpoch()); });
+    m_growth.start();
     // Column widths are saved once a drag has settled, not on every pixel of it.
     m_saveWidths.setSingleShot(true);
     m_saveWidths.setInterval(300);
@@ -433,9 +439,26 @@ void TfmLkAudio::BuildControls()
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < TArchiveModel::kColumnCount; ++c)
-        vtFiles->setColumnWidth(c, kBuiltInWidths[c]);
-    connect(header, &QHeaderView::sectionResized, this, [this] { m_saveWidths.start(); });
+    // The narrowest each column is shown: whole times, sizes and hour-long lengths; the numbers
+    // and forms may be cut at the narrowest.
+    {
+        const QFontMetrics fm(vtFiles->font());
+        const int pad = 16;
+        const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+        const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize) + 4;
+        const int digits7 = fm.horizontalAdvance(QStringLiteral("0000000")) + pad;
+        m_columns.SetMinimum({check + icon + fm.horizontalAdvance(QStringLiteral("99")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + pad, digits7, digits7,
+                              digits7, fm.horizontalAdvance(QStringLiteral("9\u00A0999\u00A0999")) + pad,
+                              fm.horizontalAdvance(QStringLiteral("01:00:00.000")) + pad});
+    }
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (m_fittingColumns)
+            return;
+        m_columns.SetWanted(column, width);
+        m_saveWidths.start();
+    });
+    vtFiles->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionClicked, this, &TfmLkAudio::SortClicked);
     connect(vtFiles, &QTableView::doubleClicked, this, &TfmLkAudio::vtFilesDblClick);
     vtFiles->installEventFilter(this);
@@ -467,9 +490,11 @@ void TfmLkAudio::LoadSettings()
             bool ok = false;
             const int w = widths[c].toInt(&ok);
             if (ok && w >= 0)
-                vtFiles->setColumnWidth(c, w);
+                m_columns.SetWanted(c, w);
         }
     }
+    m_fittedWidth = -1;
+    FitColumns();
     m_saveWidths.stop(); // the widths just applied need no saving
     const QStringList sort = ini.ReadString(kSection, kKeySort).split(u',');
     if (sort.size() == 2) {
@@ -495,8 +520,8 @@ void TfmLkAudio::SaveSettings()
 {
     m_saveWidths.stop();
     QStringList widths;
-    for (int c = 0; c < TArchiveModel::kColumnCount; ++c)
-        widths << QString::number(vtFiles->columnWidth(c));
+    for (int w : m_columns.Wanted())
+        widths << QString::number(w);
     TIniFile ini(SettingsFileName());
     const bool ok =
         ini.WriteString(kSection, kKeyDirectory, m_archiveDir) &&
@@ -506,6 +531,22 @@ void TfmLkAudio::SaveSettings()
         ini.WriteString(kSection, kKeySpeed, QString::number(Speed()));
     if (!ok)
         ReportSettingsWriteError(ini.FileName());
+}
+
+// The columns fill the list's width and no more (a list at 1024 x 768 has no horizontal scroll
+// bar), each as wide as wanted where there is room. Only a change of the width refits them, so
+// a column being dragged is left to the supervisor.
+void TfmLkAudio::FitColumns()
+{
+    const int available = vtFiles->viewport()->width();
+    if (available <= 0 || available == m_fittedWidth)
+        return;
+    m_fittedWidth = available;
+    const std::vector<int> widths = m_columns.Fit(available);
+    m_fittingColumns = true;
+    for (int c = 0; c < int(widths.size()); ++c)
+        vtFiles->setColumnWidth(c, widths[size_t(c)]);
+    m_fittingColumns = false;
 }
 
 // --- list and filter -----------------------------------------------------------------------
@@ -527,6 +568,7 @@ void TfmLkAudio::closeEvent(QCloseEvent* event)
     StopWorker();
     StopWaveform();
     m_rescan.stop();
+    m_growth.stop();
     m_refreshDelay.stop();
     m_currentRow = QPersistentModelIndex();
     m_model->SetList(nullptr);
@@ -1028,6 +1070,25 @@ void TfmLkAudio::NextInQueue()
     ShowPlayingRow();
 }
 
+// A player that could not go on is paused where the sound stopped: the buttons say so, and
+// the reason is shown once (a missing sound server would otherwise be said at every row).
+void TfmLkAudio::PlayerProblem(const QString& text)
+{
+    if (m_player->GetState() != TArchivePlayer::State::Playing) {
+        m_timer.stop();
+        SetButtons(Buttons::Paused);
+        if (m_player->GetState() == TArchivePlayer::State::Paused)
+            lTime->setText(FormatPlayTime(m_player->Position()));
+        ShowPlayingRow();
+    }
+    if (m_problemsSaid.contains(text))
+        return;
+    m_problemsSaid.insert(text);
+    Log(QStringLiteral("Archive: told the supervisor: %1").arg(text));
+    mLog->appendPlainText(text);
+    mLog->show();
+}
+
 void TfmLkAudio::tmApplicTimer()
 {
     const int64_t position = m_player->Position();
@@ -1126,7 +1187,7 @@ void TfmLkAudio::btnDeleteClick()
                     Log(QStringLiteral("Archive: deleted %1").arg(item.name));
                 } else {
                     errors << QStringLiteral("Запись: ") + item.name
-                           << QStringLiteral("Ошибка удаления: ") + SystemErrorText(r.ErrorCode) << QString();
+                           << QStringLiteral("Ошибка удаления: ") + ArchiveErrorText(r.ErrorCode) << QString();
                 }
             }
             const int before = items->front().row - 1;
@@ -1196,7 +1257,7 @@ void TfmLkAudio::btnExportClick()
                     Log(QStringLiteral("Archive: copied %1 to %2").arg((*items)[i].name, QFile::decodeName(r.Target)));
                 } else if (r.ErrorCode != ECANCELED) {
                     errors << QStringLiteral("Запись: ") + (*items)[i].name
-                           << Message(163) + SystemErrorText(r.ErrorCode) << QString();
+                           << Message(163) + ArchiveErrorText(r.ErrorCode) << QString();
                 }
             }
             if (!errors.isEmpty()) {
@@ -1254,6 +1315,8 @@ bool TfmLkAudio::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    if (vtFiles && watched == vtFiles->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
     if (watched == pbPlayback && event->type() == QEvent::MouseButtonPress) {
         auto* e = static_cast<QMouseEvent*>(event);
         pbPlaybackPress(int(e->position().x()), e->buttons(), e->modifiers());

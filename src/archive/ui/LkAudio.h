@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ArchivePlayer.h"
+#include "ColumnFit.h"
 #include "WaveFilter.h"
 
 #include <QMessageBox>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -39,7 +41,9 @@ public:
     static constexpr int kWaveformBuckets = 2000;  // wider than any screen
     static constexpr int kRefreshDelayMs = 300;    // changes of one burst are read once
     static constexpr int kRescanIntervalMs = 2000; // for file systems that report no changes
-    static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 90};
+    static constexpr int kGrowthIntervalMs = 1000; // recordings still being written
+    // The six of the design, and the length column's, room for "01:00:00.000".
+    static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 120};
     static inline const QString kSection = QStringLiteral("AUDIOPLAY");
 
     // The questions and messages of the window and the directory chooser; tests answer them.
@@ -74,6 +78,7 @@ public:
     void vtFilesDblClick();
     void NextInQueue();
     void tmApplicTimer();
+    void PlayerProblem(const QString& text);
     void btnCancelClick();
     void SpeedChanged(int index);
     // Reads the directory again with the current filter and shows what changed.
@@ -102,6 +107,8 @@ public:
     int BarMaximum() const { return m_barMax; }
     int BarPosition() const;
     bool TimerActive() const { return m_timer.isActive(); }
+    // The widths wanted (built in, set or dragged); those shown fit the list's width.
+    const std::vector<int>& WantedColumnWidths() const { return m_columns.Wanted(); }
 
     QLineEdit* edWaveArchive = nullptr;
     QToolButton* btArchiveDir = nullptr;
@@ -176,6 +183,7 @@ private:
     void WatchDirectory();
     void KeepList(std::shared_ptr<TFilteredWaveList> list);
     void StartSearch(bool refresh);
+    void FitColumns();
 
     TPrompts m_prompts;
     TArchivePlayer* m_player = nullptr;
@@ -195,6 +203,7 @@ private:
     bool m_refreshPending = false;
     QTimer m_refreshDelay;
     QTimer m_rescan;
+    QTimer m_growth;
     class QFileSystemWatcher* m_watcher = nullptr;
     int64_t m_dirStamp = -1; // the directory's modification time when last read
     std::chrono::steady_clock::time_point m_listReadAt;
@@ -210,6 +219,10 @@ private:
     QTimer m_timer;
     QTimer m_saveWidths;
     QWidget* m_guardedFrame = nullptr;
+    QSet<QString> m_problemsSaid;
+    TColumnFit m_columns{std::vector<int>(std::begin(kBuiltInWidths), std::end(kBuiltInWidths))};
+    bool m_fittingColumns = false;
+    int m_fittedWidth = -1;
 };
 
 extern TfmLkAudio* fmLkAudio;
