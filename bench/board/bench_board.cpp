@@ -111,12 +111,13 @@ int main(int argc, char** argv)
     const double before = ResidentMb();
     TActiveRMTList workstations;
     workstations.Assign(list);
-    TBoardModel model;
+    TFloorTracker tracker;
+    TBoardModel model(tracker);
     model.SetOwnWorkstation(127);
-    model.SetWorkstations(workstations.Records());
+    tracker.SetWorkstations(workstations.Records());
     for (int32_t node = 0; node < TBoardModel::kNodeCount; ++node)
-        model.SetNodeConfig(node, QStringLiteral("T%1").arg(node / 480),
-                            node % 2 ? QStringLiteral("in") : QStringLiteral("out"));
+        tracker.SetNodeConfig(node, QStringLiteral("T%1").arg(node / 480),
+                              node % 2 ? QStringLiteral("in") : QStringLiteral("out"));
     TBoardWindow window(model);
     window.resize(1280, 964);
     window.show();
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
     feed.setInterval(kBatchMs);
     QObject::connect(&feed, &QTimer::timeout, [&] {
         for (int i = 0; i < kChangesPerSecond * kBatchMs / 1000; ++i) {
-            model.ApplyServerMessage(changes[next]);
+            tracker.ApplyServerMessage(changes[next]);
             next = (next + 1) % changes.size();
             ++applied;
         }

@@ -113,6 +113,7 @@ public:
         QRect Marker;
         QRect Band;    // the marks and the lines held
         QRect Picture; // the miniature as drawn; empty without one
+        QRect Note;    // where a failed picture is said; empty when it did not fail
         QString TitleShown;
         QStringList BandShown;
     };
