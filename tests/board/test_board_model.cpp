@@ -343,3 +343,86 @@ TEST_F(BoardFixture, ControlAndOwnIdChanges)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BoardFixture, AHeldTimeThatIsOnlyABoundSaysSo)
+{
+    // The first owner table shows node 20 held already; 21 is then seen taken.
+    tracker.ApplyServerMessage(OwnerTable({{20, 3}}));
+    tracker.ApplyServerMessage(TakeResult(21, 1, 3));
+    now += 65'000;
+    EXPECT_EQ(model.HeldText(20), QStringLiteral("≥ 01:05"));
+    EXPECT_EQ(model.HeldText(21), QStringLiteral("01:05"));
+    // A start the history kept from the last run goes on being counted from it.
+    TFloorTracker restarted{[this] { return now; }};
+    TBoardModel board{restarted};
+    restarted.SetKnownStarts({{.Node = 20, .Workstation = 3, .StartMs = now - 600'000, .StartSeen = false}});
+    restarted.ApplyServerMessage(OwnerTable({{20, 3}}));
+    EXPECT_EQ(board.HeldText(20), QStringLiteral("≥ 10:00"));
+}
+
+TEST_F(BoardFixture, ARecordedWorkstationAwayKeepsAWaitingTileWhileTheWishStands)
+{
+    tracker.SetWorkstations(Records({
+        {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova", .recording = 1},
+        {.number = 5, .operatorNumber = 105, .operatorName = "Petrova"},
+    }));
+    tracker.SetRecordingStates({QStringLiteral("3=ON")});
+    model.TakeChanges();
+    // 3 leaves; the recording control still wants it (ON now, WaitON at its next tick).
+    tracker.SetWorkstations(Records({{.number = 5, .operatorNumber = 105, .operatorName = "Petrova"}}));
+    for (const char* state : {"3=ON", "3=WaitON"}) {
+        SCOPED_TRACE(state);
+        tracker.SetRecordingStates({QString::fromLatin1(state)});
+        ASSERT_EQ(model.Tiles().size(), 2);
+        const TBoardModel::Tile& away = model.Tiles()[model.TileIndex(3)];
+        EXPECT_TRUE(away.Away);
+        EXPECT_EQ(away.Record, TBoardModel::Recording::Waiting);
+        EXPECT_EQ(away.OperatorNumber, 103);
+        EXPECT_EQ(away.OperatorName, QStringLiteral("Ivanova"));
+        EXPECT_EQ(model.Summarise().Present, 1);
+    }
+    EXPECT_TRUE(model.TakeChanges().Tiles);
+    // Stopped: the wish is gone and so is the tile.
+    tracker.SetRecordingStates({QStringLiteral("3=OFF")});
+    EXPECT_EQ(model.TileIndex(3), -1);
+    // Back and recorded again: an ordinary tile.
+    tracker.SetRecordingStates({QStringLiteral("3=WaitON")});
+    tracker.SetWorkstations(Records({
+        {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova", .recording = 1},
+        {.number = 5, .operatorNumber = 105, .operatorName = "Petrova"},
+    }));
+    ASSERT_EQ(model.TileIndex(3), 0);
+    EXPECT_FALSE(model.Tiles()[0].Away);
+    EXPECT_EQ(model.Tiles()[0].Record, TBoardModel::Recording::Recorded);
+}
+
+TEST_F(BoardFixture, ThousandsOfTypeNamesShowAsABoundedNumberOfGroups)
+{
+    // A hostile configuration: every node a name of its own, then two ordinary types.
+    for (int32_t node = 0; node < 7000; ++node)
+        tracker.SetNodeConfig(node, QStringLiteral("T%1").arg(node), QStringLiteral("D%1").arg(node % 3));
+    for (int32_t node = 7000; node < 7680; ++node)
+        tracker.SetNodeConfig(node, node < 7300 ? QStringLiteral("SL") : QStringLiteral("TR"), QString());
+    const std::vector<TBoardModel::Group>& groups = model.Groups();
+    ASSERT_EQ(groups.size(), TBoardModel::kMaxGroups);
+    size_t nodes = 0;
+    for (const TBoardModel::Group& g : groups)
+        nodes += g.Nodes.size();
+    EXPECT_EQ(nodes, 7680u) << "every configured node keeps a cell";
+    EXPECT_EQ(groups.front().Type, QStringLiteral("T0"));
+    const TBoardModel::Group& others = groups.back();
+    EXPECT_EQ(others.Others, 7000 + 2 - int(TBoardModel::kMaxGroups - 1));
+    EXPECT_TRUE(std::is_sorted(others.Nodes.begin(), others.Nodes.end()));
+    EXPECT_EQ(others.Nodes.back(), 7679);
+    // Up to the bound every group is its own.
+    TFloorTracker small{[this] { return now; }};
+    TBoardModel few{small};
+    for (int32_t node = 0; node < int32_t(TBoardModel::kMaxGroups); ++node)
+        small.SetNodeConfig(node, QStringLiteral("T%1").arg(node), QString());
+    EXPECT_EQ(few.Groups().size(), TBoardModel::kMaxGroups);
+    EXPECT_EQ(few.Groups().back().Others, 0);
+}
+
+} // namespace

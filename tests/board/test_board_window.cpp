@@ -260,6 +260,36 @@ TEST_F(BoardWindowFixture, ATileShowsItsHeldLinesAndMarks)
     EXPECT_TRUE(window->TilesWidget()->TileText(1).endsWith(QStringLiteral("Нет изображения")));
 }
 
+TEST_F(BoardWindowFixture, AFailedPictureIsSaidOnEveryTileHoweverManyLinesItHolds)
+{
+    ConfigureNodes(7680);
+    Open(40, QSize(1920, 1080 - 2 * 30));
+    QImage screen(320, 240, QImage::Format_RGB32);
+    screen.fill(Qt::darkCyan);
+    for (int ws = 1; ws <= 40; ++ws) {
+        // Some tiles hold more lines than their band keeps room for; some have an older picture.
+        for (int line = 0; line < ws % 6; ++line)
+            tracker.ApplyTakeResult(ws * 10 + line, 1, ws);
+        window->SetMiniature(ws, ws % 2 ? screen : QImage(), false);
+        window->SetMiniature(ws, QImage(), true);
+    }
+    window->Refresh();
+    QApplication::processEvents();
+    const QImage shot = window->grab().toImage();
+    for (int ws = 1; ws <= 40; ++ws) {
+        SCOPED_TRACE(ws);
+        const int index = model.TileIndex(ws);
+        const TBoardTiles::Parts parts = window->TilesWidget()->PartsOf(index);
+        const QRect tile = window->TilesWidget()->TileRect(index);
+        ASSERT_FALSE(parts.Note.isEmpty());
+        EXPECT_TRUE(tile.contains(parts.Note));
+        EXPECT_FALSE(parts.Note.intersects(parts.Head));
+        // Drawn: the note's own background where it is.
+        const QPoint at = window->TilesWidget()->mapTo(window.get(), parts.Note.topLeft() + QPoint(1, 1));
+        EXPECT_EQ(shot.pixelColor(at), QColor(255, 235, 235));
+    }
+}
+
 // ---- how the board lays itself out at the sizes supervisors' screens have ------------------------
 
 struct LayoutCase
