@@ -275,3 +275,33 @@ TEST_F(BoardE2E, AfterARegistrationAgainTheBoardComesBackAndHeldLinesGoOn)
     EXPECT_EQ(Board().Tracker().NodeAt(call.node).Since, since);
     EXPECT_TRUE(Board().Tracker().NodeAt(call.node).StartSeen);
 }
+
+TEST_F(BoardE2E, ARecordedWorkstationThatLeavesKeepsAWaitingTileUntilItIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithTraffic(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Board().Frame()->isVisible(); }, kWaitMs));
+    const TBoardModel& model = Board().Model();
+    auto tile = [&](int32_t ws) {
+        const int i = model.TileIndex(ws);
+        return i < 0 ? std::optional<TBoardModel::Tile>() : std::optional<TBoardModel::Tile>(model.Tiles()[i]);
+    };
+    // Recorded from the tile's menu, as the server then says.
+    Board().ToggleRecording(2);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tile(2) && tile(2)->Record == TBoardModel::Recording::Recorded; }, kWaitMs));
+    ASSERT_TRUE(m_sim->setOperatorPresent(2, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile(2) && tile(2)->Away; }, kWaitMs));
+    EXPECT_EQ(tile(2)->Record, TBoardModel::Recording::Waiting);
+    EXPECT_EQ(tile(2)->OperatorName, QStringLiteral("Петрова Мария"));
+    // Drawn as away: its text says so.
+    QTest::qWait(2 * TBoardWindow::kRepaintInterval);
+    EXPECT_TRUE(Board().Window()->TilesWidget()->TileText(model.TileIndex(2)).contains(QStringLiteral("Ждёт записи")));
+    // Still so once the recording control has marked it waiting; back then, it is recorded again
+    // by the program and an ordinary tile.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Main().RecordingStates().contains(QStringLiteral("2=WaitON")); }, kWaitMs));
+    EXPECT_TRUE(tile(2) && tile(2)->Away);
+    ASSERT_TRUE(m_sim->setOperatorPresent(2, true));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return tile(2) && !tile(2)->Away && tile(2)->Record == TBoardModel::Recording::Recorded; }, kWaitMs));
+}

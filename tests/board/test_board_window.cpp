@@ -290,6 +290,25 @@ TEST_F(BoardWindowFixture, AFailedPictureIsSaidOnEveryTileHoweverManyLinesItHold
     }
 }
 
+TEST_F(BoardWindowFixture, ATimeHeldThatIsOnlyABoundIsWrittenSo)
+{
+    ConfigureNodes(64);
+    Open(3);
+    // The program's first owner table shows 9 held already; 10 is then seen taken.
+    QByteArray table(4 + 4 * 7680, char(0xFF));
+    table[0] = char(111);
+    table[1] = table[2] = table[3] = 0;
+    PutLE(table, 4 + 4 * 9, 1);
+    tracker.ApplyServerMessage(table);
+    tracker.ApplyTakeResult(10, 1, 2);
+    now += 65'000;
+    window->Refresh();
+    EXPECT_TRUE(window->TilesWidget()->TileText(0).contains(QStringLiteral("≥ 01:05")))
+        << window->TilesWidget()->TileText(0).toStdString();
+    EXPECT_TRUE(window->NodeText(9).contains(QStringLiteral("Занят: ≥ 01:05")));
+    EXPECT_TRUE(window->NodeText(10).contains(QStringLiteral("Занят: 01:05")));
+}
+
 // ---- how the board lays itself out at the sizes supervisors' screens have ------------------------
 
 struct LayoutCase
