@@ -186,8 +186,11 @@ void TFloorTracker::SetOwner(int32_t node, int32_t owner, bool blocked)
             auto it = m_held.find(n.Owner);
             if (it != m_held.end()) {
                 it->second.erase(node);
-                if (it->second.empty())
+                if (it->second.empty()) {
                     m_held.erase(it);
+                    // Holding nothing, it has nothing left to be away from.
+                    m_departed.remove(n.Owner);
+                }
             }
         }
         n.Owner = owner;
@@ -344,7 +347,8 @@ void TFloorTracker::UpdatePresence(const QList<TRMTInfo>& records)
             m_recordingOn.erase(on);
             Emit(e);
         }
-        m_departed.insert(ws);
+        if (Holds(ws))
+            m_departed.insert(ws);
         FloorEvent e;
         e.What = FloorEvent::Kind::Left;
         e.TimeMs = now;
@@ -467,6 +471,14 @@ void TFloorTracker::UpdateRecording()
     for (int32_t ws : wished)
         if (m_wishedAway.emplace(ws, now).second)
             event(FloorEvent::Kind::RecordingWaitOn, ws, now);
+    // The last record of a workstation is kept only while its tile may stand for it away, so a
+    // server naming ever new workstations costs no memory.
+    for (auto it = m_lastSeen.begin(); it != m_lastSeen.end();) {
+        if (m_present.contains(it.key()) || m_wishedAway.count(it.key()))
+            ++it;
+        else
+            it = m_lastSeen.erase(it);
+    }
 }
 
 void TFloorTracker::UpdateIntercom()
