@@ -471,14 +471,16 @@ void TFloorTracker::UpdateRecording()
     for (int32_t ws : wished)
         if (m_wishedAway.emplace(ws, now).second)
             event(FloorEvent::Kind::RecordingWaitOn, ws, now);
-    // The last record of a workstation is kept only while its tile may stand for it away, so a
-    // server naming ever new workstations costs no memory.
-    for (auto it = m_lastSeen.begin(); it != m_lastSeen.end();) {
-        if (m_present.contains(it.key()) || m_wishedAway.count(it.key()))
-            ++it;
-        else
-            it = m_lastSeen.erase(it);
-    }
+    // The last records of workstations that left are kept for their tiles (the recording wish may
+    // come a moment after the departure); a server naming ever new workstations costs bounded
+    // memory all the same.
+    if (m_lastSeen.size() > kLastSeenLimit)
+        for (auto it = m_lastSeen.begin(); it != m_lastSeen.end();) {
+            if (m_present.contains(it.key()) || m_wishedAway.count(it.key()))
+                ++it;
+            else
+                it = m_lastSeen.erase(it);
+        }
 }
 
 void TFloorTracker::UpdateIntercom()

@@ -39,6 +39,8 @@ public:
     // mark in bit 14.
     static constexpr int32_t kOwnerMask = 0x3FFF;
     static constexpr int32_t kBlockedBit = 0x4000;
+    // Records of workstations that left kept before those not wished are forgotten.
+    static constexpr qsizetype kLastSeenLimit = 1024;
 
     using Clock = std::function<int64_t()>; // UTC, milliseconds since the Unix epoch
     using Subscriber = std::function<void(const FloorEvent&)>;
