@@ -49,16 +49,34 @@ void TFloorTracker::Unobserve(int id)
     m_observers.erase(id);
 }
 
+namespace {
+
+// Calls every entry in id order. An entry may unsubscribe itself or another while it runs, so each
+// is called through a copy and the walk goes on from the next id; a failure inside one is that
+// subscriber's own and the others are still called.
+template <class Map, class... Args> void CallEach(const Map& entries, const Args&... args)
+{
+    for (auto it = entries.begin(); it != entries.end();) {
+        const int id = it->first;
+        const auto call = it->second;
+        try {
+            call(args...);
+        } catch (...) {
+        }
+        it = entries.upper_bound(id);
+    }
+}
+
+} // namespace
+
 void TFloorTracker::Emit(const FloorEvent& e)
 {
-    for (const auto& [id, subscriber] : m_subscribers)
-        subscriber(e);
+    CallEach(m_subscribers, e);
 }
 
 void TFloorTracker::Notify(Change change, int32_t node)
 {
-    for (const auto& [id, observer] : m_observers)
-        observer(change, node);
+    CallEach(m_observers, change, node);
 }
 
 void TFloorTracker::SetKnownStarts(const std::vector<KnownStart>& starts)

@@ -78,6 +78,16 @@ public:
 
     explicit TFloorTracker(Clock clock = {});
 
+    // Events, in the order things happened; times from the clock. HoldingStarted: TimeMs = StartMs
+    // = the start (StartSeen false: only a bound, the node was held when first seen; Resumed: the
+    // start handed over by SetKnownStarts). HoldingEnded: TimeMs the end, StartMs the start of the
+    // holding it closes (Resumed: a handed-over holding that did not go on). Arrived / Left: an
+    // operator workstation of the list; Left's StartMs is its arrival; a workstation whose
+    // operator changes leaves and arrives again, and a workstation that leaves first ends its
+    // holdings and its recording. RecordingOn / Off: the list's recording byte of a present
+    // operator workstation. RecordingWaitOn / Off: recording wished ("ON" or "WaitON") while away.
+    // IntercomStarted / Answered / Ended: Workstation calls Peer (StartSeen false: first seen
+    // already answered). Returns an id for Unsubscribe; a subscriber may unsubscribe from inside.
     int Subscribe(Subscriber subscriber);
     void Unsubscribe(int id);
     int Observe(Observer observer);

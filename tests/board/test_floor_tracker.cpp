@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -329,6 +330,23 @@ TEST_F(TrackerFixture, IntercomCallsAsTheListShowsThem)
                         {1040, peers({{3, 4}, {4, 3}}), {"call 3->4 at1040 bound", "answered 3->4 at1040"}},
                         {1050, peers({{3, 0}, {4, 0}}), {"call end 3->4 from1040 at1050"}},
                     });
+}
+
+TEST_F(TrackerFixture, ASubscriberThatFailsOrLeavesKeepsTheOthersServed)
+{
+    int once = 0;
+    int id = 0;
+    id = tracker.Subscribe([&](const FloorEvent&) {
+        ++once;
+        tracker.Unsubscribe(id);
+    });
+    tracker.Subscribe([](const FloorEvent&) { throw std::runtime_error("subscriber fault"); });
+    int after = 0;
+    tracker.Subscribe([&](const FloorEvent&) { ++after; });
+    List(Floor({3, 5}));
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(after, 2);
+    EXPECT_EQ(TakeEvents().size(), 2u);
 }
 
 TEST_F(TrackerFixture, ShortOrForeignMessagesAreIgnored)
