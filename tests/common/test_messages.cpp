@@ -34,6 +34,8 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {130, "Обзор"},
         {137, "Контроль"},
         {141, "Записи оператора"},
+        {180, "Прочие (групп: %1)"},
+        {181, "Нет в списке"},
     };
     for (const auto& [n, text] : samples)
         EXPECT_EQ(Message(n), QString::fromUtf8(text)) << n;
@@ -44,12 +46,12 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
     for (int n = 1; n <= kMessageCount; ++n) {
         const bool archive = n >= 160 && n <= 164; // the archive window's progress and notices
         const bool control = n >= 118 && n <= 124; // the control window's state line and caption
-        const bool board = n >= 130 && n <= 159;   // the floor board's texts
+        const bool board = (n >= 130 && n <= 159) || (n >= 180 && n <= 181); // the floor board's texts
         const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 154);
+    EXPECT_EQ(filled, 156);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(201).isEmpty());
     SetMessage(201, QStringLiteral("x"));
