@@ -335,6 +335,7 @@ void TFloorTracker::SetWorkstations(const QList<TRMTInfo>& records)
     UpdatePresence(records);
     UpdateRecording();
     UpdateIntercom();
+    m_listResync = false;
     Notify(Change::Workstations, -1);
 }
 
@@ -402,6 +403,7 @@ void TFloorTracker::UpdatePresence(const QList<TRMTInfo>& records)
         e.What = FloorEvent::Kind::Arrived;
         e.TimeMs = now;
         e.StartMs = now;
+        e.StartSeen = !m_listResync;
         e.Workstation = r.Number;
         e.OperatorNumber = r.OperatorNumber;
         e.OperatorName = r.OperatorName;
@@ -443,7 +445,7 @@ void TFloorTracker::SetRecordingStates(const QStringList& states)
 void TFloorTracker::UpdateRecording()
 {
     const int64_t now = m_clock();
-    auto event = [&](FloorEvent::Kind kind, int32_t ws, int64_t start) {
+    auto event = [&](FloorEvent::Kind kind, int32_t ws, int64_t start, bool seen = true) {
         FloorEvent e;
         e.What = kind;
         e.TimeMs = now;
@@ -453,6 +455,7 @@ void TFloorTracker::UpdateRecording()
         const TRMTInfo last = m_lastSeen.value(ws);
         e.OperatorNumber = p != m_present.cend() ? p->OperatorNumber : last.OperatorNumber;
         e.OperatorName = p != m_present.cend() ? p->OperatorName : last.OperatorName;
+        e.StartSeen = seen;
         Emit(e);
     };
     // The server's view: the list's recording byte of a present operator workstation.
@@ -470,7 +473,7 @@ void TFloorTracker::UpdateRecording()
     }
     for (int32_t ws : on)
         if (m_recordingOn.emplace(ws, now).second)
-            event(FloorEvent::Kind::RecordingOn, ws, now);
+            event(FloorEvent::Kind::RecordingOn, ws, now, !m_listResync);
 
     // Wished while away: asked for (and not stopped) while the workstation is not present; the
     // program records it again when it comes back.
@@ -553,8 +556,9 @@ void TFloorTracker::UpdateIntercom()
         auto known = m_calls.find(key);
         if (known == m_calls.end()) {
             c.Started = now;
-            // Already answered when first seen: when it was called is not known.
-            c.StartSeen = !c.Answered;
+            // Already answered when first seen, or shown by the first list: when it was called
+            // is not known.
+            c.StartSeen = !c.Answered && !m_listResync;
             known = m_calls.emplace(key, c).first;
             event(FloorEvent::Kind::IntercomStarted, known->second);
             if (c.Answered)

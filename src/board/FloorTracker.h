@@ -87,7 +87,9 @@ public:
     // holdings and its recording. RecordingOn / Off: the list's recording byte of a present
     // operator workstation. RecordingWaitOn / Off: recording wished ("ON" or "WaitON") while away.
     // IntercomStarted / Answered / Ended: Workstation calls Peer (StartSeen false: first seen
-    // already answered). Returns an id for Unsubscribe; a subscriber may unsubscribe from inside.
+    // already answered). Arrivals, recordings and calls that the first list after the start or
+    // after Resynchronise shows have StartSeen false too: they began before the program saw them.
+    // Returns an id for Unsubscribe; a subscriber may unsubscribe from inside.
     int Subscribe(Subscriber subscriber);
     void Unsubscribe(int id);
     int Observe(Observer observer);
@@ -103,7 +105,7 @@ public:
     void RefreshCallers();
     // The server link was lost or registered again: the next owner table re-synchronises. Holdings
     // it shows again go on as they were; nothing ends because the link dropped.
-    void Resynchronise() { m_resync = true; }
+    void Resynchronise() { m_resync = m_listResync = true; }
 
     // Messages 14, 107 and 111, code byte first; anything else or too short is ignored. Returns
     // true when the message was applied.
@@ -169,6 +171,9 @@ private:
     CallerReader m_callerReader;
     int32_t m_headsetNode = -1;
     bool m_resync = true;
+    // The same for the list: what its first list (after the start or the link's return) shows
+    // began unseen, so presence, recording and calls then start with StartSeen false.
+    bool m_listResync = true;
     std::map<int32_t, KnownStart> m_known; // by node
 
     QList<TRMTInfo> m_records;

@@ -63,11 +63,11 @@ std::string Line(const FloorEvent& e)
                (e.CallerNumber.isEmpty() ? "" : " caller" + e.CallerNumber.toStdString());
     case K::Arrived:
         return "arrived ws" + std::to_string(e.Workstation) + " op" + std::to_string(e.OperatorNumber) + " at" +
-               t(e.TimeMs);
+               t(e.TimeMs) + (e.StartSeen ? "" : " bound");
     case K::Left:
         return "left ws" + std::to_string(e.Workstation) + " from" + t(e.StartMs) + " at" + t(e.TimeMs);
     case K::RecordingOn:
-        return "rec on ws" + std::to_string(e.Workstation) + " at" + t(e.TimeMs);
+        return "rec on ws" + std::to_string(e.Workstation) + " at" + t(e.TimeMs) + (e.StartSeen ? "" : " bound");
     case K::RecordingOff:
         return "rec off ws" + std::to_string(e.Workstation) + " from" + t(e.StartMs) + " at" + t(e.TimeMs);
     case K::RecordingWaitOn:
@@ -144,7 +144,7 @@ auto ListOf(std::initializer_list<int32_t> workstations)
 TEST_F(TrackerFixture, TakenHeldAndReleased)
 {
     RunSteps(*this, {
-                        {1000, ListOf({3, 5}), {"arrived ws3 op103 at1000", "arrived ws5 op105 at1000"}},
+                        {1000, ListOf({3, 5}), {"arrived ws3 op103 at1000 bound", "arrived ws5 op105 at1000 bound"}},
                         {1001, Table({}), {}},
                         {1010, Result(20, 1, 3), {"start ws3 node20 op103 at1010"}},
                         // An owner table repeating the state, and the same result again, change nothing.
@@ -163,7 +163,7 @@ TEST_F(TrackerFixture, TakenHeldAndReleased)
 TEST_F(TrackerFixture, HeldWhenFirstSeenIsOnlyABound)
 {
     RunSteps(*this, {
-                        {1000, ListOf({3}), {"arrived ws3 op103 at1000"}},
+                        {1000, ListOf({3}), {"arrived ws3 op103 at1000 bound"}},
                         // The program's first owner table: these were held before it looked.
                         {1005,
                          Table({{20, 3}, {30, 0x4003}}),
@@ -182,13 +182,14 @@ TEST_F(TrackerFixture, HeldWhenFirstSeenIsOnlyABound)
 TEST_F(TrackerFixture, AHoldingGoesOnAcrossAReconnect)
 {
     RunSteps(*this, {
-                        {1000, ListOf({3, 5}), {"arrived ws3 op103 at1000", "arrived ws5 op105 at1000"}},
+                        {1000, ListOf({3, 5}), {"arrived ws3 op103 at1000 bound", "arrived ws5 op105 at1000 bound"}},
                         {1001, Table({}), {}},
                         {1010, Result(20, 1, 3), {"start ws3 node20 op103 at1010"}},
                         {1011, Result(22, 1, 5), {"start ws5 node22 op105 at1011"}},
                         // The link drops and the program registers again; the same list comes back.
                         {1030, [](TrackerFixture& f) { f.tracker.Resynchronise(); }, {}},
-                        {1040, ListOf({3, 5}), {}},
+                        // The first list of the new session: 7 came meanwhile, when is not known.
+                        {1040, ListOf({3, 5, 7}), {"arrived ws7 op107 at1040 bound"}},
                         // The first table of the new session: 20 goes on as one holding, 22 was let go
                         // and 23 taken while the link was down, so 23's start is only a bound.
                         {1041,
@@ -197,6 +198,7 @@ TEST_F(TrackerFixture, AHoldingGoesOnAcrossAReconnect)
                         {1050, Result(20, 0, 3), {"end ws3 node20 from1010 at1050"}},
                         // Later tables are watched again: changes in them are seen.
                         {1060, Table({{23, 5}, {24, 3}}), {"start ws3 node24 op103 at1060"}},
+                        {1061, ListOf({3, 5, 7, 8}), {"arrived ws8 op108 at1061"}},
                     });
 }
 
@@ -204,7 +206,7 @@ TEST_F(TrackerFixture, AWorkstationLeavingWhileHoldingEndsItsHoldings)
 {
     RunSteps(*this,
              {
-                 {1000, ListOf({3, 5}), {"arrived ws3 op103 at1000", "arrived ws5 op105 at1000"}},
+                 {1000, ListOf({3, 5}), {"arrived ws3 op103 at1000 bound", "arrived ws5 op105 at1000 bound"}},
                  {1001, Table({}), {}},
                  {1010, Result(40, 1, 5), {"start ws5 node40 op105 at1010"}},
                  {1011, Result(41, 1, 5), {"start ws5 node41 op105 at1011"}},
@@ -237,7 +239,7 @@ TEST_F(TrackerFixture, KnownStartsFromTheHistoryKeepTheirStart)
         {.Node = 23, .Workstation = 5, .StartMs = 930'000, .StartSeen = true},  // released meanwhile
     });
     RunSteps(*this, {
-                        {1000, ListOf({3, 5}), {"arrived ws3 op103 at1000", "arrived ws5 op105 at1000"}},
+                        {1000, ListOf({3, 5}), {"arrived ws3 op103 at1000 bound", "arrived ws5 op105 at1000 bound"}},
                         {1005,
                          Table({{20, 3}, {21, 3}, {22, 5}}),
                          {"start ws3 node20 op103 at900 resumed", "start ws3 node21 op103 at910 bound resumed",
@@ -257,7 +259,7 @@ TEST_F(TrackerFixture, HeadsetsAreFlaggedAndCallersRead)
     QByteArray caller;
     tracker.SetCallerReader([&](int32_t node) { return node == 10 ? caller : QByteArray(); });
     RunSteps(*this, {
-                        {1000, ListOf({3}), {"arrived ws3 op103 at1000"}},
+                        {1000, ListOf({3}), {"arrived ws3 op103 at1000 bound"}},
                         {1001, Table({}), {}},
                         {1002, Result(100, 1, 3), {"start ws3 node100 op103 at1002 headset"}},
                         {1003, Result(205, 1, 9), {"start ws9 node205 op0 at1003 headset"}},
@@ -287,7 +289,7 @@ TEST_F(TrackerFixture, RecordingPeriodsAndWishesWhileAway)
              [](TrackerFixture& f) {
                  f.List({{.number = 3, .operatorNumber = 103, .recording = 1}, {.number = 5, .operatorNumber = 105}});
              },
-             {"arrived ws3 op103 at1000", "arrived ws5 op105 at1000", "rec on ws3 at1000"}},
+             {"arrived ws3 op103 at1000 bound", "arrived ws5 op105 at1000 bound", "rec on ws3 at1000 bound"}},
             {1010, [](TrackerFixture& f) { f.tracker.SetRecordingStates({QStringLiteral("3=ON")}); }, {}},
             // 3 leaves while recorded: its recording ends, the wish stands.
             {1020, ListOf({5}), {"rec off ws3 from1000 at1020", "left ws3 from1000 at1020", "wish on ws3 at1020"}},
@@ -320,16 +322,17 @@ TEST_F(TrackerFixture, IntercomCallsAsTheListShowsThem)
             f.List(recs);
         };
     };
-    RunSteps(*this, {
-                        {1000, peers({{3, 0}, {4, 0}}), {"arrived ws3 op103 at1000", "arrived ws4 op104 at1000"}},
-                        // 3 calls this console (9), which is not an operator tile.
-                        {1010, peers({{3, -9}, {4, 0}}), {"call 3->9 at1010"}},
-                        {1015, peers({{3, 9}, {4, 0}}), {"answered 3->9 at1015"}},
-                        {1030, peers({{3, 0}, {4, 0}}), {"call end 3->9 from1010 at1030"}},
-                        // Between two others, first seen already talking: its start is a bound.
-                        {1040, peers({{3, 4}, {4, 3}}), {"call 3->4 at1040 bound", "answered 3->4 at1040"}},
-                        {1050, peers({{3, 0}, {4, 0}}), {"call end 3->4 from1040 at1050"}},
-                    });
+    RunSteps(*this,
+             {
+                 {1000, peers({{3, 0}, {4, 0}}), {"arrived ws3 op103 at1000 bound", "arrived ws4 op104 at1000 bound"}},
+                 // 3 calls this console (9), which is not an operator tile.
+                 {1010, peers({{3, -9}, {4, 0}}), {"call 3->9 at1010"}},
+                 {1015, peers({{3, 9}, {4, 0}}), {"answered 3->9 at1015"}},
+                 {1030, peers({{3, 0}, {4, 0}}), {"call end 3->9 from1010 at1030"}},
+                 // Between two others, first seen already talking: its start is a bound.
+                 {1040, peers({{3, 4}, {4, 3}}), {"call 3->4 at1040 bound", "answered 3->4 at1040"}},
+                 {1050, peers({{3, 0}, {4, 0}}), {"call end 3->4 from1040 at1050"}},
+             });
 }
 
 TEST_F(TrackerFixture, ASubscriberThatFailsOrLeavesKeepsTheOthersServed)
