@@ -2,6 +2,11 @@
 // changes a second and a screen picture every 5 seconds for each of 32 tiles. Everything that
 // runs on this thread during the measured time is the board's own work (the model, the repaints,
 // decoding and scaling the pictures); the messages are made before it starts.
+//
+// Then a hostile server: node configurations at 500 a second, each with a type name never seen
+// before, for a few seconds. It prints how late the window's thread gets meanwhile (a 10-ms timer's
+// lateness) and what one ownership change costs the board afterwards, from the tracker to the
+// drawn window.
 #include "BoardWindow.h"
 #include "uTranslatorStrings.h"
 
@@ -13,6 +18,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -26,6 +32,11 @@ constexpr int kScreenPeriodMs = 5000;
 constexpr int kTiles = 32;
 constexpr double kCpuAim = 5.0;     // percent of one core
 constexpr double kMemoryAim = 50.0; // MB
+constexpr int kHostileSeconds = 5;
+constexpr int kHostilePerSecond = 500;
+constexpr int kTickMs = 10;
+constexpr double kLatenessAimMs = 20.0; // the window's 99th-percentile lateness under the flood
+constexpr double kChangeAimMs = 10.0;   // one ownership change drawn, after the flood
 
 double ThreadCpuSeconds()
 {
@@ -67,6 +78,20 @@ QByteArray Record(int32_t number, int32_t op, const char* service, const QByteAr
 QByteArray TakeResult(int32_t node, uint8_t mode, int32_t owner)
 {
     return QByteArray(1, char(107)) + Le(node) + char(mode) + Le(owner) + Le(0) + Le(0);
+}
+
+// Message 14: the code and a 787-byte configuration; node at 0, the type name (length-prefixed) at
+// 29, the direction at 40.
+QByteArray NodeConfig(int32_t node, const QByteArray& type, const QByteArray& direction)
+{
+    QByteArray m(1 + 787, '\0');
+    m[0] = char(14);
+    m.replace(1, 4, Le(node));
+    m[1 + 29] = char(std::min<qsizetype>(type.size(), 10));
+    m.replace(1 + 30, std::min<qsizetype>(type.size(), 10), type.left(10));
+    m[1 + 40] = char(std::min<qsizetype>(direction.size(), 10));
+    m.replace(1 + 41, std::min<qsizetype>(direction.size(), 10), direction.left(10));
+    return m;
 }
 
 // A screen picture as the screen link delivers it: a 1280 × 720 bitmap file with a palette.
@@ -111,12 +136,13 @@ int main(int argc, char** argv)
     const double before = ResidentMb();
     TActiveRMTList workstations;
     workstations.Assign(list);
-    TBoardModel model;
+    TFloorTracker tracker;
+    TBoardModel model(tracker);
     model.SetOwnWorkstation(127);
-    model.SetWorkstations(workstations.Records());
+    tracker.SetWorkstations(workstations.Records());
     for (int32_t node = 0; node < TBoardModel::kNodeCount; ++node)
-        model.SetNodeConfig(node, QStringLiteral("T%1").arg(node / 480),
-                            node % 2 ? QStringLiteral("in") : QStringLiteral("out"));
+        tracker.SetNodeConfig(node, QStringLiteral("T%1").arg(node / 480),
+                              node % 2 ? QStringLiteral("in") : QStringLiteral("out"));
     TBoardWindow window(model);
     window.resize(1280, 964);
     window.show();
@@ -128,7 +154,7 @@ int main(int argc, char** argv)
     feed.setInterval(kBatchMs);
     QObject::connect(&feed, &QTimer::timeout, [&] {
         for (int i = 0; i < kChangesPerSecond * kBatchMs / 1000; ++i) {
-            model.ApplyServerMessage(changes[next]);
+            tracker.ApplyServerMessage(changes[next]);
             next = (next + 1) % changes.size();
             ++applied;
         }
@@ -167,5 +193,62 @@ int main(int argc, char** argv)
                 share <= kCpuAim ? "OK" : "MISSED");
     std::printf("board memory: %.1f MB (aim <= %.0f MB) %s\n", memory, kMemoryAim,
                 memory <= kMemoryAim ? "OK" : "MISSED");
+
+    // ---- the hostile server's configurations
+    feed.stop();
+    screenTimer.stop();
+    int configs = 0;
+    QTimer hostile;
+    hostile.setInterval(kTickMs);
+    QObject::connect(&hostile, &QTimer::timeout, [&] {
+        for (int i = 0; i < kHostilePerSecond * kTickMs / 1000; ++i, ++configs)
+            tracker.ApplyServerMessage(NodeConfig(configs % TBoardModel::kNodeCount,
+                                                  "X" + QByteArray::number(configs, 36),
+                                                  "d" + QByteArray::number(configs % 7)));
+    });
+    std::vector<double> lateness;
+    QElapsedTimer since;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(kTickMs);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (since.isValid())
+            lateness.push_back(std::max(0.0, double(since.nsecsElapsed()) / 1e6 - kTickMs));
+        since.restart();
+    });
+    hostile.start();
+    tick.start();
+    QTimer::singleShot(kHostileSeconds * 1000, &app, &QCoreApplication::quit);
+    QApplication::exec();
+    hostile.stop();
+    tick.stop();
+    std::sort(lateness.begin(), lateness.end());
+    const double p99 = lateness.empty() ? 0 : lateness[lateness.size() * 99 / 100];
+    const double worst = lateness.empty() ? 0 : lateness.back();
+    QApplication::processEvents();
+    window.Refresh();
+    QApplication::processEvents();
+    // Board changes after it, drawn: a line taken, and a workstation leaving and coming back
+    // (which lays the board out again).
+    double change = 0;
+    TActiveRMTList fewer;
+    fewer.Assign(list.left(list.size() - 2 * 128) + list.right(128));
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer one;
+        one.start();
+        if (i % 2)
+            tracker.SetWorkstations(i % 4 == 1 ? fewer.Records() : workstations.Records());
+        else
+            tracker.ApplyServerMessage(TakeResult(100 + i, 1, 1 + i));
+        window.Refresh();
+        QApplication::processEvents();
+        change = std::max(change, double(one.nsecsElapsed()) / 1e6);
+    }
+    std::printf("hostile configurations: %d in %d s, %zu groups shown\n", configs, kHostileSeconds,
+                model.Groups().size());
+    std::printf("window lateness under them: 99th percentile %.1f ms, worst %.1f ms (aim p99 <= %.0f ms) %s\n", p99,
+                worst, kLatenessAimMs, p99 <= kLatenessAimMs ? "OK" : "MISSED");
+    std::printf("a board change drawn afterwards: at most %.2f ms (aim <= %.0f ms) %s\n", change, kChangeAimMs,
+                change <= kChangeAimMs ? "OK" : "MISSED");
     return 0;
 }

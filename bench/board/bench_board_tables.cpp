@@ -28,11 +28,12 @@ QByteArray OwnerTable(int32_t owner)
 int main()
 {
     const std::vector<QByteArray> tables{OwnerTable(5), OwnerTable(6), OwnerTable(-1)};
-    TBoardModel model;
+    TFloorTracker tracker;
+    TBoardModel model(tracker);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kTables; ++i) {
-        model.ApplyServerMessage(tables[size_t(i) % tables.size()]);
+        tracker.ApplyServerMessage(tables[size_t(i) % tables.size()]);
         (void)model.TakeChanges();
     }
     const double perTable = double(timer.nsecsElapsed()) / 1e6 / kTables;

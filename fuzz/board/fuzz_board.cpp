@@ -1,9 +1,11 @@
-// The board's model fed from the server's messages. The input is a run of messages, each after
-// its length (two bytes, little-endian). An owner table (111) or a node configuration (14) shorter
+// The floor tracker and the board's model that follows it, fed from the server's messages. The input is a run of
+// messages, each after its length (two bytes, little-endian). An owner table (111) or a node configuration (14) shorter
 // than its layout is grown to full length by repeating its bytes, and an active list (141) to a
 // whole number of records, so short inputs reach them too. A piece starting with 0xF0 stands for
 // what the program sets from elsewhere: its own workstation, the workstation under control and
-// the recording control's "number=state" lines.
+// the recording control's "number=state" lines. A piece starting with 0xF1 is a re-registration
+// on the link, and one starting with 0xF2 hands over known starts (node, workstation, start as
+// three 2-byte numbers each) as the history does at a restart.
 #include "ActiveRMTs.h"
 #include "BoardModel.h"
 
@@ -14,6 +16,17 @@ namespace {
 
 constexpr uint8_t kActiveListCode = 141;
 constexpr uint8_t kLocalCode = 0xF0;
+constexpr uint8_t kResyncCode = 0xF1;
+constexpr uint8_t kKnownStartsCode = 0xF2;
+
+std::vector<TFloorTracker::KnownStart> KnownStarts(QByteArrayView piece)
+{
+    std::vector<TFloorTracker::KnownStart> out;
+    auto word = [&](qsizetype at) { return int32_t(int16_t(uint8_t(piece[at]) | (uint8_t(piece[at + 1]) << 8))); };
+    for (qsizetype at = 1; at + 6 <= piece.size(); at += 6)
+        out.push_back({word(at), word(at + 2), int64_t(word(at + 4)) * 1000, (word(at + 4) & 1) != 0});
+    return out;
+}
 
 // Repeats the bytes after the code until the piece is at least full long (or whole records of
 // record bytes long, when full is 0).
@@ -38,7 +51,7 @@ void ApplyLocal(TBoardModel& model, QByteArrayView piece)
     if (piece.size() >= 4)
         model.SetControlled(int8_t(piece[2]), (uint8_t(piece[3]) & 1) != 0);
     if (piece.size() > 4)
-        model.SetRecordingStates(QString::fromLatin1(piece.sliced(4)).split(u'\n'));
+        model.Tracker().SetRecordingStates(QString::fromLatin1(piece.sliced(4)).split(u'\n'));
 }
 
 } // namespace
@@ -46,8 +59,20 @@ void ApplyLocal(TBoardModel& model, QByteArrayView piece)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     int64_t now = 0;
-    TBoardModel model([&now] { return now; });
+    TFloorTracker tracker([&now] { return now; });
+    TBoardModel model(tracker);
     model.SetOwnWorkstation(9);
+    // Every event must name a node in range when it names one, and end only what started.
+    int open = 0;
+    tracker.Subscribe([&](const FloorEvent& e) {
+        if (e.What == FloorEvent::Kind::HoldingStarted)
+            ++open;
+        else if (e.What == FloorEvent::Kind::HoldingEnded && !e.Resumed && --open < 0)
+            __builtin_trap();
+        if ((e.What == FloorEvent::Kind::HoldingStarted || e.What == FloorEvent::Kind::HoldingEnded) &&
+            (e.Node < 0 || e.Node >= TFloorTracker::kNodeCount))
+            __builtin_trap();
+    });
     TActiveRMTList list;
     QByteArrayView input(reinterpret_cast<const char*>(data), qsizetype(size));
     while (input.size() >= 2) {
@@ -57,15 +82,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t code = piece.isEmpty() ? 0 : uint8_t(piece[0]);
         if (code == kActiveListCode) {
             list.Assign(Grow(piece, 0, TRMTInfo::Size));
-            model.SetWorkstations(list.Records());
+            tracker.SetWorkstations(list.Records());
         } else if (code == kLocalCode) {
             ApplyLocal(model, piece);
+        } else if (code == kResyncCode) {
+            tracker.Resynchronise();
+        } else if (code == kKnownStartsCode) {
+            tracker.SetKnownStarts(KnownStarts(piece));
         } else if (code == 111) {
-            model.ApplyServerMessage(Grow(piece, 4 + 4 * TBoardModel::kNodeCount));
+            tracker.ApplyServerMessage(Grow(piece, 4 + 4 * TBoardModel::kNodeCount));
         } else if (code == 14) {
-            model.ApplyServerMessage(Grow(piece, 1 + 787));
+            tracker.ApplyServerMessage(Grow(piece, 1 + 787));
         } else {
-            model.ApplyServerMessage(piece);
+            tracker.ApplyServerMessage(piece);
         }
         now += 1000;
         (void)model.Summarise();
@@ -75,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int32_t node : changes.Nodes) {
             (void)model.KindOf(node);
             (void)model.HeldFor(node);
+            (void)model.HeldText(node);
             (void)model.NameOf(model.NodeAt(node).Owner);
         }
         for (int32_t ws : changes.Workstations)
@@ -82,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const TBoardModel::Tile& t : model.Tiles())
         (void)model.HeldBy(t.Number);
+    (void)tracker.WishedAway();
     return 0;
 }

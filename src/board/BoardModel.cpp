@@ -1,30 +1,61 @@
 #include "BoardModel.h"
 
 #include "BLKTypes.h"
-#include "IntBytes.h"
 
-#include <QElapsedTimer>
+#include <QHash>
 #include <algorithm>
 
-namespace {
-
-constexpr uint8_t kNodeConfigCode = 14;
-constexpr uint8_t kTakeResultCode = 107;
-constexpr uint8_t kOwnerTableCode = 111;
-// The owner table: the code byte, three bytes not used, then one entry per node.
-constexpr qsizetype kOwnerTableHeader = 4;
-
-TBoardModel::Clock DefaultClock()
+TBoardModel::TBoardModel(TFloorTracker& tracker) : m_tracker(tracker), m_nodeMarked(kNodeCount, 0)
 {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    return [timer] { return timer->elapsed(); };
+    m_subscription = m_tracker.Subscribe([this](const FloorEvent& e) { OnEvent(e); });
+    m_observation = m_tracker.Observe([this](TFloorTracker::Change c, int32_t node) { OnChange(c, node); });
+    RebuildTiles();
+    m_changes.Tiles = true;
 }
 
-} // namespace
-
-TBoardModel::TBoardModel(Clock clock) : m_clock(clock ? std::move(clock) : DefaultClock()), m_nodeMarked(kNodeCount, 0)
+TBoardModel::~TBoardModel()
 {
+    m_tracker.Unsubscribe(m_subscription);
+    m_tracker.Unobserve(m_observation);
+}
+
+void TBoardModel::OnEvent(const FloorEvent& e)
+{
+    switch (e.What) {
+    case FloorEvent::Kind::HoldingStarted:
+    case FloorEvent::Kind::HoldingEnded:
+        if (IsValidNode(e.Node))
+            MarkNode(e.Node);
+        m_changes.Workstations.insert(e.Workstation);
+        break;
+    default:
+        // Presence, recording and intercom come with the list or the recording states, whose
+        // change rebuilds the tiles once for all of them.
+        break;
+    }
+}
+
+void TBoardModel::OnChange(TFloorTracker::Change change, int32_t node)
+{
+    switch (change) {
+    case TFloorTracker::Change::Node:
+        MarkNode(node);
+        if (const int32_t owner = m_tracker.NodeAt(node).Owner; owner > 0)
+            m_changes.Workstations.insert(owner);
+        break;
+    case TFloorTracker::Change::Configuration:
+        // The switch panel's groups change with the configuration.
+        m_groupsStale = true;
+        m_changes.Tiles = true;
+        MarkNode(node);
+        if (const int32_t owner = m_tracker.NodeAt(node).Owner; owner > 0)
+            m_changes.Workstations.insert(owner);
+        break;
+    case TFloorTracker::Change::Workstations:
+    case TFloorTracker::Change::Recording:
+        RebuildTiles();
+        break;
+    }
 }
 
 void TBoardModel::SetOwnWorkstation(int32_t id)
@@ -33,24 +64,26 @@ void TBoardModel::SetOwnWorkstation(int32_t id)
         return;
     m_own = id;
     // Marks and owner colours that depend on who "me" is change everywhere.
-    SetWorkstations(m_records);
+    RebuildTiles();
     m_changes.Tiles = true;
     for (int32_t node = 0; node < kNodeCount; ++node)
-        if (m_nodes[size_t(node)].Owner > 0)
+        if (m_tracker.NodeAt(node).Owner > 0)
             MarkNode(node);
 }
 
-void TBoardModel::SetWorkstations(const QList<TRMTInfo>& records)
+void TBoardModel::RebuildTiles()
 {
-    m_records = records;
+    const QList<TRMTInfo>& records = m_tracker.Records();
     QList<Tile> tiles;
     m_names.clear();
+    QSet<int32_t> listed;
     for (const TRMTInfo& r : records) {
         if (r.Status < 0)
             continue;
         m_names.emplace(r.Number, std::make_pair(r.OperatorName, r.IsSupervisorWorkstation()));
-        if (!r.IsOperatorWorkstation())
+        if (!r.IsOperatorWorkstation() || listed.contains(r.Number))
             continue;
+        listed.insert(r.Number);
         Tile t;
         t.Number = r.Number;
         t.OperatorNumber = r.OperatorNumber;
@@ -63,58 +96,37 @@ void TBoardModel::SetWorkstations(const QList<TRMTInfo>& records)
             t.Talk = Intercom::TalkingWithMe;
         else if (r.IntercomPeer > 0)
             t.Talk = Intercom::TalkingWithOther;
-        t.Record = r.Recording ? Recording::Recorded : Recording::Off;
+        // The server's view wins: a workstation it records is recorded, whatever is asked.
+        t.Record = r.Recording                                       ? Recording::Recorded
+                   : m_tracker.RecordingState(r.Number) == u"WaitON" ? Recording::Waiting
+                                                                     : Recording::Off;
+        tiles.append(t);
+    }
+    // Away, but the program records them again when they come back: their tiles stay, marked.
+    for (int32_t ws : m_tracker.WishedAway()) {
+        if (listed.contains(ws))
+            continue;
+        const TRMTInfo last = m_tracker.LastSeen(ws);
+        Tile t;
+        t.Number = ws;
+        t.OperatorNumber = last.OperatorNumber;
+        t.OperatorName = last.OperatorName;
+        t.Record = Recording::Waiting;
+        t.Away = true;
         tiles.append(t);
     }
     bool sameOrder = tiles.size() == m_tiles.size();
     for (qsizetype i = 0; sameOrder && i < tiles.size(); ++i)
-        sameOrder = tiles[i].Number == m_tiles[i].Number;
+        sameOrder = tiles[i].Number == m_tiles[i].Number && tiles[i].Away == m_tiles[i].Away;
     if (!sameOrder)
         m_changes.Tiles = true;
     const QList<Tile> old = std::exchange(m_tiles, tiles);
-    UpdateTileRecording();
     for (qsizetype i = 0; sameOrder && i < m_tiles.size(); ++i) {
         const Tile& a = old[i];
         const Tile& b = m_tiles[i];
         if (a.OperatorNumber != b.OperatorNumber || a.OperatorName != b.OperatorName || a.Record != b.Record ||
             a.Talk != b.Talk || a.IntercomPeer != b.IntercomPeer || a.Address != b.Address)
             m_changes.Workstations.insert(b.Number);
-    }
-    // Names and kinds of owners may have changed: the switch cells of held nodes follow.
-    for (const auto& [owner, nodes] : m_held)
-        for (int32_t node : nodes)
-            MarkNode(node);
-}
-
-void TBoardModel::SetRecordingStates(const QStringList& states)
-{
-    QSet<int32_t> waiting;
-    for (const QString& line : states) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        bool ok = false;
-        const int32_t number = line.left(eq).trimmed().toInt(&ok);
-        if (ok && line.mid(eq + 1).trimmed() == u"WaitON")
-            waiting.insert(number);
-    }
-    if (waiting == m_waiting)
-        return;
-    m_waiting = waiting;
-    const QList<Tile> old = m_tiles;
-    UpdateTileRecording();
-    for (qsizetype i = 0; i < m_tiles.size(); ++i)
-        if (old[i].Record != m_tiles[i].Record)
-            m_changes.Workstations.insert(m_tiles[i].Number);
-}
-
-void TBoardModel::UpdateTileRecording()
-{
-    for (Tile& t : m_tiles) {
-        const bool recorded = std::any_of(m_records.cbegin(), m_records.cend(),
-                                          [&](const TRMTInfo& r) { return r.Number == t.Number && r.Recording != 0; });
-        // The server's view wins: a workstation it records is recorded, whatever is asked.
-        t.Record = recorded ? Recording::Recorded : m_waiting.contains(t.Number) ? Recording::Waiting : Recording::Off;
     }
 }
 
@@ -129,130 +141,10 @@ void TBoardModel::SetControlled(int32_t workstation, bool accompany)
     m_changes.Control = true;
 }
 
-bool TBoardModel::ApplyServerMessage(QByteArrayView packet)
-{
-    if (packet.isEmpty())
-        return false;
-    switch (uint8_t(packet[0])) {
-    case kNodeConfigCode: {
-        if (packet.size() < 1 + TNodeConfig::kSize)
-            return false;
-        TNodeConfig config;
-        std::copy_n(reinterpret_cast<const uint8_t*>(packet.data()) + 1, TNodeConfig::kSize, config.bytes.begin());
-        const int32_t node = config.Node();
-        if (!IsValidNode(node))
-            return false;
-        if (config.IsConfigured())
-            SetNodeConfig(node, config.TypeName().trimmed(), config.DirName().trimmed());
-        else
-            SetNodeConfig(node, QString(), QString());
-        return true;
-    }
-    case kTakeResultCode: {
-        TTakeRecord record;
-        if (!TTakeRecord::Parse(packet.sliced(1), record))
-            return false;
-        return ApplyTakeResult(record.node, record.mode, record.owner);
-    }
-    case kOwnerTableCode:
-        return ApplyOwnerTable(packet);
-    default:
-        return false;
-    }
-}
-
-bool TBoardModel::ApplyOwnerTable(QByteArrayView packet)
-{
-    if (packet.size() < kOwnerTableHeader + 4 * qsizetype(kNodeCount))
-        return false;
-    for (int32_t node = 0; node < kNodeCount; ++node) {
-        int32_t entry = ReadIntBytes(packet, kOwnerTableHeader + 4 * node);
-        bool blocked = false;
-        if (entry > 0) {
-            blocked = (entry & kBlockedBit) != 0;
-            entry &= kOwnerMask;
-        }
-        SetOwner(node, entry, blocked);
-    }
-    return true;
-}
-
-bool TBoardModel::ApplyTakeResult(int32_t node, int32_t mode, int32_t owner)
-{
-    if (!IsValidNode(node))
-        return false;
-    // The node table's reading of a result's mode: released, refused and reset results leave the
-    // node free; every other mode gives it to the owner named.
-    switch (mode) {
-    case 0:
-    case 4:
-    case 5:
-        SetOwner(node, -1, false);
-        break;
-    default:
-        SetOwner(node, owner, false);
-        break;
-    }
-    return true;
-}
-
-void TBoardModel::SetOwner(int32_t node, int32_t owner, bool blocked)
-{
-    if (!IsValidNode(node))
-        return;
-    Node& n = m_nodes[size_t(node)];
-    if (n.Owner == owner && n.Blocked == blocked)
-        return;
-    if (n.Owner != owner) {
-        Unhold(n.Owner, node);
-        Hold(owner, node);
-        n.Owner = owner;
-        n.Since = m_clock();
-    }
-    n.Blocked = blocked;
-    MarkNode(node);
-}
-
-void TBoardModel::Hold(int32_t owner, int32_t node)
-{
-    if (owner <= 0)
-        return;
-    m_held[owner].insert(node);
-    m_changes.Workstations.insert(owner);
-}
-
-void TBoardModel::Unhold(int32_t owner, int32_t node)
-{
-    if (owner <= 0)
-        return;
-    auto it = m_held.find(owner);
-    if (it == m_held.end())
-        return;
-    auto& nodes = it->second;
-    nodes.erase(node);
-    if (nodes.empty())
-        m_held.erase(it);
-    m_changes.Workstations.insert(owner);
-}
-
-void TBoardModel::SetNodeConfig(int32_t node, const QString& type, const QString& direction)
-{
-    if (!IsValidNode(node))
-        return;
-    Node& n = m_nodes[size_t(node)];
-    if (n.Type == type && n.Direction == direction)
-        return;
-    n.Type = type;
-    n.Direction = direction;
-    // The switch panel's groups change with the configuration.
-    m_changes.Tiles = true;
-    MarkNode(node);
-    if (n.Owner > 0)
-        m_changes.Workstations.insert(n.Owner);
-}
-
 void TBoardModel::MarkNode(int32_t node)
 {
+    if (!IsValidNode(node))
+        return;
     if (!m_nodeMarked[size_t(node)]) {
         m_nodeMarked[size_t(node)] = 1;
         m_changes.Nodes.push_back(node);
@@ -276,7 +168,7 @@ TBoardModel::NodeDetail TBoardModel::Detail(int32_t node) const
 
 TBoardModel::OwnerKind TBoardModel::KindOf(int32_t node) const
 {
-    const Node& n = m_nodes[size_t(node)];
+    const Node& n = m_tracker.NodeAt(node);
     if (n.Blocked)
         return OwnerKind::Blocked;
     if (n.Owner <= 0)
@@ -290,22 +182,23 @@ TBoardModel::OwnerKind TBoardModel::KindOf(int32_t node) const
 
 std::vector<int32_t> TBoardModel::HeldBy(int32_t workstation) const
 {
-    auto it = m_held.find(workstation);
-    if (it == m_held.end())
-        return {};
-    return std::vector<int32_t>(it->second.begin(), it->second.end());
-}
-
-bool TBoardModel::Holds(int32_t workstation) const
-{
-    return m_held.find(workstation) != m_held.end();
+    const std::set<int32_t>& nodes = m_tracker.HeldBy(workstation);
+    return std::vector<int32_t>(nodes.begin(), nodes.end());
 }
 
 int64_t TBoardModel::HeldFor(int32_t node) const
 {
-    if (!IsValidNode(node) || m_nodes[size_t(node)].Owner <= 0)
+    if (!IsValidNode(node) || m_tracker.NodeAt(node).Owner <= 0)
         return 0;
-    return std::max<int64_t>(0, m_clock() - m_nodes[size_t(node)].Since);
+    return std::max<int64_t>(0, m_tracker.Now() - m_tracker.NodeAt(node).Since);
+}
+
+QString TBoardModel::HeldText(int32_t node) const
+{
+    const QString time = TimeText(HeldFor(node));
+    if (IsValidNode(node) && !m_tracker.NodeAt(node).StartSeen)
+        return QStringLiteral("≥ ") + time;
+    return time;
 }
 
 QString TBoardModel::NameOf(int32_t workstation) const
@@ -323,8 +216,10 @@ bool TBoardModel::IsSupervisor(int32_t workstation) const
 TBoardModel::Summary TBoardModel::Summarise() const
 {
     Summary s;
-    s.Present = int(m_tiles.size());
     for (const Tile& t : m_tiles) {
+        if (t.Away)
+            continue;
+        ++s.Present;
         if (Holds(t.Number))
             ++s.Holding;
         if (t.Record == Recording::Recorded)
@@ -333,30 +228,60 @@ TBoardModel::Summary TBoardModel::Summarise() const
             ++s.CallsToMe;
     }
     // Supervisors call too: every workstation of the list calling me counts.
-    for (const TRMTInfo& r : m_records)
+    for (const TRMTInfo& r : m_tracker.Records())
         if (r.Status >= 0 && !r.IsOperatorWorkstation() && m_own > 0 && r.IntercomPeer == -m_own)
             ++s.CallsToMe;
     s.Controlled = m_controlled;
     return s;
 }
 
-std::vector<TBoardModel::Group> TBoardModel::Groups() const
+const std::vector<TBoardModel::Group>& TBoardModel::Groups() const
 {
-    std::vector<Group> groups;
+    if (!m_groupsStale)
+        return m_groups;
+    m_groupsStale = false;
+    // Types in the order first met, and inside each its directions in the order first met; the
+    // lookups are hashed, so the cost follows the nodes, not the number of names.
+    struct TypeGroups
+    {
+        QString Type;
+        std::vector<Group> Directions;
+        QHash<QString, size_t> ByDirection;
+    };
+    std::vector<TypeGroups> types;
+    QHash<QString, size_t> byType;
     for (int32_t node = 0; node < kNodeCount; ++node) {
-        const Node& n = m_nodes[size_t(node)];
+        const Node& n = m_tracker.NodeAt(node);
         if (n.Type.isEmpty())
             continue;
-        auto it = std::find_if(groups.begin(), groups.end(),
-                               [&](const Group& g) { return g.Type == n.Type && g.Direction == n.Direction; });
-        if (it == groups.end()) {
-            // Keep the groups of one type together.
-            auto last = std::find_if(groups.rbegin(), groups.rend(), [&](const Group& g) { return g.Type == n.Type; });
-            it = groups.insert(last == groups.rend() ? groups.end() : last.base(), Group{n.Type, n.Direction, {}});
+        auto t = byType.constFind(n.Type);
+        if (t == byType.cend()) {
+            t = byType.insert(n.Type, types.size());
+            types.push_back({n.Type, {}, {}});
         }
-        it->Nodes.push_back(node);
+        TypeGroups& tg = types[*t];
+        auto d = tg.ByDirection.constFind(n.Direction);
+        if (d == tg.ByDirection.cend()) {
+            d = tg.ByDirection.insert(n.Direction, tg.Directions.size());
+            tg.Directions.push_back(Group{n.Type, n.Direction, {}, 0});
+        }
+        tg.Directions[*d].Nodes.push_back(node);
     }
-    return groups;
+    m_groups.clear();
+    for (TypeGroups& tg : types)
+        for (Group& g : tg.Directions)
+            m_groups.push_back(std::move(g));
+    if (m_groups.size() > kMaxGroups) {
+        Group others;
+        for (size_t i = kMaxGroups - 1; i < m_groups.size(); ++i) {
+            ++others.Others;
+            others.Nodes.insert(others.Nodes.end(), m_groups[i].Nodes.begin(), m_groups[i].Nodes.end());
+        }
+        std::sort(others.Nodes.begin(), others.Nodes.end());
+        m_groups.resize(kMaxGroups - 1);
+        m_groups.push_back(std::move(others));
+    }
+    return m_groups;
 }
 
 TBoardModel::Changes TBoardModel::TakeChanges()

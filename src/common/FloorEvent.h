@@ -11,8 +11,7 @@
 // Times are milliseconds since the Unix epoch (UTC), read from the tracker's injected clock.
 struct FloorEvent
 {
-    enum class Kind
-    {
+    enum class Kind {
         HoldingStarted,   // Workstation took Node (StartSeen false: already held when first seen)
         HoldingEnded,     // Workstation let Node go; StartMs names the holding that ended
         Arrived,          // Workstation appeared in the list with OperatorNumber
@@ -38,6 +37,9 @@ struct FloorEvent
     QString NodeType;
     QString NodeDirection;
     bool StartSeen = true;
+    // HoldingStarted: the holding goes on from a start the history handed over (StartMs is that
+    // start); HoldingEnded: a holding handed over that did not go on, ended when that was seen.
+    bool Resumed = false;
     bool Headset = false; // a headset node: kept, never counted as a call
     QByteArray CallerNumber;
 

@@ -11,7 +11,7 @@ struct BuiltIn
     const char16_t* text;
 };
 
-// Stored as UTF-8 in the source; messages 95-99, 125-129, 180-199 and 219-259 have no built-in text.
+// Stored as UTF-8 in the source; messages 95-99, 125-129, 182-199 and 219-259 have no built-in text.
 constexpr BuiltIn kBuiltIn[] = {
     {1, u"Ожидание соединения с сервером"},
     {2, u"Соединение установлено"},
@@ -185,6 +185,9 @@ constexpr BuiltIn kBuiltIn[] = {
     {177, u"Открыто слишком много файлов"},
     {178, u"Слишком длинное имя файла"},
     {179, u"Системная ошибка %1"},
+    // The floor board.
+    {180, u"Прочие (групп: %1)"},
+    {181, u"Нет в списке"},
     // The archive's player and the system's error texts in the archive window.
     {200, u"Записи не воспроизводятся: нет звукового сервера. Установите PulseAudio (пакеты pulseaudio и "
           u"pulseaudio-utils) или PipeWire (пакет pipewire-pulse) и войдите в систему заново."},

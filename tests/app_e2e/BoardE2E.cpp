@@ -13,6 +13,7 @@
 #include "ZolProgram.h"
 #include "fmCtrl.h"
 #include "fmMain.h"
+#include "uProtocol.h"
 #include "uReceiveBmp.h"
 
 #include <QAction>
@@ -231,4 +232,78 @@ TEST_F(BoardE2E, WithScreensOnATilesMiniatureIsTheWorkstationsPictureScaled)
     const QRect at(parts.Picture.topLeft() - window->TilesWidget()->TileRect(index).topLeft(), scaled);
     const QImage expected = miniature.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_LT(DifferingPixels(drawn.copy(at), expected), scaled.width() * scaled.height() / 10);
+}
+
+TEST_F(BoardE2E, AfterARegistrationAgainTheBoardComesBackAndHeldLinesGoOn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithTraffic(600));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main().ClientArea()->currentSubWindow() == Board().Frame(); }, kWaitMs));
+    std::vector<talvsim::SimCall> calls;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_sim->withCore([&](talvsim::SimCore& core) { calls = core.traffic().calls(); });
+            return !calls.empty() && Board().Model().Holds(calls.front().workstation);
+        },
+        kWaitMs));
+    const talvsim::SimCall call = calls.front();
+    const int64_t since = Board().Tracker().NodeAt(call.node).Since;
+    std::vector<FloorEvent> ended;
+    const int subscription = Board().Tracker().Subscribe([&](const FloorEvent& e) {
+        if (e.What == FloorEvent::Kind::HoldingEnded && e.Node == call.node)
+            ended.push_back(e);
+    });
+    struct Unsubscribe
+    {
+        TFloorTracker& tracker;
+        int id;
+        ~Unsubscribe() { tracker.Unsubscribe(id); }
+    } unsubscribe{Board().Tracker(), subscription};
+
+    // The link drops: the control window comes to the front (control stops with the link).
+    m_sim->dropAllLinks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main().Protocol().RegState() != rsRegistered; }, kWaitMs));
+    ASSERT_TRUE(WaitRegistered());
+    // Registered again: the board comes up by itself, as after the first registration.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Main().ClientArea()->currentSubWindow() == Board().Frame(); }, kWaitMs));
+    // The new session's owner table has come: the call still held is the same holding.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Board().Tracker().Resynchronising(); }, kWaitMs));
+    m_sim->withCore([&](talvsim::SimCore& core) { calls = core.traffic().calls(); });
+    const bool stillHeld =
+        std::any_of(calls.begin(), calls.end(), [&](const talvsim::SimCall& c) { return c.serial == call.serial; });
+    ASSERT_TRUE(stillHeld) << "the call ended during the reconnect; it lasts at least "
+                           << talvsim::SimTraffic::kShortest << " s";
+    EXPECT_TRUE(ended.empty());
+    EXPECT_EQ(Board().Tracker().NodeAt(call.node).Owner, call.workstation);
+    EXPECT_EQ(Board().Tracker().NodeAt(call.node).Since, since);
+    EXPECT_TRUE(Board().Tracker().NodeAt(call.node).StartSeen);
+}
+
+TEST_F(BoardE2E, ARecordedWorkstationThatLeavesKeepsAWaitingTileUntilItIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithTraffic(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Board().Frame()->isVisible(); }, kWaitMs));
+    const TBoardModel& model = Board().Model();
+    auto tile = [&](int32_t ws) {
+        const int i = model.TileIndex(ws);
+        return i < 0 ? std::optional<TBoardModel::Tile>() : std::optional<TBoardModel::Tile>(model.Tiles()[i]);
+    };
+    // Recorded from the tile's menu, as the server then says.
+    Board().ToggleRecording(2);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tile(2) && tile(2)->Record == TBoardModel::Recording::Recorded; }, kWaitMs));
+    ASSERT_TRUE(m_sim->setOperatorPresent(2, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile(2) && tile(2)->Away; }, kWaitMs));
+    EXPECT_EQ(tile(2)->Record, TBoardModel::Recording::Waiting);
+    EXPECT_EQ(tile(2)->OperatorName, QStringLiteral("Петрова Мария"));
+    // Drawn as away: its text says so.
+    QTest::qWait(2 * TBoardWindow::kRepaintInterval);
+    EXPECT_TRUE(Board().Window()->TilesWidget()->TileText(model.TileIndex(2)).contains(QStringLiteral("Ждёт записи")));
+    // Still so once the recording control has marked it waiting; back then, it is recorded again
+    // by the program and an ordinary tile.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Main().RecordingStates().contains(QStringLiteral("2=WaitON")); }, kWaitMs));
+    EXPECT_TRUE(tile(2) && tile(2)->Away);
+    ASSERT_TRUE(m_sim->setOperatorPresent(2, true));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return tile(2) && !tile(2)->Away && tile(2)->Record == TBoardModel::Recording::Recorded; }, kWaitMs));
 }

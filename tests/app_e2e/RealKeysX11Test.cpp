@@ -314,17 +314,21 @@ TEST_F(RealKeys, AltAndItsCombinationsAreSystemKeysAndAltsOwnReleaseIsNotInConte
 TEST_F(RealKeys, TheProgramsOwnKeysSendNothingAndEveryKeyUpFollowsItsKeyDown)
 {
     ASSERT_NO_FATAL_FAILURE(StartAccompanying());
-    const std::vector<WinKey> ctrl = {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}};
+    const std::vector<WinKey> nothing;
     ASSERT_TRUE(Main().HeaderVisible());
-    // xdotool's combination lets Ctrl go before F12; F12's release must not follow alone.
-    EXPECT_EQ(Type({QStringLiteral("ctrl+F12")}), ctrl);
+    // Nothing of a kept chord goes out, not even its Ctrl. xdotool's combination lets Ctrl go
+    // before F12; F12's release must not follow alone.
+    EXPECT_EQ(Type({QStringLiteral("ctrl+F12")}), nothing);
     EXPECT_FALSE(Main().HeaderVisible());
-    EXPECT_EQ(Chord("ctrl", "F12"), ctrl);
+    EXPECT_EQ(Chord("ctrl", "F12"), nothing);
     EXPECT_TRUE(Main().HeaderVisible());
     int* intercom = CountInsteadOf("miInterCom");
     ASSERT_TRUE(intercom);
-    EXPECT_EQ(Chord("ctrl", "F2"), ctrl);
+    EXPECT_EQ(Chord("ctrl", "F2"), nothing);
     EXPECT_EQ(*intercom, 1);
+    // Ctrl alone is the operator's.
+    EXPECT_EQ(Type({QStringLiteral("ctrl")}),
+              (std::vector<WinKey>{{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}));
     // Ctrl+F4 and Ctrl+Tab are the operator's.
     EXPECT_EQ(Chord("ctrl", "F4"), (std::vector<WinKey>{{0x100, 0x001D0001, 0x11},
                                                         {0x100, 0x003E0001, 0x73},
@@ -336,18 +340,16 @@ TEST_F(RealKeys, TheProgramsOwnKeysSendNothingAndEveryKeyUpFollowsItsKeyDown)
                                                          {0x101, 0xC00F0001, 0x09},
                                                          {0x101, 0xC01D0001, 0x11}}));
 
-    // The board's key brings the board over the control window and sends the operator nothing
-    // of its own; Ctrl, released once the board has the keyboard, is released there too.
+    // The board's key brings the board over the control window and sends the operator nothing,
+    // neither its own key nor Ctrl, released once the board has the keyboard.
     const size_t before = SentKeys().size();
     ASSERT_TRUE(X11Session::Xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("keydown"),
                                      QStringLiteral("F3"), QStringLiteral("keyup"), QStringLiteral("F3"),
                                      QStringLiteral("keyup"), QStringLiteral("ctrl")}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Main().ClientArea()->currentSubWindow() == m_program->Board()->Frame(); },
                                 kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SentKeys().size() >= before + 2; }, kWaitMs));
-    QTest::qWait(200);
-    const std::vector<WinKey> afterBoardKey = SentKeys();
-    EXPECT_EQ(std::vector<WinKey>(afterBoardKey.begin() + qsizetype(before), afterBoardKey.end()), ctrl);
+    QTest::qWait(500);
+    EXPECT_EQ(SentKeys().size(), before);
 
     // Every key-up that went out had its key-down go out before it.
     std::set<uint32_t> down;

@@ -508,11 +508,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 QApplication::sendEvent(w, &up);
                             },
                             {{0x104, 0x20380001, 0x12}, {0x105, 0xC0380001, 0x12}}},
+                    // A kept key sends nothing of its chord, not even its Ctrl; the A after it
+                    // shows that everything before it has gone out.
                     KeyCase{"fullScreenKeyIsKeptWholly",
-                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_F12, Qt::ControlModifier); },
-                            {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
+                            [](QWidget* w, QWidget*) {
+                                QTest::keyClick(w, Qt::Key_F12, Qt::ControlModifier);
+                                QTest::keyClick(w, Qt::Key_A);
+                            },
+                            {{0x100, 0x001E0001, 0x41}, {0x101, 0xC01E0001, 0x41}}},
                     KeyCase{"boardKeyIsKeptEvenUnbound",
-                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_F3, Qt::ControlModifier); },
+                            [](QWidget* w, QWidget*) {
+                                QTest::keyClick(w, Qt::Key_F3, Qt::ControlModifier);
+                                QTest::keyClick(w, Qt::Key_A);
+                            },
+                            {{0x100, 0x001E0001, 0x41}, {0x101, 0xC01E0001, 0x41}}},
+                    KeyCase{"ctrlAloneGoesToTheOperator",
+                            [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_Control); },
                             {{0x100, 0x001D0001, 0x11}, {0x101, 0xC01D0001, 0x11}}},
                     KeyCase{"ctrlF4GoesToTheOperator",
                             [](QWidget* w, QWidget*) { QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier); },

@@ -55,12 +55,13 @@ QByteArray NodeConfig(int32_t node, const QByteArray& type, const QByteArray& di
 struct BoardFixture : testing::Test
 {
     int64_t now = 1000;
-    TBoardModel model{[this] { return now; }};
+    TFloorTracker tracker{[this] { return now; }};
+    TBoardModel model{tracker};
 
     void SetUp() override
     {
         model.SetOwnWorkstation(9);
-        model.SetWorkstations(Records({
+        tracker.SetWorkstations(Records({
             {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova"},
             {.number = 5, .operatorNumber = 105, .operatorName = "Petrova"},
             {.number = 7, .operatorNumber = 107, .serviceType = "CWSService", .operatorName = "Chief"},
@@ -72,7 +73,7 @@ struct BoardFixture : testing::Test
 
 TEST_F(BoardFixture, TilesAreTheActiveOperatorWorkstationsInListOrder)
 {
-    model.SetWorkstations(Records({
+    tracker.SetWorkstations(Records({
         {.number = 5, .operatorNumber = 105, .operatorName = "Petrova"},
         {.number = 6, .operatorNumber = 106, .operatorName = "Hidden", .status = -1},
         {.number = 7, .operatorNumber = 107, .serviceType = "CWSService", .operatorName = "Chief"},
@@ -104,7 +105,7 @@ TEST_F(BoardFixture, OwnerTableEntriesGiveOwnerAndKind)
     std::vector<std::pair<int32_t, int32_t>> entries;
     for (int i = 0; i < int(std::size(cases)); ++i)
         entries.push_back({100 + i, cases[i].entry});
-    ASSERT_TRUE(model.ApplyServerMessage(OwnerTable(entries)));
+    ASSERT_TRUE(tracker.ApplyServerMessage(OwnerTable(entries)));
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].entry);
         EXPECT_EQ(model.NodeAt(100 + i).Owner, cases[i].owner);
@@ -118,13 +119,13 @@ TEST_F(BoardFixture, OwnerTableEntriesGiveOwnerAndKind)
 TEST_F(BoardFixture, ShortOrForeignMessagesAreIgnored)
 {
     QByteArray table = OwnerTable({{0, 3}});
-    EXPECT_FALSE(model.ApplyServerMessage(table.left(table.size() - 1)));
-    EXPECT_FALSE(model.ApplyServerMessage(TakeResult(0, 1, 3).left(17)));
-    EXPECT_FALSE(model.ApplyServerMessage(TakeResult(7680, 1, 3)));
-    EXPECT_FALSE(model.ApplyServerMessage(TakeResult(-1, 1, 3)));
-    EXPECT_FALSE(model.ApplyServerMessage(NodeConfig(0, "SL", "IN").left(787)));
-    EXPECT_FALSE(model.ApplyServerMessage(QByteArray(1, char(109))));
-    EXPECT_FALSE(model.ApplyServerMessage(QByteArray()));
+    EXPECT_FALSE(tracker.ApplyServerMessage(table.left(table.size() - 1)));
+    EXPECT_FALSE(tracker.ApplyServerMessage(TakeResult(0, 1, 3).left(17)));
+    EXPECT_FALSE(tracker.ApplyServerMessage(TakeResult(7680, 1, 3)));
+    EXPECT_FALSE(tracker.ApplyServerMessage(TakeResult(-1, 1, 3)));
+    EXPECT_FALSE(tracker.ApplyServerMessage(NodeConfig(0, "SL", "IN").left(787)));
+    EXPECT_FALSE(tracker.ApplyServerMessage(QByteArray(1, char(109))));
+    EXPECT_FALSE(tracker.ApplyServerMessage(QByteArray()));
     EXPECT_EQ(model.NodeAt(0).Owner, -1);
     EXPECT_FALSE(model.TakeChanges().Any());
 }
@@ -140,7 +141,7 @@ TEST_F(BoardFixture, TakeResultModesGiveTheNodeOrFreeIt)
     const Case cases[] = {{1, 3}, {0, -1}, {3, 3}, {4, -1}, {6, 3}, {5, -1}, {2, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode));
-        ASSERT_TRUE(model.ApplyServerMessage(TakeResult(12, c.mode, 3)));
+        ASSERT_TRUE(tracker.ApplyServerMessage(TakeResult(12, c.mode, 3)));
         EXPECT_EQ(model.NodeAt(12).Owner, c.owner);
         EXPECT_EQ(model.Holds(3), c.owner == 3);
     }
@@ -148,19 +149,19 @@ TEST_F(BoardFixture, TakeResultModesGiveTheNodeOrFreeIt)
 
 TEST_F(BoardFixture, HeldTimeCountsFromTheOwnerChangeSeen)
 {
-    model.ApplyServerMessage(TakeResult(20, 1, 3));
+    tracker.ApplyServerMessage(TakeResult(20, 1, 3));
     now += 65'000;
     EXPECT_EQ(model.HeldFor(20), 65'000);
     EXPECT_EQ(TBoardModel::TimeText(model.HeldFor(20)), QStringLiteral("01:05"));
     // The same owner again (an owner table repeating the state) keeps the time running.
-    model.ApplyServerMessage(OwnerTable({{20, 3}}));
+    tracker.ApplyServerMessage(OwnerTable({{20, 3}}));
     now += 1'000;
     EXPECT_EQ(model.HeldFor(20), 66'000);
     // Another owner starts again.
-    model.ApplyServerMessage(TakeResult(20, 1, 5));
+    tracker.ApplyServerMessage(TakeResult(20, 1, 5));
     now += 2'000;
     EXPECT_EQ(model.HeldFor(20), 2'000);
-    model.ApplyServerMessage(TakeResult(20, 0, 5));
+    tracker.ApplyServerMessage(TakeResult(20, 0, 5));
     EXPECT_EQ(model.HeldFor(20), 0);
     EXPECT_FALSE(model.Holds(5));
 }
@@ -175,9 +176,9 @@ TEST(BoardTimeText, MinutesAndSeconds)
 
 TEST_F(BoardFixture, ChangesNameTheWorkstationsAndNodesOnce)
 {
-    model.ApplyServerMessage(TakeResult(30, 1, 3));
-    model.ApplyServerMessage(TakeResult(30, 0, 3));
-    model.ApplyServerMessage(TakeResult(31, 1, 5));
+    tracker.ApplyServerMessage(TakeResult(30, 1, 3));
+    tracker.ApplyServerMessage(TakeResult(30, 0, 3));
+    tracker.ApplyServerMessage(TakeResult(31, 1, 5));
     TBoardModel::Changes c = model.TakeChanges();
     EXPECT_FALSE(c.Tiles);
     EXPECT_EQ(c.Workstations, (QSet<int32_t>{3, 5}));
@@ -187,8 +188,8 @@ TEST_F(BoardFixture, ChangesNameTheWorkstationsAndNodesOnce)
 
 TEST_F(BoardFixture, AWorkstationLeavingWhileHoldingALine)
 {
-    model.ApplyServerMessage(TakeResult(40, 1, 5));
-    model.SetWorkstations(Records({{.number = 3, .operatorNumber = 103, .operatorName = "Ivanova"}}));
+    tracker.ApplyServerMessage(TakeResult(40, 1, 5));
+    tracker.SetWorkstations(Records({{.number = 3, .operatorNumber = 103, .operatorName = "Ivanova"}}));
     ASSERT_EQ(model.Tiles().size(), 1);
     EXPECT_EQ(model.TileIndex(5), -1);
     // The line stays with it until the server says otherwise; only the name is no longer known.
@@ -216,16 +217,16 @@ TEST_F(BoardFixture, OneWorkstationHoldingEveryNodePassesThemOn)
             allBut100.push_back(node);
         }
     }
-    ASSERT_TRUE(model.ApplyServerMessage(OwnerTable(toFive)));
+    ASSERT_TRUE(tracker.ApplyServerMessage(OwnerTable(toFive)));
     EXPECT_EQ(model.HeldBy(5), all);
-    ASSERT_TRUE(model.ApplyServerMessage(OwnerTable(toThree)));
+    ASSERT_TRUE(tracker.ApplyServerMessage(OwnerTable(toThree)));
     EXPECT_FALSE(model.Holds(5));
     EXPECT_EQ(model.HeldBy(5), std::vector<int32_t>{});
     EXPECT_EQ(model.HeldBy(3), allBut100);
-    model.ApplyServerMessage(TakeResult(100, 1, 5));
+    tracker.ApplyServerMessage(TakeResult(100, 1, 5));
     EXPECT_EQ(model.HeldBy(5), std::vector<int32_t>{100});
     EXPECT_EQ(model.Summarise().Holding, 2);
-    ASSERT_TRUE(model.ApplyServerMessage(OwnerTable({})));
+    ASSERT_TRUE(tracker.ApplyServerMessage(OwnerTable({})));
     EXPECT_FALSE(model.Holds(3));
     EXPECT_FALSE(model.Holds(5));
     EXPECT_EQ(model.Summarise().Holding, 0);
@@ -233,7 +234,7 @@ TEST_F(BoardFixture, OneWorkstationHoldingEveryNodePassesThemOn)
 
 TEST_F(BoardFixture, RecordingAndIntercomMarks)
 {
-    model.SetWorkstations(Records({
+    tracker.SetWorkstations(Records({
         {.number = 3, .operatorNumber = 103, .recording = 1, .intercomPeer = -9},
         {.number = 4, .operatorNumber = 104, .intercomPeer = 9},
         {.number = 5, .operatorNumber = 105, .intercomPeer = 7},
@@ -241,8 +242,8 @@ TEST_F(BoardFixture, RecordingAndIntercomMarks)
         {.number = 8, .operatorNumber = 108},
         {.number = 7, .operatorNumber = 107, .serviceType = "CWSService", .intercomPeer = -9},
     }));
-    model.SetRecordingStates({QStringLiteral("4=WaitON"), QStringLiteral("3=WaitON"), QStringLiteral("8=ON"),
-                              QStringLiteral("garbage"), QStringLiteral("=WaitON")});
+    tracker.SetRecordingStates({QStringLiteral("4=WaitON"), QStringLiteral("3=WaitON"), QStringLiteral("8=ON"),
+                                QStringLiteral("garbage"), QStringLiteral("=WaitON")});
     using R = TBoardModel::Recording;
     using I = TBoardModel::Intercom;
     const std::tuple<int32_t, R, I> expected[] = {
@@ -265,7 +266,7 @@ TEST_F(BoardFixture, RecordingAndIntercomMarks)
 
 TEST_F(BoardFixture, ArrivalOfAWorkstationKeepsTheOthersMarksUnchanged)
 {
-    model.SetWorkstations(Records({
+    tracker.SetWorkstations(Records({
         {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova"},
         {.number = 4, .operatorNumber = 104, .operatorName = "New"},
         {.number = 5, .operatorNumber = 105, .operatorName = "Petrova"},
@@ -273,7 +274,7 @@ TEST_F(BoardFixture, ArrivalOfAWorkstationKeepsTheOthersMarksUnchanged)
     TBoardModel::Changes c = model.TakeChanges();
     EXPECT_TRUE(c.Tiles);
     // The same list again changes nothing.
-    model.SetWorkstations(Records({
+    tracker.SetWorkstations(Records({
         {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova"},
         {.number = 4, .operatorNumber = 104, .operatorName = "New"},
         {.number = 5, .operatorNumber = 105, .operatorName = "Petrova", .recording = 1},
@@ -285,13 +286,13 @@ TEST_F(BoardFixture, ArrivalOfAWorkstationKeepsTheOthersMarksUnchanged)
 
 TEST_F(BoardFixture, NodesWithoutConfigurationStayOutOfTheGroups)
 {
-    model.ApplyServerMessage(NodeConfig(2, "SL", "IN"));
-    model.ApplyServerMessage(NodeConfig(0, "TRUNK", "OUT"));
-    model.ApplyServerMessage(NodeConfig(1, "SL", "OUT"));
-    model.ApplyServerMessage(NodeConfig(5, "SL", "IN"));
-    model.ApplyServerMessage(NodeConfig(6, "", ""));
+    tracker.ApplyServerMessage(NodeConfig(2, "SL", "IN"));
+    tracker.ApplyServerMessage(NodeConfig(0, "TRUNK", "OUT"));
+    tracker.ApplyServerMessage(NodeConfig(1, "SL", "OUT"));
+    tracker.ApplyServerMessage(NodeConfig(5, "SL", "IN"));
+    tracker.ApplyServerMessage(NodeConfig(6, "", ""));
     // A node held without configuration still counts for its owner.
-    model.ApplyServerMessage(TakeResult(6, 1, 3));
+    tracker.ApplyServerMessage(TakeResult(6, 1, 3));
     const std::vector<TBoardModel::Group> groups = model.Groups();
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].Type, QStringLiteral("TRUNK"));
@@ -303,7 +304,7 @@ TEST_F(BoardFixture, NodesWithoutConfigurationStayOutOfTheGroups)
     EXPECT_TRUE(model.NodeAt(6).Type.isEmpty());
     EXPECT_EQ(model.HeldBy(3), std::vector<int32_t>{6});
     // Configuration taken away again.
-    model.ApplyServerMessage(NodeConfig(0, "", ""));
+    tracker.ApplyServerMessage(NodeConfig(0, "", ""));
     EXPECT_EQ(model.Groups().size(), 2u);
 }
 
@@ -335,10 +336,93 @@ TEST_F(BoardFixture, ControlAndOwnIdChanges)
     model.SetControlled(5, false);
     EXPECT_EQ(model.TakeChanges().Workstations, (QSet<int32_t>{3, 5}));
 
-    model.ApplyServerMessage(TakeResult(60, 1, 9));
+    tracker.ApplyServerMessage(TakeResult(60, 1, 9));
     EXPECT_EQ(model.KindOf(60), Kind::Mine);
     model.SetOwnWorkstation(11);
     EXPECT_EQ(model.KindOf(60), Kind::Supervisor);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BoardFixture, AHeldTimeThatIsOnlyABoundSaysSo)
+{
+    // The first owner table shows node 20 held already; 21 is then seen taken.
+    tracker.ApplyServerMessage(OwnerTable({{20, 3}}));
+    tracker.ApplyServerMessage(TakeResult(21, 1, 3));
+    now += 65'000;
+    EXPECT_EQ(model.HeldText(20), QStringLiteral("≥ 01:05"));
+    EXPECT_EQ(model.HeldText(21), QStringLiteral("01:05"));
+    // A start the history kept from the last run goes on being counted from it.
+    TFloorTracker restarted{[this] { return now; }};
+    TBoardModel board{restarted};
+    restarted.SetKnownStarts({{.Node = 20, .Workstation = 3, .StartMs = now - 600'000, .StartSeen = false}});
+    restarted.ApplyServerMessage(OwnerTable({{20, 3}}));
+    EXPECT_EQ(board.HeldText(20), QStringLiteral("≥ 10:00"));
+}
+
+TEST_F(BoardFixture, ARecordedWorkstationAwayKeepsAWaitingTileWhileTheWishStands)
+{
+    tracker.SetWorkstations(Records({
+        {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova", .recording = 1},
+        {.number = 5, .operatorNumber = 105, .operatorName = "Petrova"},
+    }));
+    tracker.SetRecordingStates({QStringLiteral("3=ON")});
+    model.TakeChanges();
+    // 3 leaves; the recording control still wants it (ON now, WaitON at its next tick).
+    tracker.SetWorkstations(Records({{.number = 5, .operatorNumber = 105, .operatorName = "Petrova"}}));
+    for (const char* state : {"3=ON", "3=WaitON"}) {
+        SCOPED_TRACE(state);
+        tracker.SetRecordingStates({QString::fromLatin1(state)});
+        ASSERT_EQ(model.Tiles().size(), 2);
+        const TBoardModel::Tile& away = model.Tiles()[model.TileIndex(3)];
+        EXPECT_TRUE(away.Away);
+        EXPECT_EQ(away.Record, TBoardModel::Recording::Waiting);
+        EXPECT_EQ(away.OperatorNumber, 103);
+        EXPECT_EQ(away.OperatorName, QStringLiteral("Ivanova"));
+        EXPECT_EQ(model.Summarise().Present, 1);
+    }
+    EXPECT_TRUE(model.TakeChanges().Tiles);
+    // Stopped: the wish is gone and so is the tile.
+    tracker.SetRecordingStates({QStringLiteral("3=OFF")});
+    EXPECT_EQ(model.TileIndex(3), -1);
+    // Back and recorded again: an ordinary tile.
+    tracker.SetRecordingStates({QStringLiteral("3=WaitON")});
+    tracker.SetWorkstations(Records({
+        {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova", .recording = 1},
+        {.number = 5, .operatorNumber = 105, .operatorName = "Petrova"},
+    }));
+    ASSERT_EQ(model.TileIndex(3), 0);
+    EXPECT_FALSE(model.Tiles()[0].Away);
+    EXPECT_EQ(model.Tiles()[0].Record, TBoardModel::Recording::Recorded);
+}
+
+TEST_F(BoardFixture, ThousandsOfTypeNamesShowAsABoundedNumberOfGroups)
+{
+    // A hostile configuration: every node a name of its own, then two ordinary types.
+    for (int32_t node = 0; node < 7000; ++node)
+        tracker.SetNodeConfig(node, QStringLiteral("T%1").arg(node), QStringLiteral("D%1").arg(node % 3));
+    for (int32_t node = 7000; node < 7680; ++node)
+        tracker.SetNodeConfig(node, node < 7300 ? QStringLiteral("SL") : QStringLiteral("TR"), QString());
+    const std::vector<TBoardModel::Group>& groups = model.Groups();
+    ASSERT_EQ(groups.size(), TBoardModel::kMaxGroups);
+    size_t nodes = 0;
+    for (const TBoardModel::Group& g : groups)
+        nodes += g.Nodes.size();
+    EXPECT_EQ(nodes, 7680u) << "every configured node keeps a cell";
+    EXPECT_EQ(groups.front().Type, QStringLiteral("T0"));
+    const TBoardModel::Group& others = groups.back();
+    EXPECT_EQ(others.Others, 7000 + 2 - int(TBoardModel::kMaxGroups - 1));
+    EXPECT_TRUE(std::is_sorted(others.Nodes.begin(), others.Nodes.end()));
+    EXPECT_EQ(others.Nodes.back(), 7679);
+    // Up to the bound every group is its own.
+    TFloorTracker small{[this] { return now; }};
+    TBoardModel few{small};
+    for (int32_t node = 0; node < int32_t(TBoardModel::kMaxGroups); ++node)
+        small.SetNodeConfig(node, QStringLiteral("T%1").arg(node), QString());
+    EXPECT_EQ(few.Groups().size(), TBoardModel::kMaxGroups);
+    EXPECT_EQ(few.Groups().back().Others, 0);
 }
 
 } // namespace

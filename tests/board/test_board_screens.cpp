@@ -52,4 +52,24 @@ TEST(BoardScreens, LivePictureForTheControlledOneAndFailuresAfterTheLimitTwoLink
     EXPECT_EQ(screens.OpenLinks(), 0);
 }
 
+TEST(BoardScreens, EveryTileInViewGetsItsTurnBeforeAnyIsAskedAgain)
+{
+    // Six tiles, no screen server answering, a period shorter than one round: the tiles met
+    // first in the view must not take the links again before the later ones had theirs.
+    TBoardScreens::Hooks hooks;
+    hooks.inView = [] { return QList<int32_t>{1, 2, 3, 4, 5, 6}; };
+    hooks.connectionParams = [](int32_t) { return kNobody; };
+    hooks.controlled = [] { return -1; };
+    TBoardScreens screens(hooks);
+    QSignalSpy spy(&screens, &TBoardScreens::picture);
+    screens.SetPeriod(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.size() >= 6; }, 4 * TBoardScreens::kPictureLimitMs));
+    QSet<int32_t> failed;
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(spy[i][2].toBool());
+        failed.insert(spy[i][0].toInt());
+    }
+    EXPECT_EQ(failed, (QSet<int32_t>{1, 2, 3, 4, 5, 6}));
+}
+
 } // namespace

@@ -29,13 +29,14 @@ std::vector<TestRec> Operators(int count)
 struct BoardWindowFixture : testing::Test
 {
     int64_t now = 0;
-    TBoardModel model{[this] { return now; }};
+    TFloorTracker tracker{[this] { return now; }};
+    TBoardModel model{tracker};
     std::unique_ptr<TBoardWindow> window;
 
     void Open(int operators, QSize size = kWorkingArea)
     {
         model.SetOwnWorkstation(70);
-        model.SetWorkstations(Records(Operators(operators)));
+        tracker.SetWorkstations(Records(Operators(operators)));
         window = std::make_unique<TBoardWindow>(model);
         window->resize(size);
         window->show();
@@ -48,8 +49,8 @@ struct BoardWindowFixture : testing::Test
     {
         // Eight types of lines, two directions each: 16 groups.
         for (int node = 0; node < count; ++node)
-            model.SetNodeConfig(node, QStringLiteral("T%1").arg(node * 8 / count),
-                                node % 2 ? QStringLiteral("in") : QStringLiteral("out"));
+            tracker.SetNodeConfig(node, QStringLiteral("T%1").arg(node * 8 / count),
+                                  node % 2 ? QStringLiteral("in") : QStringLiteral("out"));
     }
 };
 
@@ -64,7 +65,7 @@ TEST_F(BoardWindowFixture, ThirtyTwoTilesFitAndMoreScroll)
         EXPECT_TRUE(window->rect().contains(r)) << ws;
         EXPECT_GE(r.width(), 140);
     }
-    model.SetWorkstations(Records(Operators(48)));
+    tracker.SetWorkstations(Records(Operators(48)));
     window->Refresh();
     QApplication::processEvents();
     EXPECT_GT(bar->maximum(), 0);
@@ -93,9 +94,9 @@ TEST_F(BoardWindowFixture, AHeldLineShowsInTheCellsColourAndInTheNodesText)
 {
     ConfigureNodes(64);
     Open(4);
-    model.ApplyTakeResult(5, 1, 3);
-    model.ApplyTakeResult(6, 1, 70);
-    model.SetOwner(7, 2, true);
+    tracker.ApplyTakeResult(5, 1, 3);
+    tracker.ApplyTakeResult(6, 1, 70);
+    tracker.SetOwner(7, 2, true);
     now += 83'000;
     window->Refresh();
     const QImage shot = window->SwitchWidget()->grab().toImage();
@@ -117,8 +118,13 @@ TEST_F(BoardWindowFixture, ArrowsMoveTheSelectionAndEnterAsksForControl)
     Open(20, QSize(5 * (TBoardTiles::kMinTileWidth + TBoardTiles::kGap) + 40, 700));
     const int columns = window->TilesWidget()->Columns();
     ASSERT_GE(columns, 2);
-    EXPECT_EQ(window->Selected(), 1);
+    // Nothing is chosen at first: Enter asks for nothing, the first arrow chooses the first tile.
+    EXPECT_EQ(window->Selected(), -1);
     QSignalSpy control(window.get(), &TBoardWindow::controlRequested);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(control.size(), 0);
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    EXPECT_EQ(window->Selected(), 1);
     QTest::keyClick(window.get(), Qt::Key_Right);
     EXPECT_EQ(window->Selected(), 2);
     QTest::keyClick(window.get(), Qt::Key_Down);
@@ -138,14 +144,22 @@ TEST_F(BoardWindowFixture, ArrowsMoveTheSelectionAndEnterAsksForControl)
     // A workstation arriving before the selected one does not move the selection.
     auto recs = Operators(20);
     recs.insert(recs.begin(), {.number = 50, .operatorNumber = 150, .operatorName = "New"});
-    model.SetWorkstations(Records(recs));
+    tracker.SetWorkstations(Records(recs));
     window->Refresh();
     EXPECT_EQ(window->Selected(), 2);
-    // The selected one leaving falls back to the first tile.
+    // The selected one leaving leaves nothing selected: Enter then takes nobody under control,
+    // and its coming back does not choose it again.
     recs.erase(recs.begin() + 2);
-    model.SetWorkstations(Records(recs));
+    tracker.SetWorkstations(Records(recs));
     window->Refresh();
-    EXPECT_EQ(window->Selected(), 50);
+    EXPECT_EQ(window->Selected(), -1);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(control.size(), 2);
+    tracker.SetWorkstations(Records(Operators(20)));
+    window->Refresh();
+    EXPECT_EQ(window->Selected(), -1);
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_EQ(window->Selected(), 1);
 }
 
 TEST_F(BoardWindowFixture, AClickOnATileAsksForControlOfIt)
@@ -164,9 +178,9 @@ TEST_F(BoardWindowFixture, TheTilesMenuOffersTheFiveToolsForThatWorkstation)
 {
     auto recs = Operators(3);
     recs[1].recording = 1;
-    model.SetWorkstations(Records(recs));
+    tracker.SetWorkstations(Records(recs));
     Open(0);
-    model.SetWorkstations(Records(recs));
+    tracker.SetWorkstations(Records(recs));
     window->Refresh();
     QMenu* menu = window->TileMenu(2);
     QStringList texts;
@@ -200,8 +214,8 @@ TEST_F(BoardWindowFixture, AFloodOfChangesIsOneRepaintAndTheSummaryFollows)
     window->Refresh();
     EXPECT_EQ(window->Repaints(), before); // nothing changed, nothing drawn
     for (int i = 0; i < 1000; ++i)
-        model.ApplyTakeResult(i % 7680, i % 2 ? 1 : 0, 1 + i % 8);
-    model.ApplyTakeResult(100, 1, 3);
+        tracker.ApplyTakeResult(i % 7680, i % 2 ? 1 : 0, 1 + i % 8);
+    tracker.ApplyTakeResult(100, 1, 3);
     window->Refresh();
     EXPECT_EQ(window->Repaints(), before + 1);
     EXPECT_TRUE(window->SummaryText().contains(QStringLiteral("Операторов: 8"))) << window->SummaryText().toStdString();
@@ -219,8 +233,8 @@ TEST_F(BoardWindowFixture, ATileShowsItsHeldLinesAndMarks)
     recs[0].recording = 1;
     recs[0].intercomPeer = -70;
     Open(0);
-    model.SetWorkstations(Records(recs));
-    model.ApplyTakeResult(9, 1, 1);
+    tracker.SetWorkstations(Records(recs));
+    tracker.ApplyTakeResult(9, 1, 1);
     window->Refresh();
     const QImage tile = window->grab(window->TileRect(1)).toImage();
     const QImage idle = window->grab(window->TileRect(2)).toImage();
@@ -246,6 +260,55 @@ TEST_F(BoardWindowFixture, ATileShowsItsHeldLinesAndMarks)
     EXPECT_TRUE(window->TilesWidget()->TileText(1).endsWith(QStringLiteral("Нет изображения")));
 }
 
+TEST_F(BoardWindowFixture, AFailedPictureIsSaidOnEveryTileHoweverManyLinesItHolds)
+{
+    ConfigureNodes(7680);
+    Open(40, QSize(1920, 1080 - 2 * 30));
+    QImage screen(320, 240, QImage::Format_RGB32);
+    screen.fill(Qt::darkCyan);
+    for (int ws = 1; ws <= 40; ++ws) {
+        // Some tiles hold more lines than their band keeps room for; some have an older picture.
+        for (int line = 0; line < ws % 6; ++line)
+            tracker.ApplyTakeResult(ws * 10 + line, 1, ws);
+        window->SetMiniature(ws, ws % 2 ? screen : QImage(), false);
+        window->SetMiniature(ws, QImage(), true);
+    }
+    window->Refresh();
+    QApplication::processEvents();
+    const QImage shot = window->grab().toImage();
+    for (int ws = 1; ws <= 40; ++ws) {
+        SCOPED_TRACE(ws);
+        const int index = model.TileIndex(ws);
+        const TBoardTiles::Parts parts = window->TilesWidget()->PartsOf(index);
+        const QRect tile = window->TilesWidget()->TileRect(index);
+        ASSERT_FALSE(parts.Note.isEmpty());
+        EXPECT_TRUE(tile.contains(parts.Note));
+        EXPECT_FALSE(parts.Note.intersects(parts.Head));
+        // Drawn: the note's own background where it is.
+        const QPoint at = window->TilesWidget()->mapTo(window.get(), parts.Note.topLeft() + QPoint(1, 1));
+        EXPECT_EQ(shot.pixelColor(at), QColor(255, 235, 235));
+    }
+}
+
+TEST_F(BoardWindowFixture, ATimeHeldThatIsOnlyABoundIsWrittenSo)
+{
+    ConfigureNodes(64);
+    Open(3);
+    // The program's first owner table shows 9 held already; 10 is then seen taken.
+    QByteArray table(4 + 4 * 7680, char(0xFF));
+    table[0] = char(111);
+    table[1] = table[2] = table[3] = 0;
+    PutLE(table, 4 + 4 * 9, 1);
+    tracker.ApplyServerMessage(table);
+    tracker.ApplyTakeResult(10, 1, 2);
+    now += 65'000;
+    window->Refresh();
+    EXPECT_TRUE(window->TilesWidget()->TileText(0).contains(QStringLiteral("≥ 01:05")))
+        << window->TilesWidget()->TileText(0).toStdString();
+    EXPECT_TRUE(window->NodeText(9).contains(QStringLiteral("Занят: ≥ 01:05")));
+    EXPECT_TRUE(window->NodeText(10).contains(QStringLiteral("Занят: 01:05")));
+}
+
 // ---- how the board lays itself out at the sizes supervisors' screens have ------------------------
 
 struct LayoutCase
@@ -268,12 +331,12 @@ struct BoardLayout : BoardWindowFixture, testing::WithParamInterface<LayoutCase>
     void OpenFloor(const LayoutCase& c)
     {
         ConfigureNodes(7680);
-        model.SetNodeConfig(50, QStringLiteral("АДАСЭ(а)"), QStringLiteral("двунапр"));
+        tracker.SetNodeConfig(50, QStringLiteral("АДАСЭ(а)"), QStringLiteral("двунапр"));
         auto recs = Operators(c.operators);
         recs[0].operatorName = cp1251::encode(u"Иванова Анна");
         model.SetOwnWorkstation(70);
-        model.SetWorkstations(Records(recs));
-        model.ApplyTakeResult(50, 1, 1);
+        tracker.SetWorkstations(Records(recs));
+        tracker.ApplyTakeResult(50, 1, 1);
         window = std::make_unique<TBoardWindow>(model);
         window->resize(c.window);
         window->show();
@@ -318,9 +381,9 @@ TEST_F(BoardWindowFixture, TheLinesBandAndTheMiniatureNeverOverlap)
     ConfigureNodes(64);
     Open(3, QSize(1280, 1200)); // room for the tiles to take the pictures' shape whole
     // Workstation 1 holds nothing, 2 one line, 3 more lines than the band keeps room for.
-    model.ApplyTakeResult(5, 1, 2);
+    tracker.ApplyTakeResult(5, 1, 2);
     for (int node = 10; node < 14; ++node)
-        model.ApplyTakeResult(node, 1, 3);
+        tracker.ApplyTakeResult(node, 1, 3);
     window->Refresh();
     const QColor magenta(255, 0, 255);
     QImage screen(1280, 1024, QImage::Format_RGB32);
@@ -374,9 +437,9 @@ TEST_F(BoardWindowFixture, TheSwitchPanelsLegendAndNamesLayOutWithoutACutWord)
     const std::pair<int, const char16_t*> groups[] = {{0, u"ПА"},        {10, u"СЛМ"},    {20, u"МГЛ"},
                                                       {50, u"АДАСЭ(а)"}, {60, u"ММедиа"}, {205, u"гарнитура"}};
     for (const auto& [node, type] : groups)
-        model.SetNodeConfig(node, QString::fromUtf16(type), QStringLiteral("двунаправленный"));
+        tracker.SetNodeConfig(node, QString::fromUtf16(type), QStringLiteral("двунаправленный"));
     for (int node = 100; node < 105; ++node)
-        model.SetNodeConfig(node, QStringLiteral("гарнитура"), QString());
+        tracker.SetNodeConfig(node, QStringLiteral("гарнитура"), QString());
     for (const int width : {1280, 1024, 600, 420}) {
         SCOPED_TRACE(width);
         if (!window)

@@ -36,6 +36,8 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {141, "Записи оператора"},
         {260, "Отчёты"},
         {299, "Номер абонента"},
+        {180, "Прочие (групп: %1)"},
+        {181, "Нет в списке"},
     };
     for (const auto& [n, text] : samples)
         EXPECT_EQ(Message(n), QString::fromUtf8(text)) << n;
@@ -47,7 +49,7 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         // the archive window's progress and notices, its player and the system's error texts
         const bool archive = (n >= 160 && n <= 164) || (n >= 200 && n <= 218);
         const bool control = n >= 118 && n <= 124; // the control window's state line and caption
-        const bool board = n >= 130 && n <= 159;   // the floor board's texts
+        const bool board = (n >= 130 && n <= 159) || (n >= 180 && n <= 181); // the floor board's texts
         const bool reports = n >= 260 && n <= 299; // the reports window's texts
         const bool errors = n >= 165 && n <= 179;  // the system's errors
         const bool empty =
@@ -55,7 +57,7 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 228);
+    EXPECT_EQ(filled, 230);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));

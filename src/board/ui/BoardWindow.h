@@ -36,7 +36,7 @@ public:
     // tile's picture as missing.
     void SetMiniature(int32_t workstation, const QImage& image, bool failed);
     QImage Miniature(int32_t workstation) const;
-    // The workstations whose tiles are at least partly in view.
+    // The workstations present whose tiles are at least partly in view.
     QList<int32_t> TilesInView() const;
     QRect TileRect(int32_t workstation) const; // in this window's coordinates; empty when none
     QString SummaryText() const;
@@ -113,6 +113,7 @@ public:
         QRect Marker;
         QRect Band;    // the marks and the lines held
         QRect Picture; // the miniature as drawn; empty without one
+        QRect Note;    // where a failed picture is said; empty when it did not fail
         QString TitleShown;
         QStringList BandShown;
     };
