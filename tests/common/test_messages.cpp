@@ -36,6 +36,8 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {141, "Записи оператора"},
         {260, "Отчёты"},
         {299, "Номер абонента"},
+        {300, "Оценки"},
+        {324, "%1–%2"},
     };
     for (const auto& [n, text] : samples)
         EXPECT_EQ(Message(n), QString::fromUtf8(text)) << n;
@@ -48,15 +50,17 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool control = n >= 118 && n <= 124; // the control window's state line and caption
         const bool board = n >= 130 && n <= 159;   // the floor board's texts
         const bool reports = n >= 260 && n <= 299; // the reports window's texts
-        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports);
+        const bool review = n >= 300 && n <= 324;  // reviewing calls: the scores report, form errors
+        const bool empty =
+            (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports && !review);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 194);
+    EXPECT_EQ(filled, 219);
     EXPECT_TRUE(Message(0).isEmpty());
-    EXPECT_TRUE(Message(301).isEmpty());
-    SetMessage(301, QStringLiteral("x"));
-    EXPECT_TRUE(Message(301).isEmpty());
+    EXPECT_TRUE(Message(331).isEmpty());
+    SetMessage(331, QStringLiteral("x"));
+    EXPECT_TRUE(Message(331).isEmpty());
 }
 
 struct DecodeCase
@@ -156,7 +160,7 @@ TEST_F(LanguageFileTest, MissingFileKeepsTheBuiltInTexts)
 
 TEST_F(LanguageFileTest, ReplacesOnlyTheMessagesItNames)
 {
-    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0301=beyond\r\n"));
+    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0331=beyond\r\n"));
     EXPECT_TRUE(IsLanguageFileOpen());
     EXPECT_EQ(Message(22), QStringLiteral("Quit now?"));
     expectOthersBuiltIn({22});
