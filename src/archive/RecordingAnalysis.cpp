@@ -1,5 +1,6 @@
 #include "RecordingAnalysis.h"
 
+#include "AnalysisCache.h"
 #include "AudioSource.h"
 #include "LoudnessMeter.h"
 #include "VoiceActivity.h"
@@ -63,6 +64,22 @@ TRecordingFigures Analyse(TAudioSource& source)
     f.PeakDbfs = peak > 0 ? 20 * std::log10(peak / 32768.0) : -std::numeric_limits<double>::infinity();
     f.ClippedShare = frames > 0 ? double(clipped) / double(frames * channels) : 0;
     return f;
+}
+
+std::optional<TRecordingFigures> AnalyseFile(const QByteArray& nativePath, TAnalysisCache* cache)
+{
+    const std::optional<TAnalysisCache::TKey> key = TAnalysisCache::KeyOf(nativePath);
+    if (!key)
+        return std::nullopt;
+    std::optional<TRecordingFigures> figures;
+    if (cache && cache->Find(*key, &figures))
+        return figures;
+    if (std::unique_ptr<TAudioSource> source = audio::Open(nativePath))
+        figures = Analyse(*source);
+    // Kept under the key read before the analysis: a file that changes meanwhile is analysed again.
+    if (cache)
+        cache->Insert(*key, figures);
+    return figures;
 }
 
 } // namespace analysis

@@ -2,6 +2,10 @@
 
 #include "RecordingFigures.h"
 
+#include <QByteArray>
+#include <optional>
+
+class TAnalysisCache;
 class TAudioSource;
 
 // One pass over a recording from where its source stands to its end: length, speech and
@@ -14,5 +18,11 @@ namespace analysis {
 inline constexpr int kClipLevel = 32767;
 
 TRecordingFigures Analyse(TAudioSource& source);
+
+// The figures of the file named by these bytes: from the cache when it holds them for the file
+// as it is now (same size and modification time), else opened with the player's reader,
+// analysed and kept. nullopt for a file that cannot be opened (kept too, until it changes). What
+// the background analyser runs for each file.
+std::optional<TRecordingFigures> AnalyseFile(const QByteArray& nativePath, TAnalysisCache* cache = nullptr);
 
 } // namespace analysis

@@ -1,4 +1,6 @@
 #include "AnalysisCache.h"
+#include "AnalysisMaterial.h"
+#include "RecordingAnalysis.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -110,6 +112,39 @@ TEST(AnalysisCache, KeyOfARegularFileOnly)
     EXPECT_EQ(key->Name, path);
     EXPECT_FALSE(TAnalysisCache::KeyOf(QFile::encodeName(dir.path())));
     EXPECT_FALSE(TAnalysisCache::KeyOf(path + "-missing"));
+}
+
+TEST(AnalysisCache, AFileIsAnalysedOnceUntilItChanges)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("r.wav")));
+    const auto write = [&](int seconds) {
+        QFile f(QFile::decodeName(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(TAnalysisMaterial::WaveBytes(std::vector<int16_t>(size_t(8000 * seconds), 100), 8000, 1));
+    };
+    write(2);
+    TAnalysisCache cache;
+    const auto first = analysis::AnalyseFile(path, &cache);
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->Seconds, 2.0);
+    // What the cache holds is what comes back while the file stays as it was.
+    const auto key = TAnalysisCache::KeyOf(path);
+    ASSERT_TRUE(key);
+    cache.Insert(*key, Figures(99));
+    EXPECT_EQ(analysis::AnalyseFile(path, &cache)->Seconds, 99);
+    write(3);
+    EXPECT_DOUBLE_EQ(analysis::AnalyseFile(path, &cache)->Seconds, 3.0);
+    EXPECT_EQ(cache.Count(), 1);
+    // Not a recording, and not there.
+    QFile junk(dir.filePath(QStringLiteral("junk.wav")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not audio at all");
+    junk.close();
+    EXPECT_FALSE(analysis::AnalyseFile(QFile::encodeName(junk.fileName()), &cache));
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_FALSE(analysis::AnalyseFile(path + ".missing", &cache));
+    EXPECT_FALSE(analysis::AnalyseFile(path + ".missing"));
 }
 
 } // namespace

@@ -88,6 +88,8 @@ TEST(FormScore, TheExampleFormsAnswersAndTheirScores)
         {"scale points",
          With(Best(), {{"answer-time", A::Scale(4)}, {"need", A::Scale(3)}, {"politeness", A::Scale(1)}}), 76.5625,
          false, 9},
+        // The README's example: 100 x (16 - 1.5) / 16.
+        {"the README's example", With(Best(), {{"need", A::Scale(3)}}), 90.625, false, 9},
         {"a critical no is zero", With(Best(), {{"data", A::No()}}), 0, true, 9},
         {"the other critical no too", With(Best(), {{"rudeness", A::No()}, {"data", A::Yes()}}), 0, true, 9},
         // Unanswered questions count like n/a: closing 1 of greeting 2 + closing 1.
