@@ -43,16 +43,19 @@ private:
     int64_t m_pos = 0;
 };
 
-// Syllables of noise shaped at 4 Hz for 3 s, then 2 s of quiet line noise.
+// Syllables of low-passed noise (which crosses zero like voiced speech) shaped at 4 Hz for 3 s,
+// then 2 s of quiet line noise.
 std::vector<int16_t> Talk()
 {
     std::vector<int16_t> s(static_cast<size_t>(kFrames));
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0, 1);
+    double voiced = 0;
     for (int64_t i = 0; i < kFrames; ++i) {
         const double t = double(i % (5 * kRate)) / kRate;
         const double level = t < 3 ? 3000 * std::abs(std::sin(M_PI * 4 * t)) : 30;
-        s[size_t(i)] = int16_t(std::clamp(level * noise(random), -32768.0, 32767.0));
+        voiced = 0.9 * voiced + 0.3 * noise(random);
+        s[size_t(i)] = int16_t(std::clamp(t < 3 ? level * voiced : level * noise(random), -32768.0, 32767.0));
     }
     return s;
 }
@@ -96,7 +99,7 @@ int main(int argc, char** argv)
         TMemorySource source(samples);
         QElapsedTimer t;
         t.start();
-        figures = analysis::Analyse(source);
+        figures = analysis::Analyse(source).value_or(TRecordingFigures{});
         memory.push_back(double(t.nsecsElapsed()) / 1e9);
         t.start();
         auto wav = audio::Open(QFile::encodeName(path));

@@ -39,13 +39,14 @@ int AnalyseFiles(const QStringList& files, QTextStream& out, QTextStream& err)
     out << "file,seconds,speech_share,longest_silence,loudness_lufs,peak_dbfs,clipped_share\n";
     for (const QString& file : files) {
         std::unique_ptr<TAudioSource> source = audio::Open(QFile::encodeName(file));
-        if (!source) {
+        const std::optional<TRecordingFigures> figures = source ? analysis::Analyse(*source) : std::nullopt;
+        if (!figures) {
             err << "analyse: cannot read " << file << "\n";
             err.flush();
             code = 2;
             continue;
         }
-        const TRecordingFigures f = analysis::Analyse(*source);
+        const TRecordingFigures& f = *figures;
         out << CsvField(file) << ',' << Number(f.Seconds, 3) << ',' << Number(f.SpeechShare, 4) << ','
             << Number(f.LongestSilence, 2) << ',' << Number(f.LoudnessLufs, 1) << ',' << Number(f.PeakDbfs, 1) << ','
             << Number(f.ClippedShare, 6) << "\n";

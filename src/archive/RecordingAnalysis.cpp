@@ -12,13 +12,13 @@
 
 namespace analysis {
 
-TRecordingFigures Analyse(TAudioSource& source)
+std::optional<TRecordingFigures> Analyse(TAudioSource& source)
 {
     const int rate = source.SampleRate();
     const int channels = source.Channels();
+    if (rate <= 0 || channels <= 0 || channels > kMaxChannels)
+        return std::nullopt;
     TRecordingFigures f;
-    if (rate <= 0 || channels <= 0)
-        return f;
     constexpr int64_t kChunk = 8192;
     std::vector<int16_t> samples(size_t(kChunk * channels));
     std::vector<int16_t> mono(channels > 1 ? size_t(kChunk) : 0);

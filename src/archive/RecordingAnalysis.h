@@ -16,8 +16,12 @@ namespace analysis {
 
 // A sample at either end of the 16-bit range counts as clipped.
 inline constexpr int kClipLevel = 32767;
+// More channels than a telephone recording ever has are refused: the buffers grow with them,
+// and a damaged header may claim 65535.
+inline constexpr int kMaxChannels = 8;
 
-TRecordingFigures Analyse(TAudioSource& source);
+// nullopt for a source with no rate, no channels or more than kMaxChannels.
+std::optional<TRecordingFigures> Analyse(TAudioSource& source);
 
 // The figures of the file named by these bytes: from the cache when it holds them for the file
 // as it is now (same size and modification time), else opened with the player's reader,

@@ -74,6 +74,17 @@ void TVoiceActivity::Finish()
             std::fill(active.begin() + long(runStart), active.begin() + long(i), false);
         runStart = i;
     }
+    // Hiss: a run of active frames that all cross zero like noise, longer than a fricative lasts.
+    // Only active frames join a run: a fricative at the edge of a word stays speech even where the
+    // line's own noise, crossing as often, surrounds it.
+    runStart = 0;
+    for (size_t i = 0; i <= n; ++i) {
+        if (i < n && active[i] && m_frames[i].Crossings > kHissCrossings)
+            continue;
+        if (i - runStart >= size_t(kHissFrames))
+            std::fill(active.begin() + long(runStart), active.begin() + long(i), false);
+        runStart = i + 1;
+    }
     TStretches st = Stretches(active, m_frameLength, m_totalSamples);
     m_active = std::move(active);
     m_speechSamples = st.SpeechSamples;

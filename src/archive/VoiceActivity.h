@@ -6,9 +6,10 @@
 // A voice activity detector on 10 ms frames of a mono signal, from each frame's energy and zero
 // crossings. A frame is active when it stands clearly above both an absolute floor and the
 // running noise floor; runs whose energy and crossings stay steady for kToneFrames frames are
-// tones (dial and busy tones, hum), never speech. Active frames with at most kBridgeFrames
-// frames between them belong to one stretch of speech (the pauses between words); a stretch needs
-// kOnsetFrames active frames to count (a click is no speech). Silences are measured between
+// tones (dial and busy tones, hum), never speech; so are runs of kHissFrames active frames that
+// all cross zero as often as noise does (hiss, a burst of line noise). Active frames with at
+// most kBridgeFrames frames between them belong to one stretch of speech (the pauses between
+// words); a stretch needs kOnsetFrames active frames to count (a click is no speech). Silences are measured between
 // stretches, from the last active frame to the next, so the figures carry no hangover.
 // The decision is taken at Finish over the frames' features (8 bytes a frame, 2.9 MB an hour).
 class TVoiceActivity
@@ -20,6 +21,8 @@ public:
     static constexpr double kSteadyDb = 1.5;
     static constexpr double kSteadyCrossings = 0.02; // crossings per sample
     static constexpr int kToneFrames = 20;           // 200 ms
+    static constexpr double kHissCrossings = 0.3;    // per sample: noise, or a fricative
+    static constexpr int kHissFrames = 35;           // longer than any fricative
     static constexpr int kBridgeFrames = 45;         // 450 ms
     static constexpr int kOnsetFrames = 3;
 

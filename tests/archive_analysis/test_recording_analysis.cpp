@@ -111,18 +111,18 @@ TEST(Analysis, PeakAndClippingCountEverySampleOfEveryChannel)
     for (int i = 0; i < 400; ++i)
         s[size_t(2 * (50000 + i) + 1)] = -32768;
     TMemorySource source(s, 8000, 2);
-    const TRecordingFigures f = analysis::Analyse(source);
+    const TRecordingFigures f = analysis::Analyse(source).value();
     EXPECT_DOUBLE_EQ(f.Seconds, 10.0);
     EXPECT_NEAR(f.ClippedShare, 1600.0 / 160000.0, 1e-12);
     EXPECT_NEAR(f.PeakDbfs, 0.0, 0.001);
 
     TMemorySource quiet(Sine(8000, 1, 2, 1000, -6), 8000, 1);
-    const TRecordingFigures q = analysis::Analyse(quiet);
+    const TRecordingFigures q = analysis::Analyse(quiet).value();
     EXPECT_NEAR(q.PeakDbfs, -6.0, 0.01);
     EXPECT_EQ(q.ClippedShare, 0);
 
     TMemorySource none(std::vector<int16_t>(8000, 0), 8000, 1);
-    const TRecordingFigures n = analysis::Analyse(none);
+    const TRecordingFigures n = analysis::Analyse(none).value();
     EXPECT_EQ(n.PeakDbfs, -INFINITY);
     EXPECT_EQ(n.LoudnessLufs, -INFINITY);
     EXPECT_EQ(n.SpeechShare, 0);
@@ -132,13 +132,20 @@ TEST(Analysis, PeakAndClippingCountEverySampleOfEveryChannel)
 TEST(Analysis, EmptyAndTruncatedSources)
 {
     TMemorySource empty({}, 8000, 1);
-    const TRecordingFigures e = analysis::Analyse(empty);
+    const TRecordingFigures e = analysis::Analyse(empty).value();
     EXPECT_EQ(e.Seconds, 0);
     EXPECT_EQ(e.SpeechShare, 0);
     EXPECT_EQ(e.ClippedShare, 0);
     // A source that stops after 3 of its 10 seconds is measured over the 3 it gave.
     TMemorySource cut(Sine(8000, 1, 10, 1000, -20), 8000, 1, 3 * 8000);
-    EXPECT_DOUBLE_EQ(analysis::Analyse(cut).Seconds, 3.0);
+    EXPECT_DOUBLE_EQ(analysis::Analyse(cut)->Seconds, 3.0);
+    // A header claiming more channels than a recording has, or no rate, is refused.
+    TMemorySource wide(std::vector<int16_t>(9 * 100, 0), 8000, 9);
+    EXPECT_FALSE(analysis::Analyse(wide));
+    TMemorySource eight(std::vector<int16_t>(8 * 8000, 0), 8000, 8);
+    EXPECT_DOUBLE_EQ(analysis::Analyse(eight)->Seconds, 1.0);
+    TMemorySource noRate(std::vector<int16_t>(100, 0), 0, 1);
+    EXPECT_FALSE(analysis::Analyse(noRate));
 }
 
 struct StretchCase
@@ -231,6 +238,34 @@ TEST_F(SpeechMaterial, SpeechAndTheLongestSilenceWithinAFifthOfASecond)
              ok = ok && m.Synth(QStringLiteral("sine 425"), 2, -10);
              return ok;
          }},
+        {"line noise at -40 dBFS",
+         [](TAnalysisMaterial& m) {
+             m.Silence(1);
+             bool ok = m.Speech(kC);
+             m.Silence(2.5);
+             ok = ok && m.Speech(kA);
+             m.Silence(1);
+             m.AddNoise(-40, 2);
+             return ok;
+         }},
+        {"a second of loud hiss in a silence",
+         [](TAnalysisMaterial& m) {
+             bool ok = m.Speech(kA);
+             m.Silence(1);
+             ok = ok && m.Synth(QStringLiteral("whitenoise"), 1, -20);
+             m.Silence(1);
+             ok = ok && m.Speech(kB);
+             return ok;
+         }},
+        {"a busy tone after the call",
+         [](TAnalysisMaterial& m) {
+             bool ok = m.Speech(kA);
+             for (int i = 0; i < 5; ++i) {
+                 ok = ok && m.Synth(QStringLiteral("sine 425"), 0.35, -10);
+                 m.Silence(0.35);
+             }
+             return ok;
+         }},
         {"the longest silence at the start",
          [](TAnalysisMaterial& m) {
              m.Silence(4);
@@ -243,7 +278,7 @@ TEST_F(SpeechMaterial, SpeechAndTheLongestSilenceWithinAFifthOfASecond)
         TAnalysisMaterial m(8000);
         ASSERT_TRUE(c.Make(m)) << m.Error().toStdString();
         TMemorySource source(m.Samples(), 8000, 1);
-        const TRecordingFigures f = analysis::Analyse(source);
+        const TRecordingFigures f = analysis::Analyse(source).value();
         const double seconds = double(m.Samples().size()) / 8000;
         EXPECT_NEAR(f.Seconds, seconds, 1e-9) << c.Name;
         EXPECT_NEAR(f.SpeechSeconds, m.SpeechSeconds(), 0.2) << c.Name;
@@ -276,7 +311,7 @@ TEST_F(SpeechMaterial, LoudnessOfSpeechWithinOneLuOfFfmpeg)
         ASSERT_FALSE(last.isEmpty()) << log.toStdString();
         auto source = audio::Open(QFile::encodeName(path));
         ASSERT_TRUE(source);
-        EXPECT_NEAR(analysis::Analyse(*source).LoudnessLufs, last.toDouble(), 1.0) << gain;
+        EXPECT_NEAR(analysis::Analyse(*source)->LoudnessLufs, last.toDouble(), 1.0) << gain;
     }
 }
 
