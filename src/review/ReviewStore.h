@@ -7,8 +7,9 @@
 // Where notes, tags and evaluations are kept (the floor's history database; a memory store for
 // tests). Every question about a recording goes through the recording match rule
 // (recordingmatch::Find), so a recording renamed outside the program, or copied elsewhere, still
-// finds what was kept about it. Nothing kept is ever removed: a deleted recording's records stay,
-// marked as such, and every change of an evaluation is kept beside its current state.
+// finds what was kept about it. A deleted recording's records stay, marked as such; every change
+// of an evaluation is kept beside its current state; only a note may be taken back by the
+// supervisor (RemoveNote).
 class IReviewStore
 {
 public:
