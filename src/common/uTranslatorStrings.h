@@ -5,15 +5,15 @@
 #include <QString>
 #include <optional>
 
-// The table of the 200 numbered texts that the program builds at run time (status texts,
+// The table of the 300 numbered texts that the program builds at run time (status texts,
 // errors, captions, button texts, column titles). Callers read message N when they need it, so
 // a language file's [Messages] section changes every later use.
-constexpr int kMessageCount = 200;
+constexpr int kMessageCount = 300;
 
-// Message n (1..200); empty outside that range. Safe from any thread.
+// Message n (1..300); empty outside that range. Safe from any thread.
 QString Message(int n);
 void SetMessage(int n, const QString& text);
-// The built-in Russian text of message n (empty for 95-99, 118-129, 165-200 and out of range).
+// The built-in Russian text of message n (empty for 95-99, 118-129, 165-234, 241-300 and out of range).
 QString BuiltInMessage(int n);
 // Every entry back to its built-in text: the first step of the units' start-up order.
 void InitMessageTable();
@@ -38,7 +38,7 @@ void OpenLanguageFile();
 bool IsLanguageFileOpen();
 // The open copy, or nullopt when none is open.
 const std::optional<IniText>& LanguageText();
-// For N = 1..200, [Messages] "%.4d" replaces message N (decoded); absent keys keep the text.
+// For N = 1..300, [Messages] "%.4d" replaces message N (decoded); absent keys keep the text.
 void ApplyMessages();
 void ApplyMessagesFrom(const IniText& language);
 void CloseLanguageFile();

@@ -2,6 +2,7 @@
 
 #include "AuditTrail.h"
 #include "uLog.h"
+#include "uTranslatorStrings.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -23,9 +24,9 @@ THistory::THistory(THistorySettings settings, int32_t console, int32_t superviso
             [self, fault, text] {
                 if (!self)
                     return;
-                self->m_faultText = fault == THistoryStore::Fault::None ? QString() : text;
+                self->m_faultText = fault == THistoryStore::Fault::None ? QString() : self->FaultMessage(fault, text);
                 if (fault != THistoryStore::Fault::None)
-                    emit self->faultReported(text);
+                    emit self->faultReported(self->m_faultText);
                 emit self->stateChanged();
             },
             Qt::QueuedConnection);
@@ -36,7 +37,7 @@ THistory::THistory(THistorySettings settings, int32_t console, int32_t superviso
             [self, up, text] {
                 if (!self)
                     return;
-                self->m_linkText = text;
+                self->m_linkUp = up;
                 emit self->linkChanged(up, text);
                 emit self->stateChanged();
             },
@@ -92,12 +93,24 @@ void THistory::RecordAction(const QString& action, int32_t workstation, const QB
     m_recorder.RecordAction(m_now(), action, workstation, detail);
 }
 
+QString THistory::FaultMessage(THistoryStore::Fault fault, const QString& detail) const
+{
+    switch (fault) {
+    case THistoryStore::Fault::Corrupt:
+        return Message(236).arg(m_settings.Local.File, m_writer->MovedAside());
+    case THistoryStore::Fault::Newer:
+        return Message(237).arg(m_settings.Local.File);
+    default:
+        return Message(235).arg(m_settings.Local.File, detail);
+    }
+}
+
 QString THistory::StateText() const
 {
-    QString text = m_settings.Shared ? QStringLiteral("History: %1").arg(m_settings.Shared->Describe())
-                                     : QStringLiteral("History: %1").arg(m_settings.Local.File);
-    if (!m_linkText.isEmpty())
-        text += QStringLiteral("\n") + m_linkText;
+    QString text = Message(238).arg(m_settings.Shared ? m_settings.Shared->Describe() : m_settings.Local.File);
+    if (m_linkUp && m_settings.Shared)
+        text += QStringLiteral("\n") + (*m_linkUp ? Message(240).arg(m_settings.Shared->Describe())
+                                                  : Message(239).arg(m_settings.Shared->Describe(), m_settings.Local.File));
     if (!m_faultText.isEmpty())
         text += QStringLiteral("\n") + m_faultText;
     return text;

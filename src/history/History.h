@@ -31,15 +31,18 @@ public:
     IHistoryQueries* Queries() { return &m_queries; }
     const THistorySettings& Settings() const { return m_settings; }
 
-    // The history's state for the status line's tool tip: where it is kept, the shared link.
+    // The history's state for the status line's tool tip: where it is kept, the shared link, a
+    // fault (texts of the message table).
     QString StateText() const;
+    // The supervisor's message for a fault.
+    QString FaultMessage(THistoryStore::Fault fault, const QString& detail) const;
     // Everything queued reaches the file; used on SIGTERM before the program ends.
     bool Flush(int timeoutMs = 5000) { return m_writer->Flush(timeoutMs); }
     void Stop();
 
 signals:
     // A fault of the history's storage, once per fault (the console goes on without it).
-    void faultReported(const QString& text);
+    void faultReported(const QString& message);
     void linkChanged(bool up, const QString& text);
     void stateChanged();
 
@@ -50,6 +53,6 @@ private:
     THistoryRecorder m_recorder;
     THistorySqlQueries m_queries;
     QTimer m_settle;
-    QString m_linkText;
+    std::optional<bool> m_linkUp;
     QString m_faultText;
 };

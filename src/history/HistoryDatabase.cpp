@@ -13,8 +13,8 @@ QString THistoryDatabase::SqlFolder() const
 QString THistoryDatabase::Describe() const
 {
     if (Backend == Kind::SQLite)
-        return QStringLiteral("the file %1").arg(File);
-    return QStringLiteral("the server %1:%2/%3").arg(Host.isEmpty() ? QStringLiteral("localhost") : Host).arg(Port).arg(Name);
+        return File;
+    return QStringLiteral("%1:%2/%3").arg(Host.isEmpty() ? QStringLiteral("localhost") : Host).arg(Port).arg(Name);
 }
 
 QString THistoryDatabase::UniqueConnectionName(const char* purpose)

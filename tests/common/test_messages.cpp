@@ -45,15 +45,16 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool archive = n >= 160 && n <= 164; // the archive window's progress and notices
         const bool control = n >= 118 && n <= 124; // the control window's state line and caption
         const bool board = n >= 130 && n <= 159;   // the floor board's texts
-        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board);
+        const bool history = n >= 235 && n <= 240; // the floor history's faults and link
+        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !history);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 154);
+    EXPECT_EQ(filled, 160);
     EXPECT_TRUE(Message(0).isEmpty());
-    EXPECT_TRUE(Message(201).isEmpty());
-    SetMessage(201, QStringLiteral("x"));
-    EXPECT_TRUE(Message(201).isEmpty());
+    EXPECT_TRUE(Message(301).isEmpty());
+    SetMessage(301, QStringLiteral("x"));
+    EXPECT_TRUE(Message(301).isEmpty());
 }
 
 struct DecodeCase
@@ -153,7 +154,7 @@ TEST_F(LanguageFileTest, MissingFileKeepsTheBuiltInTexts)
 
 TEST_F(LanguageFileTest, ReplacesOnlyTheMessagesItNames)
 {
-    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0201=beyond\r\n"));
+    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0301=beyond\r\n"));
     EXPECT_TRUE(IsLanguageFileOpen());
     EXPECT_EQ(Message(22), QStringLiteral("Quit now?"));
     expectOthersBuiltIn({22});

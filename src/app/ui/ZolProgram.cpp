@@ -3,6 +3,7 @@
 #include "BoardLink.h"
 #include "FileLocations.h"
 #include "FontUtils.h"
+#include "HistoryLink.h"
 #include "InterCom.h"
 #include "LkAudio.h"
 #include "LoginPictures.h"
@@ -20,6 +21,8 @@ TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
 
 TProgram::~TProgram()
 {
+    // The history first: it writes what is queued while the windows still exist.
+    m_history.reset();
     m_board.reset();
     delete m_control.data();
     delete m_lkAudio.data();
@@ -65,6 +68,8 @@ bool TProgram::Start()
     m_lkAudio->show();
     m_control->show();
     m_board = std::make_unique<TBoardLink>(main, m_control, m_lkAudio);
+    THistoryLink::InstallTerminationHandler();
+    m_history = std::make_unique<THistoryLink>(main);
 
     const QSize screen = ScreenSize();
     m_main->CoverScreen(screen);

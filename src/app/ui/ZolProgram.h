@@ -10,6 +10,7 @@ class TInterComForm;
 class TfmLkAudio;
 class TmdichControl;
 class TBoardLink;
+class THistoryLink;
 
 // The program entry, between the units' initialisation and their finalisation. The
 // QApplication must exist before Start: the refusal of a second instance is already a dialog.
@@ -40,6 +41,8 @@ public:
     TfmLkAudio* ArchiveWindow() const;
     TmdichControl* ControlWindow() const;
     TBoardLink* Board() const { return m_board.get(); }
+    // The floor's history (made after the first accepted registration).
+    THistoryLink* History() const { return m_history.get(); }
     const SingleInstance& Instance() const { return m_instance; }
 
     // How long the refusal of a second instance stays on screen.
@@ -52,4 +55,5 @@ private:
     QPointer<TfmLkAudio> m_lkAudio;
     QPointer<TmdichControl> m_control;
     std::unique_ptr<TBoardLink> m_board;
+    std::unique_ptr<THistoryLink> m_history;
 };

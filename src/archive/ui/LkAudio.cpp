@@ -1,5 +1,6 @@
 #include "LkAudio.h"
 
+#include "AuditTrail.h"
 #include "ArchiveModel.h"
 #include "AudioArchivePlayer.h"
 #include "CommaText.h"
@@ -951,6 +952,8 @@ void TfmLkAudio::btnPlayClick()
                 return;
             }
             LoadEntry(row);
+            const QByteArray& native = m_list->Matches()[row].NativePath;
+            TAuditTrail::Record(QStringLiteral("play"), -1, native.mid(native.lastIndexOf('/') + 1));
         }
         m_player->Play();
         m_timer.start();
@@ -1123,6 +1126,8 @@ void TfmLkAudio::btnDeleteClick()
                 const TFilteredWaveList::TDeleteResult& r = (*results)[i];
                 if (r.Deleted) {
                     deleted.push_back(item.row);
+                    TAuditTrail::Record(QStringLiteral("delete"), -1,
+                                        item.native.mid(item.native.lastIndexOf('/') + 1));
                     Log(QStringLiteral("Archive: deleted %1").arg(item.name));
                 } else {
                     errors << QStringLiteral("Запись: ") + item.name
@@ -1181,6 +1186,8 @@ void TfmLkAudio::btnExportClick()
         items->push_back(TItem{m_list->Matches()[r].NativePath, FileNameOf(m_list->Matches()[r].Path)});
     auto results = std::make_shared<std::vector<TCopyResult>>(items->size());
     const QByteArray to = QFile::encodeName(target);
+    for (const TItem& item : *items)
+        TAuditTrail::Record(QStringLiteral("copy"), -1, to + '/' + item.native.mid(item.native.lastIndexOf('/') + 1));
     StartJob(Message(162), false, [=, this](TWorkControl& control) -> std::function<void()> {
         control.Total = int64_t(items->size());
         size_t done = 0;
