@@ -114,6 +114,7 @@ bool THistoryStore::Open(QString* error, Fault* fault)
             *error = why;
         if (fault)
             *fault = Classify(db.lastError());
+        db = QSqlDatabase();
         THistoryDatabase::CloseConnection(m_connection);
         return false;
     }
