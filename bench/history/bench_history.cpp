@@ -112,8 +112,7 @@ bool fillYear(const THistoryDatabase& where, int64_t holdings)
         QSqlDatabase db = where.Open(name, false, &error);
         const bool pg = where.Backend == THistoryDatabase::Kind::PostgreSQL;
         const int64_t step = 365 * kDayMs / holdings;
-        const QString series = pg ? QStringLiteral("generate_series(0, ? - 1) AS s(i)")
-                                  : QStringLiteral("s");
+        const QString series = pg ? QStringLiteral("generate_series(0, ? - 1) AS s(i)") : QStringLiteral("s");
         const QString with = pg ? QString()
                                 : QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s "
                                                  "WHERE i < ? - 1) ");
@@ -122,26 +121,28 @@ bool fillYear(const THistoryDatabase& where, int64_t holdings)
         ok = db.isOpen() && exec(db, QStringLiteral("INSERT INTO labels (text) VALUES ('Абонентская линия'), "
                                                     "('Входящий') ON CONFLICT (text) DO NOTHING"));
         ok = ok && db.transaction();
-        ok = ok && exec(db,
-                        QStringLiteral("INSERT INTO holdings (node, workstation, start_ms, end_ms, start_seen, headset, "
-                                       "operator, operator_name, type, direction, caller) %1"
-                                       "SELECT i %% 7000, 1 + i %% 127, ? + i * ?, ? + i * ? + 20000 + (i * 7919) %% 100000, "
-                                       "1, 0, 1001 + i %% 127, NULL, 1, 2, %2 FROM %3")
-                            .arg(with, caller, series)
-                            .replace(QStringLiteral("%%"), QStringLiteral("%"))
-                            .replace(QStringLiteral("?"), pg ? QStringLiteral("?::bigint") : QStringLiteral("?")),
-                        {qlonglong(holdings), qlonglong(kYearStart), qlonglong(step), qlonglong(kYearStart),
-                         qlonglong(step)});
+        ok =
+            ok &&
+            exec(db,
+                 QStringLiteral("INSERT INTO holdings (node, workstation, start_ms, end_ms, start_seen, headset, "
+                                "operator, operator_name, type, direction, caller) %1"
+                                "SELECT i %% 7000, 1 + i %% 127, ? + i * ?, ? + i * ? + 20000 + (i * 7919) %% 100000, "
+                                "1, 0, 1001 + i %% 127, NULL, 1, 2, %2 FROM %3")
+                     .arg(with, caller, series)
+                     .replace(QStringLiteral("%%"), QStringLiteral("%"))
+                     .replace(QStringLiteral("?"), pg ? QStringLiteral("?::bigint") : QStringLiteral("?")),
+                 {qlonglong(holdings), qlonglong(kYearStart), qlonglong(step), qlonglong(kYearStart), qlonglong(step)});
         const int64_t shifts = 365LL * 2 * kOperators;
-        ok = ok && exec(db,
-                        QStringLiteral("INSERT INTO presence (workstation, operator, operator_name, arrived_ms, left_ms) "
-                                       "%1SELECT 1 + i %% 127, 1001 + i %% 127, NULL, ? + (i / 254) * ? + (i %% 2) * ?, "
-                                       "? + (i / 254) * ? + (i %% 2) * ? + ? FROM %2")
-                            .arg(with, series)
-                            .replace(QStringLiteral("%%"), QStringLiteral("%"))
-                            .replace(QStringLiteral("?"), pg ? QStringLiteral("?::bigint") : QStringLiteral("?")),
-                        {qlonglong(shifts), qlonglong(kYearStart), qlonglong(kDayMs), qlonglong(kDayMs / 2),
-                         qlonglong(kYearStart), qlonglong(kDayMs), qlonglong(kDayMs / 2), qlonglong(kDayMs / 2 - 60000)});
+        ok = ok &&
+             exec(db,
+                  QStringLiteral("INSERT INTO presence (workstation, operator, operator_name, arrived_ms, left_ms) "
+                                 "%1SELECT 1 + i %% 127, 1001 + i %% 127, NULL, ? + (i / 254) * ? + (i %% 2) * ?, "
+                                 "? + (i / 254) * ? + (i %% 2) * ? + ? FROM %2")
+                      .arg(with, series)
+                      .replace(QStringLiteral("%%"), QStringLiteral("%"))
+                      .replace(QStringLiteral("?"), pg ? QStringLiteral("?::bigint") : QStringLiteral("?")),
+                  {qlonglong(shifts), qlonglong(kYearStart), qlonglong(kDayMs), qlonglong(kDayMs / 2),
+                   qlonglong(kYearStart), qlonglong(kDayMs), qlonglong(kDayMs / 2), qlonglong(kDayMs / 2 - 60000)});
         ok = ok && db.commit();
         if (ok && pg)
             ok = exec(db, QStringLiteral("ANALYZE"));
@@ -165,7 +166,8 @@ double monthReportMs(const THistoryDatabase& where)
         const auto r = q.Operators(f);
         times.push_back(t.nsecsElapsed() / 1e6);
         if (!r.Ok() || r.Rows.size() != size_t(kOperators)) {
-            std::fprintf(stderr, "bench_history: operators report: %s (%zu rows)\n", qPrintable(r.Error), r.Rows.size());
+            std::fprintf(stderr, "bench_history: operators report: %s (%zu rows)\n", qPrintable(r.Error),
+                         r.Rows.size());
             return -1;
         }
     }

@@ -12,8 +12,7 @@ THistory::THistory(THistorySettings settings, int32_t console, int32_t superviso
                    std::function<int64_t()> nowMs)
     : QObject(parent), m_settings(std::move(settings)),
       m_now(nowMs ? std::move(nowMs) : [] { return QDateTime::currentMSecsSinceEpoch(); }),
-      m_recorder([this](THistoryRecord r) { m_writer->Add(std::move(r)); }),
-      m_queries(m_settings.QueriesWhere(), m_now)
+      m_recorder([this](THistoryRecord r) { m_writer->Add(std::move(r)); }), m_queries(m_settings.QueriesWhere(), m_now)
 {
     // The writer's reports come from its thread; the window hears of them on its own.
     QPointer<THistory> self(this);
@@ -48,7 +47,7 @@ THistory::THistory(THistorySettings settings, int32_t console, int32_t superviso
     m_writer->SetKeepDays(m_settings.KeepDays);
     if (m_settings.PasswordIgnored)
         LogMessage(QStringLiteral("History: the password in [History] of the settings is not used; "
-                              "PostgreSQL reads it from ~/.pgpass"));
+                                  "PostgreSQL reads it from ~/.pgpass"));
 
     // The starts the board must keep: read once, before the first floor event is written.
     {
@@ -109,8 +108,9 @@ QString THistory::StateText() const
 {
     QString text = Message(238).arg(m_settings.Shared ? m_settings.Shared->Describe() : m_settings.Local.File);
     if (m_linkUp && m_settings.Shared)
-        text += QStringLiteral("\n") + (*m_linkUp ? Message(240).arg(m_settings.Shared->Describe())
-                                                  : Message(239).arg(m_settings.Shared->Describe(), m_settings.Local.File));
+        text +=
+            QStringLiteral("\n") + (*m_linkUp ? Message(240).arg(m_settings.Shared->Describe())
+                                              : Message(239).arg(m_settings.Shared->Describe(), m_settings.Local.File));
     if (!m_faultText.isEmpty())
         text += QStringLiteral("\n") + m_faultText;
     return text;

@@ -36,7 +36,8 @@ void THistoryDatabase::CloseConnection(const QString& connectionName)
 QSqlDatabase THistoryDatabase::Open(const QString& connectionName, bool readOnly, QString* error) const
 {
     const bool sqlite = Backend == Kind::SQLite;
-    QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), connectionName);
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), connectionName);
     if (!db.isValid()) {
         if (error)
             *error = QStringLiteral("the database driver %1 is not installed").arg(sqlite ? "QSQLITE" : "QPSQL");

@@ -8,8 +8,7 @@
 // passes one of these to the store, the writer and the questions.
 struct THistoryDatabase
 {
-    enum class Kind
-    {
+    enum class Kind {
         SQLite,
         PostgreSQL,
     };

@@ -15,8 +15,7 @@ struct THistoryRecord
 {
     static constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
 
-    enum class Kind : uint8_t
-    {
+    enum class Kind : uint8_t {
         Holding = 1,   // KeyA node, KeyB workstation
         Presence = 2,  // KeyA workstation, KeyB operator
         Recording = 3, // KeyA workstation, KeyB state (1 recorded, 2 wished while away)

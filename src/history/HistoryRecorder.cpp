@@ -3,8 +3,7 @@
 #include <QUuid>
 
 THistoryRecorder::THistoryRecorder(Sink sink, std::function<QByteArray()> newUid)
-    : m_sink(std::move(sink)),
-      m_newUid(newUid ? std::move(newUid) : [] { return QUuid::createUuid().toRfc4122(); })
+    : m_sink(std::move(sink)), m_newUid(newUid ? std::move(newUid) : [] { return QUuid::createUuid().toRfc4122(); })
 {
 }
 

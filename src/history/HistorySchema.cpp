@@ -16,7 +16,7 @@ int THistorySchema::DatabaseVersion(QSqlDatabase& db, const QString& backend, QS
     // The first statement that reads the file's header: a file that is no database fails here.
     QSqlQuery probe(db);
     if (!probe.exec(backend == QLatin1String("sqlite") ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master")
-                                                        : QStringLiteral("SELECT 1"))) {
+                                                       : QStringLiteral("SELECT 1"))) {
         if (error)
             *error = probe.lastError().text();
         if (sqlError)

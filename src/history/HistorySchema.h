@@ -10,8 +10,7 @@
 class THistorySchema
 {
 public:
-    enum class Result
-    {
+    enum class Result {
         Ready,  // at the program's version (now or already)
         Newer,  // written by a newer program: history stays off
         Failed, // the database could not be read or changed

@@ -2,8 +2,7 @@
 
 #include <QDir>
 
-THistorySettings THistorySettings::Read(const std::function<QString(const QString& key)>& value,
-                                        const QString& dataDir)
+THistorySettings THistorySettings::Read(const std::function<QString(const QString& key)>& value, const QString& dataDir)
 {
     THistorySettings s;
     const auto text = [&](const char* key, const QString& def) {

@@ -218,8 +218,8 @@ HistoryResult<ActionRow> THistorySqlQueries::Actions(const HistoryFilter& f)
     QSqlQuery q;
     const QString action = f.Action.isNull() ? QStringLiteral("") : f.Action;
     if (!s.Ok() || !s.Run(q, QStringLiteral("actions_list"),
-                          {qlonglong(r.From), qlonglong(r.To), f.Supervisor, f.Supervisor, f.Workstation,
-                           f.Workstation, action, action}))
+                          {qlonglong(r.From), qlonglong(r.To), f.Supervisor, f.Supervisor, f.Workstation, f.Workstation,
+                           action, action}))
         return failed<ActionRow>(s.Error());
     HistoryResult<ActionRow> out;
     while (q.next()) {
@@ -259,12 +259,13 @@ HistoryResult<OperatorRow> THistorySqlQueries::Operators(const HistoryFilter& f)
         }
         return true;
     };
-    if (!s.Ok() || !sum("operators_holdings",
-                        [](OperatorRow& row, int64_t n, int64_t total, int64_t longest) {
-                            row.Calls = n;
-                            row.TalkSeconds = total;
-                            row.LongestSeconds = longest;
-                        }) ||
+    if (!s.Ok() ||
+        !sum("operators_holdings",
+             [](OperatorRow& row, int64_t n, int64_t total, int64_t longest) {
+                 row.Calls = n;
+                 row.TalkSeconds = total;
+                 row.LongestSeconds = longest;
+             }) ||
         !sum("operators_presence",
              [](OperatorRow& row, int64_t, int64_t total, int64_t) { row.PresenceSeconds = total; }) ||
         !sum("operators_recordings",
@@ -299,9 +300,9 @@ HistoryResult<HourRow> THistorySqlQueries::Hours(const HistoryFilter& f)
     Session s(m_where);
     const Range r = rangeOf(f, m_now());
     QSqlQuery q;
-    if (!s.Ok() || !s.Run(q, QStringLiteral("hours"),
-                          {qlonglong(r.Now), qlonglong(r.To), qlonglong(r.From), qlonglong(r.To), f.Operator,
-                           f.Operator}))
+    if (!s.Ok() ||
+        !s.Run(q, QStringLiteral("hours"),
+               {qlonglong(r.Now), qlonglong(r.To), qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator}))
         return failed<HourRow>(s.Error());
     // Calls by the UTC hour of their start; a local hour is one UTC hour wherever the offset is a
     // whole number of hours.

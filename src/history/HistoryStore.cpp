@@ -140,8 +140,17 @@ THistoryStore::Fault THistoryStore::Classify(const QSqlError& e) const
         return Fault::Other;
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
-    if (!ok)
+    if (!ok) {
+        // A failed commit carries the driver's text without SQLite's code.
+        const QString text = e.text();
+        if (text.contains(QStringLiteral("disk is full")))
+            return Fault::Full;
+        if (text.contains(QStringLiteral("not a database")) || text.contains(QStringLiteral("malformed")))
+            return Fault::Corrupt;
+        if (text.contains(QStringLiteral("locked")) || text.contains(QStringLiteral("readonly")))
+            return Fault::Locked;
         return Fault::Other;
+    }
     switch (code) {
     case 11: // SQLITE_CORRUPT
     case 26: // SQLITE_NOTADB

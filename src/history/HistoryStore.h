@@ -29,8 +29,7 @@ public:
     // clocks and their reading of the same message differ a little).
     static constexpr int64_t kSameStartMs = 2000;
 
-    enum class Fault
-    {
+    enum class Fault {
         None,
         Newer,   // the database's schema is newer than the program's
         Corrupt, // the SQLite file is damaged or no database

@@ -91,7 +91,12 @@ void THistoryWriter::log(const QString& line)
 
 void THistoryWriter::fault(THistoryStore::Fault f, const QString& text)
 {
-    if (f == m_fault)
+    // One message per episode: a fault that turns into another while the file still cannot be
+    // written (a full disk that also fails a commit) is the same trouble. A damaged file is told
+    // each time, as each time a file was moved aside.
+    const bool same = f == m_fault || (f != THistoryStore::Fault::None && m_fault != THistoryStore::Fault::None &&
+                                       f != THistoryStore::Fault::Corrupt);
+    if (same)
         return;
     m_fault = f;
     log(f == THistoryStore::Fault::None ? QStringLiteral("History: writes again to %1").arg(m_localWhere.Describe())

@@ -13,14 +13,13 @@
 
 namespace {
 
-const QStringList kKinds{QStringLiteral("holdings"),   QStringLiteral("presence"), QStringLiteral("recordings"),
-                         QStringLiteral("intercom"),   QStringLiteral("actions"),  QStringLiteral("operators")};
+const QStringList kKinds{QStringLiteral("holdings"), QStringLiteral("presence"), QStringLiteral("recordings"),
+                         QStringLiteral("intercom"), QStringLiteral("actions"),  QStringLiteral("operators")};
 
 // A value of the output: text, a whole number, a fraction or none.
 struct Cell
 {
-    enum class Type
-    {
+    enum class Type {
         Text,
         Integer,
         Fraction,
@@ -106,8 +105,8 @@ std::optional<Table> ask(IHistoryQueries& q, const TReportCommand::Arguments& a,
         const auto r = q.Holdings(a.Filter);
         if (!take(r, error))
             return std::nullopt;
-        t.Columns = {"node",     "type",  "direction", "workstation", "operator", "operator_name",
-                     "start",    "end",   "seconds",   "start_seen",  "caller",   "headset"};
+        t.Columns = {"node",  "type", "direction", "workstation", "operator", "operator_name",
+                     "start", "end",  "seconds",   "start_seen",  "caller",   "headset"};
         for (const HoldingRow& h : r.Rows)
             t.Rows.push_back({C::integer(h.Node), C::text(h.Type), C::text(h.Direction), C::integer(h.Workstation),
                               C::integer(h.Operator), C::text(h.OperatorName), C::time(h.Start), C::time(h.End),
@@ -135,8 +134,8 @@ std::optional<Table> ask(IHistoryQueries& q, const TReportCommand::Arguments& a,
             return std::nullopt;
         t.Columns = {"from", "to", "started", "answered", "ended"};
         for (const IntercomRow& p : r.Rows)
-            t.Rows.push_back({C::integer(p.From), C::integer(p.To), C::time(p.Started), C::time(p.Answered),
-                              C::time(p.Ended)});
+            t.Rows.push_back(
+                {C::integer(p.From), C::integer(p.To), C::time(p.Started), C::time(p.Answered), C::time(p.Ended)});
     } else if (kind == QLatin1String("actions")) {
         HistoryFilter f = a.Filter;
         // The actions' operator is the supervisor who acted.
@@ -286,7 +285,8 @@ std::optional<QByteArray> TReportCommand::Answer(IHistoryQueries& queries, const
 
 int TReportCommand::Run(const QStringList& args,
                         const std::function<THistorySettings(const QString& settingsFile)>& settingsFor,
-                        const std::function<void(const QByteArray&)>& out, const std::function<void(const QString&)>& err)
+                        const std::function<void(const QByteArray&)>& out,
+                        const std::function<void(const QString&)>& err)
 {
     QString error;
     const std::optional<Arguments> a = Parse(args, &error);

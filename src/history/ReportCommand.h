@@ -42,7 +42,8 @@ public:
 
     // The whole program: settingsFor(file) gives the history settings of a settings file (an
     // empty name: the program's own). Writes the answer to out, messages to err.
-    static int Run(const QStringList& args, const std::function<THistorySettings(const QString& settingsFile)>& settingsFor,
+    static int Run(const QStringList& args,
+                   const std::function<THistorySettings(const QString& settingsFile)>& settingsFor,
                    const std::function<void(const QByteArray&)>& out, const std::function<void(const QString&)>& err);
 
     static QString Usage();

@@ -70,7 +70,10 @@ protected:
         THistoryStore::Fault fault;
         ASSERT_TRUE(m_store->Write(records, false, &error, &fault)) << error.toStdString();
     }
-    THistorySqlQueries queries() { return THistorySqlQueries(m_db->Where(), [] { return T0 + 600 * kMin; }); }
+    THistorySqlQueries queries()
+    {
+        return THistorySqlQueries(m_db->Where(), [] { return T0 + 600 * kMin; });
+    }
 
     std::unique_ptr<TTestDatabase> m_db;
     std::unique_ptr<THistoryStore> m_store;
@@ -88,10 +91,13 @@ const std::vector<HoldingCase>& holdingCases()
 {
     static const std::vector<HoldingCase> cases = {
         {"taken and released", {{holding(5, 3, T0)}, {holding(5, 3, T0, T0 + kMin)}}, {{T0, T0 + kMin, true}}},
-        {"a batch sent twice", {{holding(5, 3, T0, T0 + kMin)}, {holding(5, 3, T0, T0 + kMin)}},
+        {"a batch sent twice",
+         {{holding(5, 3, T0, T0 + kMin)}, {holding(5, 3, T0, T0 + kMin)}},
          {{T0, T0 + kMin, true}}},
         {"two consoles a little apart",
-         {{holding(5, 3, T0)}, {holding(5, 3, T0 + 700)}, {holding(5, 3, T0 + 700, T0 + kMin + 500)},
+         {{holding(5, 3, T0)},
+          {holding(5, 3, T0 + 700)},
+          {holding(5, 3, T0 + 700, T0 + kMin + 500)},
           {holding(5, 3, T0, T0 + kMin)}},
          {{T0, T0 + kMin + 500, true}}},
         {"a bound, then the seen start",
@@ -105,7 +111,8 @@ const std::vector<HoldingCase>& holdingCases()
          {{T0, T0 + kMin, true}, {T0 + kMin + 500, T0 + 2 * kMin, true}}},
         {"other workstation, other node: other holdings",
          {{holding(5, 3, T0), holding(6, 3, T0), holding(5, 4, T0 + 100)}},
-         {{T0, THistoryRecord::kNone, true}, {T0, THistoryRecord::kNone, true},
+         {{T0, THistoryRecord::kNone, true},
+          {T0, THistoryRecord::kNone, true},
           {T0 + 100, THistoryRecord::kNone, true}}},
     };
     return cases;

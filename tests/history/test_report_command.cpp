@@ -45,9 +45,8 @@ TEST(ReportCommand, BadArgumentsAreRefused)
         EXPECT_FALSE(error.isEmpty());
     }
     QString error;
-    const auto ok = TReportCommand::Parse({"operators", "--from", "2027-01-04", "--to", "2027-01-04", "--operator",
-                                           "101", "--format", "json"},
-                                          &error);
+    const auto ok = TReportCommand::Parse(
+        {"operators", "--from", "2027-01-04", "--to", "2027-01-04", "--operator", "101", "--format", "json"}, &error);
     ASSERT_TRUE(ok) << error.toStdString();
     EXPECT_EQ(ok->Kind, QStringLiteral("operators"));
     EXPECT_EQ(ok->Filter.Operator, 101);
@@ -105,10 +104,10 @@ protected:
 TEST_F(ReportProgram, HoldingsAsCsv)
 {
     QByteArray out;
-    ASSERT_EQ(run({"--database", m_db.Where().File, "holdings", "--from", "2027-01-04T10:00", "--to",
-                   "2027-01-04T11:00"},
-                  &out),
-              0);
+    ASSERT_EQ(
+        run({"--database", m_db.Where().File, "holdings", "--from", "2027-01-04T10:00", "--to", "2027-01-04T11:00"},
+            &out),
+        0);
     const QList<QByteArray> lines = out.split('\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("node,type,direction,workstation,operator,operator_name,start,end,seconds,"
