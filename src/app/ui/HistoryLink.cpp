@@ -4,7 +4,6 @@
 #include "FileLocations.h"
 #include "HistorySettingsFile.h"
 #include "Settings.h"
-#include "dveDialogs.h"
 #include "fmMain.h"
 #include "uLog.h"
 #include "uProtocol.h"
@@ -20,7 +19,7 @@
 namespace {
 
 constexpr int kWaitMs = 500;
-constexpr int kFaultMessageSeconds = 30;
+constexpr int kFaultInfoMs = 60000;
 constexpr size_t kEarlyLimit = 100000;
 
 int g_termPipe[2] = {-1, -1};
@@ -78,9 +77,11 @@ void THistoryLink::TryStart()
     m_history = std::make_unique<THistory>(std::move(settings), OwnWorkstationId(), OperatorNumber());
     LogMessage(m_history->StateText());
     connect(m_history.get(), &THistory::stateChanged, this, &THistoryLink::ShowState);
-    connect(m_history.get(), &THistory::faultReported, this, [](const QString& text) {
-        // Once per fault; the console goes on without the history.
-        TimedMessage(text, dkWarning, kFaultMessageSeconds);
+    // Once per fault, in the status line and the log: a dialog would stop the supervisor for
+    // what the console goes on without.
+    connect(m_history.get(), &THistory::faultReported, this, [this](const QString& text) {
+        LogMessage(text);
+        m_main->SetInfo(text, kFaultInfoMs);
     });
     ShowState();
     TAuditTrail::Record(QStringLiteral("login"));
