@@ -112,37 +112,43 @@ bool fillYear(const THistoryDatabase& where, int64_t holdings)
         QSqlDatabase db = where.Open(name, false, &error);
         const bool pg = where.Backend == THistoryDatabase::Kind::PostgreSQL;
         const int64_t step = 365 * kDayMs / holdings;
-        const QString series = pg ? QStringLiteral("generate_series(0, ? - 1) AS s(i)") : QStringLiteral("s");
+        // The program's own numbers, written into the statements: a bulk fill, not the store's way.
+        const QString series =
+            pg ? QStringLiteral("generate_series(0::bigint, %1::bigint - 1) AS s(i)") : QStringLiteral("s");
         const QString with = pg ? QString()
                                 : QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s "
-                                                 "WHERE i < ? - 1) ");
+                                                 "WHERE i < %1 - 1) ");
         const QString caller = pg ? QStringLiteral("convert_to((79000000000 + i)::text, 'UTF8')")
                                   : QStringLiteral("CAST(79000000000 + i AS BLOB)");
         ok = db.isOpen() && exec(db, QStringLiteral("INSERT INTO labels (text) VALUES ('Абонентская линия'), "
                                                     "('Входящий') ON CONFLICT (text) DO NOTHING"));
         ok = ok && db.transaction();
-        ok =
-            ok &&
-            exec(db,
-                 QStringLiteral("INSERT INTO holdings (node, workstation, start_ms, end_ms, start_seen, headset, "
-                                "operator, operator_name, type, direction, caller) %1"
-                                "SELECT i %% 7000, 1 + i %% 127, ? + i * ?, ? + i * ? + 20000 + (i * 7919) %% 100000, "
-                                "1, 0, 1001 + i %% 127, NULL, 1, 2, %2 FROM %3")
-                     .arg(with, caller, series)
-                     .replace(QStringLiteral("%%"), QStringLiteral("%"))
-                     .replace(QStringLiteral("?"), pg ? QStringLiteral("?::bigint") : QStringLiteral("?")),
-                 {qlonglong(holdings), qlonglong(kYearStart), qlonglong(step), qlonglong(kYearStart), qlonglong(step)});
-        const int64_t shifts = 365LL * 2 * kOperators;
+        const QString n = QString::number(holdings);
+        ok = ok && exec(db, QStringLiteral("INSERT INTO holdings (node, workstation, start_ms, end_ms, start_seen, "
+                                           "headset, operator, operator_name, type, direction, caller) ") +
+                                QString(with).arg(n) +
+                                QStringLiteral(
+                                    "SELECT i %% 7000, 1 + i %% 127, {S} + i * {P}, {S} + i * {P} + 20000 + (i * 7919) "
+                                    "%% 100000, 1, 0, 1001 + i %% 127, NULL, 1, 2, {C} FROM ")
+                                    .replace(QStringLiteral("%%"), QStringLiteral("%"))
+                                    .replace(QStringLiteral("{S}"), QString::number(kYearStart))
+                                    .replace(QStringLiteral("{P}"), QString::number(step))
+                                    .replace(QStringLiteral("{C}"), caller) +
+                                QString(series).arg(n));
+        const QString shifts = QString::number(365LL * 2 * kOperators);
         ok = ok &&
-             exec(db,
-                  QStringLiteral("INSERT INTO presence (workstation, operator, operator_name, arrived_ms, left_ms) "
-                                 "%1SELECT 1 + i %% 127, 1001 + i %% 127, NULL, ? + (i / 254) * ? + (i %% 2) * ?, "
-                                 "? + (i / 254) * ? + (i %% 2) * ? + ? FROM %2")
-                      .arg(with, series)
-                      .replace(QStringLiteral("%%"), QStringLiteral("%"))
-                      .replace(QStringLiteral("?"), pg ? QStringLiteral("?::bigint") : QStringLiteral("?")),
-                  {qlonglong(shifts), qlonglong(kYearStart), qlonglong(kDayMs), qlonglong(kDayMs / 2),
-                   qlonglong(kYearStart), qlonglong(kDayMs), qlonglong(kDayMs / 2), qlonglong(kDayMs / 2 - 60000)});
+             exec(db, QStringLiteral("INSERT INTO presence (workstation, operator, operator_name, arrived_ms, "
+                                     "left_ms) ") +
+                          QString(with).arg(shifts) +
+                          QStringLiteral(
+                              "SELECT 1 + i %% 127, 1001 + i %% 127, NULL, {S} + (i / 254) * {D} + (i %% 2) * {H}, "
+                              "{S} + (i / 254) * {D} + (i %% 2) * {H} + {L} FROM ")
+                              .replace(QStringLiteral("%%"), QStringLiteral("%"))
+                              .replace(QStringLiteral("{S}"), QString::number(kYearStart))
+                              .replace(QStringLiteral("{D}"), QString::number(kDayMs))
+                              .replace(QStringLiteral("{H}"), QString::number(kDayMs / 2))
+                              .replace(QStringLiteral("{L}"), QString::number(kDayMs / 2 - 60000)) +
+                          QString(series).arg(shifts));
         ok = ok && db.commit();
         if (ok && pg)
             ok = exec(db, QStringLiteral("ANALYZE"));

@@ -24,7 +24,8 @@ CREATE TABLE holdings (
     caller BLOB
 );
 CREATE INDEX holdings_key ON holdings (node, workstation, start_ms);
-CREATE INDEX holdings_start ON holdings (start_ms);
+-- Covers the operators report and the hours: a month's sums read the index alone.
+CREATE INDEX holdings_start ON holdings (start_ms, operator, end_ms, headset, operator_name);
 CREATE INDEX holdings_open ON holdings (node) WHERE end_ms IS NULL;
 
 CREATE TABLE presence (
@@ -36,7 +37,7 @@ CREATE TABLE presence (
     left_ms INTEGER
 );
 CREATE INDEX presence_key ON presence (workstation, operator, arrived_ms);
-CREATE INDEX presence_start ON presence (arrived_ms);
+CREATE INDEX presence_start ON presence (arrived_ms, operator, left_ms, operator_name);
 
 -- state: 1 recorded, 2 wished while the workstation was away
 CREATE TABLE recordings (
