@@ -124,9 +124,12 @@ bool fillYear(const THistoryDatabase& where, int64_t holdings)
                                                     "('Входящий') ON CONFLICT (text) DO NOTHING"));
         ok = ok && db.transaction();
         const QString n = QString::number(holdings);
+        const auto sized = [](const QString& text, const QString& count) {
+            return text.contains(QLatin1String("%1")) ? text.arg(count) : text;
+        };
         ok = ok && exec(db, QStringLiteral("INSERT INTO holdings (node, workstation, start_ms, end_ms, start_seen, "
                                            "headset, operator, operator_name, type, direction, caller) ") +
-                                QString(with).arg(n) +
+                                sized(with, n) +
                                 QStringLiteral(
                                     "SELECT i %% 7000, 1 + i %% 127, {S} + i * {P}, {S} + i * {P} + 20000 + (i * 7919) "
                                     "%% 100000, 1, 0, 1001 + i %% 127, NULL, 1, 2, {C} FROM ")
@@ -134,12 +137,12 @@ bool fillYear(const THistoryDatabase& where, int64_t holdings)
                                     .replace(QStringLiteral("{S}"), QString::number(kYearStart))
                                     .replace(QStringLiteral("{P}"), QString::number(step))
                                     .replace(QStringLiteral("{C}"), caller) +
-                                QString(series).arg(n));
+                                sized(series, n));
         const QString shifts = QString::number(365LL * 2 * kOperators);
         ok = ok &&
              exec(db, QStringLiteral("INSERT INTO presence (workstation, operator, operator_name, arrived_ms, "
                                      "left_ms) ") +
-                          QString(with).arg(shifts) +
+                          sized(with, shifts) +
                           QStringLiteral(
                               "SELECT 1 + i %% 127, 1001 + i %% 127, NULL, {S} + (i / 254) * {D} + (i %% 2) * {H}, "
                               "{S} + (i / 254) * {D} + (i %% 2) * {H} + {L} FROM ")
@@ -148,7 +151,7 @@ bool fillYear(const THistoryDatabase& where, int64_t holdings)
                               .replace(QStringLiteral("{D}"), QString::number(kDayMs))
                               .replace(QStringLiteral("{H}"), QString::number(kDayMs / 2))
                               .replace(QStringLiteral("{L}"), QString::number(kDayMs / 2 - 60000)) +
-                          QString(series).arg(shifts));
+                          sized(series, shifts));
         ok = ok && db.commit();
         if (ok && pg)
             ok = exec(db, QStringLiteral("ANALYZE"));
