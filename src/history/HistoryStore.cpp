@@ -257,7 +257,11 @@ bool THistoryStore::applyPeriod(const THistoryRecord& r, QString* error, QSqlErr
         q->finish();
         return true;
     };
-    if (!probe(before, r.StartMs + kSameStartMs))
+    // A seen start of a holding can only be a row that started at most the tolerance before it
+    // (a seen start near it, or a later console's bound): the earliest row from there on. Any
+    // other part may also continue a period that started earlier.
+    const bool seenHolding = r.What == THistoryRecord::Kind::Holding && r.StartSeen;
+    if (!seenHolding && !probe(before, r.StartMs + kSameStartMs))
         return false;
     if (!match && !probe(after, r.StartMs - kSameStartMs))
         return false;
