@@ -56,8 +56,9 @@ void THistoryLink::InstallTerminationHandler()
         while (::read(g_termPipe[0], &byte, 1) > 0) {
         }
         LogMessage(QStringLiteral("SIGTERM: the program ends"));
-        // The run ends as after the exit command; the history is written when it is destroyed.
-        QCoreApplication::quit();
+        // The message loop ends at once (quit would ask the main window, which asks the
+        // supervisor); the history is written when the program is taken down after it.
+        QCoreApplication::exit(0);
     });
     struct sigaction sa = {};
     sa.sa_handler = onTerm;
