@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 500;
+constexpr int kWaitMs = 100;
 constexpr int kFaultInfoMs = 60000;
 constexpr size_t kEarlyLimit = 100000;
 
@@ -34,6 +34,11 @@ void onTerm(int)
 
 THistoryLink::THistoryLink(TZOLForm* main) : m_main(main)
 {
+    // The holdings still open in the history are known before the login: the floor tracker
+    // takes their starts before the first owner table arrives.
+    const THistorySettings settings =
+        ReadHistorySettingsFile(SettingsFileName(), SystemSettingsFileName(), ProgramLocations().dataDir);
+    m_known = THistorySqlQueries(settings.QueriesWhere()).OpenHoldings().Rows;
     m_wait.setInterval(kWaitMs);
     connect(&m_wait, &QTimer::timeout, this, &THistoryLink::TryStart);
     m_wait.start();
@@ -108,5 +113,5 @@ void THistoryLink::OnFloorEvent(const FloorEvent& e)
 
 std::vector<THistoryOpenHolding> THistoryLink::KnownOpenHoldings() const
 {
-    return m_history ? m_history->KnownOpenHoldings() : std::vector<THistoryOpenHolding>{};
+    return m_history ? m_history->KnownOpenHoldings() : m_known;
 }

@@ -14,8 +14,9 @@ class QSocketNotifier;
 // shows its state in the status line's tool tip, tells the supervisor of a fault once, and
 // writes everything queued on SIGTERM and at the end of the run.
 //
-// The floor tracker is connected in one place: FloorEventSink() takes its events (queued until
-// the history exists), KnownOpenHoldings() gives its known starts once Ready() was emitted.
+// The floor tracker is connected in one place: OnFloorEvent takes its events (queued until the
+// history exists), KnownOpenHoldings gives its known starts (read when the link is made, before
+// the login).
 class THistoryLink : public QObject
 {
     Q_OBJECT
@@ -44,4 +45,5 @@ private:
     QTimer m_wait;
     std::unique_ptr<THistory> m_history;
     std::vector<FloorEvent> m_early;
+    std::vector<THistoryOpenHolding> m_known;
 };
