@@ -156,7 +156,7 @@ bool fillYear(const THistoryDatabase& where, int64_t holdings)
         if (ok && pg)
             ok = exec(db, QStringLiteral("ANALYZE"));
         if (ok && !pg)
-            ok = exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && exec(db, QStringLiteral("ANALYZE"));
+            ok = exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     THistoryDatabase::CloseConnection(name);
     return ok;
@@ -308,6 +308,10 @@ int main(int argc, char** argv)
             c.Missing = QStringLiteral("the year could not be written: ") + error;
             continue;
         }
+        // The daily purge renews the statistics the reports' plans rest on.
+        if (store.Open(&error, &fault))
+            store.Purge(kYearStart - 400 * kDayMs, &error);
+        store.Close();
         c.Holdings = holdings;
         c.MonthReportMs = monthReportMs(*c.Where);
         c.BytesPerHolding = bytesPerHolding(*c.Where, holdings);

@@ -72,6 +72,10 @@ QSqlDatabase THistoryDatabase::Open(const QString& connectionName, bool readOnly
             q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         }
         q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        // A report reads a month of the index at once: mapped pages spare copying them.
+        q.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+        q.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+        q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     }
     return db;
 }

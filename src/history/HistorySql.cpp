@@ -82,10 +82,15 @@ std::vector<QString> SplitScript(const QString& script)
 
 QSqlQuery* THistoryStatements::Get(const QString& name, QString* error)
 {
+    return Get(name, error, [&] { return HistorySql::Statement(m_backend, name); });
+}
+
+QSqlQuery* THistoryStatements::Get(const QString& name, QString* error, const std::function<QString()>& make)
+{
     auto it = m_queries.find(name);
     if (it != m_queries.end())
         return &it->second;
-    const QString text = HistorySql::Statement(m_backend, name);
+    const QString text = make();
     QSqlQuery q(m_db);
     if (text.isEmpty() || !q.prepare(text)) {
         if (error)

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     // The prepared statement; its bound values are the caller's to set. Null when it cannot be
     // prepared (error says why).
     QSqlQuery* Get(const QString& name, QString* error);
+    // A statement made from a file's text by the caller (text is asked for on first use only).
+    QSqlQuery* Get(const QString& name, QString* error, const std::function<QString()>& text);
     void Clear() { m_queries.clear(); }
     QSqlDatabase& Database() { return m_db; }
 

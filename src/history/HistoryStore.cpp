@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,53 @@ bool samePeriod(const Row& row, const THistoryRecord& r)
     const bool rowOpen = row.End == THistoryRecord::kNone;
     const bool newOpen = !r.HasEnd();
     return (newOpen || row.Start <= r.EndMs + tol) && (rowOpen || r.StartMs <= row.End + tol);
+}
+
+// One period's two parts as one, by the rules the stored rows follow (see applyPeriod).
+void mergeRecord(THistoryRecord& into, const THistoryRecord& r)
+{
+    if (into.What == THistoryRecord::Kind::Holding && r.StartSeen && !into.StartSeen) {
+        into.StartMs = r.StartMs;
+        into.StartSeen = true;
+    } else if (r.StartSeen == into.StartSeen || into.What != THistoryRecord::Kind::Holding) {
+        into.StartMs = std::min(into.StartMs, r.StartMs);
+    }
+    if (!into.HasEnd())
+        into.EndMs = r.EndMs;
+    if (into.Caller.isEmpty())
+        into.Caller = r.Caller;
+    if (into.AnsweredMs == THistoryRecord::kNone)
+        into.AnsweredMs = r.AnsweredMs;
+}
+
+// A batch's holdings with the parts of one holding made one (its start and its end often come
+// in the same batch); everything else as it came.
+std::vector<THistoryRecord> collapse(const std::vector<THistoryRecord>& records)
+{
+    std::vector<THistoryRecord> out;
+    out.reserve(records.size());
+    std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> byKey;
+    for (const THistoryRecord& r : records) {
+        if (r.What != THistoryRecord::Kind::Holding) {
+            out.push_back(r);
+            continue;
+        }
+        std::vector<size_t>& same = byKey[{r.KeyA, r.KeyB}];
+        bool merged = false;
+        for (size_t i : same) {
+            const Row row{0, out[i].StartMs, out[i].EndMs, out[i].StartSeen};
+            if (samePeriod(row, r)) {
+                mergeRecord(out[i], r);
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) {
+            same.push_back(out.size());
+            out.push_back(r);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -285,8 +333,11 @@ bool THistoryStore::applyPeriod(const THistoryRecord& r, QString* error, QSqlErr
             insert->bindValue(7, name);
             insert->bindValue(8, type);
             insert->bindValue(9, direction);
-            insert->bindValue(10, r.Caller.isEmpty() ? QVariant() : QVariant(r.Caller));
-            break;
+            // New holdings go in together at the end of the batch, many rows a statement.
+            m_deferred.push_back({r.KeyA, r.KeyB, qlonglong(r.StartMs), optionalTime(r.EndMs), r.StartSeen ? 1 : 0,
+                                  r.Headset ? 1 : 0, r.Operator, name, type, direction,
+                                  r.Caller.isEmpty() ? QVariant() : QVariant(r.Caller)});
+            return true;
         }
         case THistoryRecord::Kind::Presence:
             insert->bindValue(0, r.KeyA);
@@ -344,6 +395,42 @@ bool THistoryStore::apply(const THistoryRecord& r, QString* error, QSqlError* sq
     return r.What == THistoryRecord::Kind::Action ? applyAction(r, error, sqlError) : applyPeriod(r, error, sqlError);
 }
 
+bool THistoryStore::insertDeferred(QString* error, QSqlError* sqlError)
+{
+    constexpr size_t kRowsPerStatement = 64;
+    size_t done = 0;
+    while (done < m_deferred.size()) {
+        const size_t rows = std::min(kRowsPerStatement, m_deferred.size() - done);
+        QSqlQuery* q = nullptr;
+        if (rows == 1) {
+            q = m_statements->Get(QStringLiteral("holdings_insert"), error);
+        } else {
+            // The statement of the file with its row of values repeated.
+            const QString name = QStringLiteral("holdings_insert*%1").arg(rows);
+            q = m_statements->Get(name, error, [&] {
+                QString text = HistorySql::Statement(m_where.SqlFolder(), QStringLiteral("holdings_insert"));
+                const qsizetype values = text.lastIndexOf(QStringLiteral("VALUES"));
+                const QString tuple = text.mid(values + 6).trimmed();
+                QStringList tuples;
+                for (size_t i = 0; i < rows; ++i)
+                    tuples << tuple;
+                return text.left(values + 6) + QLatin1Char(' ') + tuples.join(QStringLiteral(", "));
+            });
+        }
+        if (!q)
+            return false;
+        int i = 0;
+        for (size_t row = done; row < done + rows; ++row)
+            for (const QVariant& v : m_deferred[row])
+                q->bindValue(i++, v);
+        if (!exec(q, error, sqlError))
+            return false;
+        done += rows;
+    }
+    m_deferred.clear();
+    return true;
+}
+
 bool THistoryStore::Write(const std::vector<THistoryRecord>& records, bool alsoOutbox, QString* error, Fault* fault)
 {
     if (fault)
@@ -386,9 +473,14 @@ bool THistoryStore::Write(const std::vector<THistoryRecord>& records, bool alsoO
     QSqlQuery* outbox = alsoOutbox ? m_statements->Get(QStringLiteral("outbox_put"), error) : nullptr;
     if (alsoOutbox && !outbox)
         return fail(true);
-    for (const THistoryRecord& r : records) {
+    m_deferred.clear();
+    for (const THistoryRecord& r : collapse(records)) {
         if (!apply(r, error, &sqlError))
             return fail(true);
+    }
+    if (!insertDeferred(error, &sqlError))
+        return fail(true);
+    for (const THistoryRecord& r : records) {
         if (outbox) {
             outbox->bindValue(0, r.Serialize());
             if (!exec(outbox, error, &sqlError))
@@ -473,5 +565,14 @@ bool THistoryStore::Purge(int64_t beforeMs, QString* error)
             return false;
         }
     }
-    return db.commit();
+    if (!db.commit())
+        return false;
+    // The planner's statistics, so that the reports take their covering indexes; bounded, so
+    // that a year's file is measured in moments.
+    if (m_where.Backend == THistoryDatabase::Kind::SQLite) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA analysis_limit=1000"));
+        q.exec(QStringLiteral("ANALYZE"));
+    }
+    return true;
 }

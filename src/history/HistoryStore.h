@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -60,7 +61,8 @@ public:
     int64_t OutboxCount();
 
     bool OpenHoldings(std::vector<THistoryOpenHolding>* rows, QString* error);
-    // Deletes what ended before beforeMs; one transaction.
+    // Deletes what ended before beforeMs, in one transaction, and renews the planner's
+    // statistics.
     bool Purge(int64_t beforeMs, QString* error);
 
     // What a failed statement's error means.
@@ -73,9 +75,11 @@ private:
     bool label(const QString& text, QVariant* id, QString* error, QSqlError* sqlError);
     bool exec(QSqlQuery* q, QString* error, QSqlError* sqlError);
     void prepareFile();
+    bool insertDeferred(QString* error, QSqlError* sqlError);
 
     THistoryDatabase m_where;
     QString m_connection;
     std::unique_ptr<THistoryStatements> m_statements;
     QHash<QString, int64_t> m_labels;
+    std::vector<QVariantList> m_deferred; // the batch's new holdings, each its values in order
 };

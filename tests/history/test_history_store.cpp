@@ -94,6 +94,27 @@ const std::vector<HoldingCase>& holdingCases()
         {"a batch sent twice",
          {{holding(5, 3, T0, T0 + kMin)}, {holding(5, 3, T0, T0 + kMin)}},
          {{T0, T0 + kMin, true}}},
+        {"taken and released within one batch, and sent again in it",
+         {{holding(5, 3, T0), holding(5, 3, T0, T0 + kMin), holding(5, 3, T0),
+           holding(5, 3, T0 + 900, T0 + kMin + 300)}},
+         {{T0, T0 + kMin, true}}},
+        {"within one batch: a bound, the seen start, a second call on the same line",
+         {{holding(5, 3, T0 + 30000, THistoryRecord::kNone, false), holding(5, 3, T0, T0 + kMin),
+           holding(5, 3, T0 + kMin + 500), holding(5, 3, T0 + kMin + 500, T0 + 3 * kMin)}},
+         {{T0, T0 + kMin, true}, {T0 + kMin + 500, T0 + 3 * kMin, true}}},
+        {"a long batch: more rows than one statement takes",
+         {[] {
+             std::vector<THistoryRecord> many;
+             for (int i = 0; i < 150; ++i)
+                 many.push_back(holding(i, 3, T0 + i, T0 + i + kMin));
+             return many;
+         }()},
+         [] {
+             std::vector<std::tuple<int64_t, int64_t, bool>> rows;
+             for (int i = 0; i < 150; ++i)
+                 rows.emplace_back(T0 + i, T0 + i + kMin, true);
+             return rows;
+         }()},
         {"two consoles a little apart",
          {{holding(5, 3, T0)},
           {holding(5, 3, T0 + 700)},

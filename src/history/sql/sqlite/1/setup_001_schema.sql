@@ -24,8 +24,10 @@ CREATE TABLE holdings (
     caller BLOB
 );
 CREATE INDEX holdings_key ON holdings (node, workstation, start_ms);
--- Covers the operators report and the hours: a month's sums read the index alone.
-CREATE INDEX holdings_start ON holdings (start_ms, operator, end_ms, headset, operator_name);
+CREATE INDEX holdings_start ON holdings (start_ms);
+-- Covers the operators report: read in the operators' order (a skip-scan over the few operator
+-- numbers, once the statistics are there), the sums need neither the table nor a sort.
+CREATE INDEX holdings_operator ON holdings (operator, start_ms, end_ms, headset, operator_name);
 CREATE INDEX holdings_open ON holdings (node) WHERE end_ms IS NULL;
 
 CREATE TABLE presence (
