@@ -42,13 +42,7 @@ const char* tableOf(THistoryRecord::Kind kind)
     return "actions";
 }
 
-struct Row
-{
-    qlonglong Id = 0;
-    int64_t Start = 0;
-    int64_t End = THistoryRecord::kNone;
-    bool Seen = true;
-};
+using Row = THistoryStoredPeriod;
 
 // Whether a stored period and a new part are one period. Two seen starts of a holding must lie
 // close together: one operator may take the same line again a moment after letting it go, and
@@ -311,8 +305,18 @@ bool THistoryStore::applyPeriod(const THistoryRecord& r, QString* error, QSqlErr
     const bool seenHolding = r.What == THistoryRecord::Kind::Holding && r.StartSeen;
     if (!seenHolding && !probe(before, r.StartMs + kSameStartMs))
         return false;
-    if (!match && !probe(after, r.StartMs - kSameStartMs))
+    if (seenHolding && m_recent) {
+        // The batch's seen holdings look among the rows read once for the whole batch.
+        const auto it = m_recent->find({r.KeyA, r.KeyB});
+        if (it != m_recent->end()) {
+            const auto row = std::lower_bound(it->second.begin(), it->second.end(), r.StartMs - kSameStartMs,
+                                              [](const Row& a, int64_t start) { return a.Start < start; });
+            if (row != it->second.end() && samePeriod(*row, r))
+                match = *row;
+        }
+    } else if (!match && !probe(after, r.StartMs - kSameStartMs)) {
         return false;
+    }
 
     if (!match) {
         QVariant name;
@@ -395,6 +399,35 @@ bool THistoryStore::apply(const THistoryRecord& r, QString* error, QSqlError* sq
     return r.What == THistoryRecord::Kind::Action ? applyAction(r, error, sqlError) : applyPeriod(r, error, sqlError);
 }
 
+bool THistoryStore::readRecent(const std::vector<THistoryRecord>& periods, QString* error, QSqlError* sqlError)
+{
+    m_recent.reset();
+    int64_t earliest = std::numeric_limits<int64_t>::max();
+    size_t seen = 0;
+    for (const THistoryRecord& r : periods) {
+        if (r.What == THistoryRecord::Kind::Holding && r.StartSeen) {
+            earliest = std::min(earliest, r.StartMs);
+            ++seen;
+        }
+    }
+    // One question instead of one a holding pays off for a batch of some size.
+    if (seen < 16)
+        return true;
+    QSqlQuery* q = m_statements->Get(QStringLiteral("holdings_since"), error);
+    if (!q)
+        return false;
+    q->bindValue(0, qlonglong(earliest - kSameStartMs));
+    if (!exec(q, error, sqlError))
+        return false;
+    auto recent = std::make_unique<std::map<std::pair<int32_t, int32_t>, std::vector<THistoryStoredPeriod>>>();
+    while (q->next())
+        (*recent)[{q->value(1).toInt(), q->value(2).toInt()}].push_back(
+            Row{q->value(0).toLongLong(), q->value(3).toLongLong(), timeOrNone(q->value(4)), q->value(5).toInt() != 0});
+    q->finish();
+    m_recent = std::move(recent);
+    return true;
+}
+
 bool THistoryStore::insertDeferred(QString* error, QSqlError* sqlError)
 {
     constexpr size_t kRowsPerStatement = 64;
@@ -474,10 +507,14 @@ bool THistoryStore::Write(const std::vector<THistoryRecord>& records, bool alsoO
     if (alsoOutbox && !outbox)
         return fail(true);
     m_deferred.clear();
-    for (const THistoryRecord& r : collapse(records)) {
+    const std::vector<THistoryRecord> periods = collapse(records);
+    if (!readRecent(periods, error, &sqlError))
+        return fail(true);
+    for (const THistoryRecord& r : periods) {
         if (!apply(r, error, &sqlError))
             return fail(true);
     }
+    m_recent.reset();
     if (!insertDeferred(error, &sqlError))
         return fail(true);
     for (const THistoryRecord& r : records) {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,6 +19,15 @@ struct THistoryOpenHolding
     int32_t Workstation = -1;
     int64_t StartMs = 0;
     bool StartSeen = true;
+};
+
+// A stored period as the matching of new parts sees it.
+struct THistoryStoredPeriod
+{
+    qlonglong Id = 0;
+    int64_t Start = 0;
+    int64_t End = THistoryRecord::kNone;
+    bool Seen = true;
 };
 
 // The history's storage, the same for both backends (the SQL of each lives in its own files):
@@ -76,10 +86,13 @@ private:
     bool exec(QSqlQuery* q, QString* error, QSqlError* sqlError);
     void prepareFile();
     bool insertDeferred(QString* error, QSqlError* sqlError);
+    bool readRecent(const std::vector<THistoryRecord>& periods, QString* error, QSqlError* sqlError);
 
     THistoryDatabase m_where;
     QString m_connection;
     std::unique_ptr<THistoryStatements> m_statements;
     QHash<QString, int64_t> m_labels;
     std::vector<QVariantList> m_deferred; // the batch's new holdings, each its values in order
+    // The holdings that started since the batch's earliest seen start, by key, by start.
+    std::unique_ptr<std::map<std::pair<int32_t, int32_t>, std::vector<THistoryStoredPeriod>>> m_recent;
 };

@@ -115,6 +115,25 @@ const std::vector<HoldingCase>& holdingCases()
                  rows.emplace_back(T0 + i, T0 + i + kMin, true);
              return rows;
          }()},
+        {"a batch of ends finds the starts of an earlier one",
+         {[] {
+              std::vector<THistoryRecord> starts;
+              for (int i = 0; i < 40; ++i)
+                  starts.push_back(holding(i, 3, T0 + i * 10));
+              return starts;
+          }(),
+          [] {
+              std::vector<THistoryRecord> ends; // another console's, a little later
+              for (int i = 0; i < 40; ++i)
+                  ends.push_back(holding(i, 3, T0 + i * 10 + 700, T0 + kMin));
+              return ends;
+          }()},
+         [] {
+             std::vector<std::tuple<int64_t, int64_t, bool>> rows;
+             for (int i = 0; i < 40; ++i)
+                 rows.emplace_back(T0 + i * 10, T0 + kMin, true);
+             return rows;
+         }()},
         {"two consoles a little apart",
          {{holding(5, 3, T0)},
           {holding(5, 3, T0 + 700)},
