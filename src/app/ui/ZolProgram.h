@@ -11,6 +11,7 @@ class TfmLkAudio;
 class TmdichControl;
 class TBoardLink;
 class TReportsWindow;
+class THistoryLink;
 
 // The program entry, between the units' initialisation and their finalisation. The
 // QApplication must exist before Start: the refusal of a second instance is already a dialog.
@@ -43,6 +44,8 @@ public:
     TBoardLink* Board() const { return m_board.get(); }
     // The reports over the floor's history; it has no history until one is given to it.
     TReportsWindow* ReportsWindow() const;
+    // The floor's history (made after the first accepted registration).
+    THistoryLink* History() const { return m_history.get(); }
     const SingleInstance& Instance() const { return m_instance; }
 
     // How long the refusal of a second instance stays on screen.
@@ -56,4 +59,5 @@ private:
     QPointer<TmdichControl> m_control;
     std::unique_ptr<TBoardLink> m_board;
     QPointer<TReportsWindow> m_reports;
+    std::unique_ptr<THistoryLink> m_history;
 };
