@@ -21,6 +21,9 @@ not_build=(
   dpkg-dev lintian desktop-file-utils systemd python3 apt-utils gnupg debootstrap
   # reading exported reports back in the tests (PDF text, the sheets inside an XLSX)
   poppler-utils unzip
+  # the floor's history: Qt's SQL drivers are loaded at run time (zol depends on them), the
+  # PostgreSQL server and the sqlite3 shell serve its tests
+  libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
   # making compressed test recordings (GSM, MP3) for the archive's tests and benchmark
   sox ffmpeg
   # the analysis's references and labelled material: libebur128 checks our loudness meter, the
