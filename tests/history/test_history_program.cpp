@@ -192,13 +192,15 @@ TEST(HistoryProgram, AFullFileSystemLeavesTheConsoleRunning)
 TEST(HistoryProgram, HoldingsEqualTheSimulatorsCalls)
 {
     talvsim::SimConfig config = talvsim::SimConfig::demo();
+    config.addOperators(40);
     config.trafficCallsPerMinute = 600;
     ProgramRun run(config);
     ASSERT_TRUE(run.Start());
     THistorySqlQueries q(run.Where());
     waitFor([&] { return q.Actions({}).Rows.size() == 1; }, 30);
+    // Calls that start after this were seen from their start; calls end within the run.
     const int64_t from = QDateTime::currentMSecsSinceEpoch() + 3000;
-    std::this_thread::sleep_for(std::chrono::seconds(25));
+    std::this_thread::sleep_for(std::chrono::seconds(40));
     const int64_t to = QDateTime::currentMSecsSinceEpoch() - 3000;
     ASSERT_TRUE(run.Terminate());
     std::vector<talvsim::SimCallLog::Entry> calls;
@@ -211,25 +213,38 @@ TEST(HistoryProgram, HoldingsEqualTheSimulatorsCalls)
             lines.push_back(h);
     if (lines.empty())
         GTEST_SKIP() << "no holdings in the history: the floor tracker's events are not connected to it";
-    int compared = 0;
+    const auto near = [](int64_t a, int64_t b) { return std::abs(a - b) <= 1000; };
+    // Every call the simulator started inside the run is a holding with that start, and its
+    // end where the call ended inside the run; every call that ended inside the run ended the
+    // holding of that line then.
+    int starts = 0, ends = 0;
     for (const talvsim::SimCallLog::Entry& c : calls) {
-        if (c.startMs < from || c.endMs < 0 || c.endMs > to)
+        const bool startInside = c.startMs >= from && c.startMs <= to;
+        const bool endInside = c.endMs >= from && c.endMs <= to;
+        if (!startInside && !endInside)
             continue;
-        ++compared;
+        starts += startInside;
+        ends += endInside;
         const auto it = std::find_if(lines.begin(), lines.end(), [&](const HoldingRow& h) {
-            return h.Node == c.node && h.Workstation == c.workstation &&
-                   std::abs(h.Start.toMSecsSinceEpoch() - c.startMs) <= 1000 && h.End.isValid() &&
-                   std::abs(h.End.toMSecsSinceEpoch() - c.endMs) <= 1000;
+            if (h.Node != c.node || h.Workstation != c.workstation)
+                return false;
+            if (startInside && !near(h.Start.toMSecsSinceEpoch(), c.startMs))
+                return false;
+            if (endInside && !(h.End.isValid() && near(h.End.toMSecsSinceEpoch(), c.endMs)))
+                return false;
+            return true;
         });
         EXPECT_NE(it, lines.end()) << "call of " << c.workstation << " on " << c.node;
     }
-    EXPECT_GT(compared, 0);
+    EXPECT_GT(starts, 0);
+    EXPECT_GT(ends, 0);
+    // And no holding started inside the run that the simulator did not make.
     for (const HoldingRow& h : lines) {
         const int64_t start = h.Start.toMSecsSinceEpoch();
-        if (start < from || !h.End.isValid() || h.End.toMSecsSinceEpoch() > to)
+        if (start < from || start > to)
             continue;
         const auto it = std::find_if(calls.begin(), calls.end(), [&](const talvsim::SimCallLog::Entry& c) {
-            return c.node == h.Node && c.workstation == h.Workstation && std::abs(c.startMs - start) <= 1000;
+            return c.node == h.Node && c.workstation == h.Workstation && near(c.startMs, start);
         });
         EXPECT_NE(it, calls.end()) << "holding of " << h.Workstation << " on " << h.Node;
     }
