@@ -209,6 +209,11 @@ constexpr BuiltIn kBuiltIn[] = {
     {297, u"Узел"},
     {298, u"Тип"},
     {299, u"Номер абонента"},
+    // Screen recording: the note a player shows while a screen link was down, the full disk, the
+    // workstations beyond the recording links.
+    {330, u"Нет связи с экраном РМТ"},
+    {331, u"Запись экранов остановлена: нет места на диске (%1)"},
+    {332, u"Экран РМТ %1 не записывается: занято ссылок записи экранов — %2"},
 };
 
 std::mutex g_tableLock;

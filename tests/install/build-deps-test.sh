@@ -21,6 +21,8 @@ not_build=(
   dpkg-dev lintian desktop-file-utils systemd python3 apt-utils gnupg debootstrap
   # reading exported reports back in the tests (PDF text, the sheets inside an XLSX)
   poppler-utils unzip
+  # what the screen recordings' benchmark draws on the virtual display
+  xterm x11-apps
 )
 
 # The array packages=( ... ) of scripts/setup, without comments.
