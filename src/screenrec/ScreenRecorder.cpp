@@ -295,7 +295,11 @@ bool TScreenRecorder::WritePicture(const TScreenFrame& frame, int64_t utcMs)
         d.codec->framerate = AVRational{m_options.Rate, 1};
         d.codec->gop_size = m_options.KeyFrameInterval;
         d.codec->keyint_min = m_options.KeyFrameInterval;
-        d.codec->compression_level = m_options.CompressionLevel;
+        if (m_options.Codec == TScreenCodec::Zmbv) {
+            d.codec->compression_level = m_options.CompressionLevel;
+            if (m_options.MotionRange >= 0)
+                d.codec->me_range = m_options.MotionRange;
+        }
         d.codec->thread_count = 1;
         if (d.format->oformat->flags & AVFMT_GLOBALHEADER)
             d.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
