@@ -13,6 +13,11 @@ extern "C" {
 
 #include <algorithm>
 
+namespace {
+constexpr int kMaxSide = 8192;
+constexpr int64_t kMaxPixels = int64_t(4096) * 4096;
+} // namespace
+
 struct TScreenFileReader::Impl
 {
     AVFormatContext* format = nullptr;
@@ -102,8 +107,13 @@ bool TScreenFileReader::Open(const QString& path)
     if (d.video < 0)
         return Fail(QStringLiteral("%1: no pictures").arg(path));
     const AVCodecParameters* par = d.format->streams[d.video]->codecpar;
-    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
-    if (!decoder || par->width <= 0 || par->height <= 0 || par->width > 16384 || par->height > 16384)
+    // Only the codecs screen files are written with: a damaged or foreign file picks no other decoder.
+    const bool known =
+        par->codec_id == AV_CODEC_ID_ZMBV || par->codec_id == AV_CODEC_ID_FFV1 || par->codec_id == AV_CODEC_ID_VP9;
+    const AVCodec* decoder = known ? avcodec_find_decoder(par->codec_id) : nullptr;
+    // A picture's memory is bounded as the screen link's is: each side on its own, then their product.
+    if (!decoder || par->width <= 0 || par->height <= 0 || par->width > kMaxSide || par->height > kMaxSide ||
+        int64_t(par->width) * par->height > kMaxPixels)
         return Fail(QStringLiteral("%1: pictures in a form not known here").arg(path));
     d.codec = avcodec_alloc_context3(decoder);
     avcodec_parameters_to_context(d.codec, par);
@@ -215,6 +225,9 @@ bool TScreenFileReader::DecodeUpTo(size_t index)
         if (rc < 0)
             return false;
         if (avcodec_receive_frame(d.codec, d.frame) < 0)
+            return false;
+        if (d.frame->width <= 0 || d.frame->height <= 0 || d.frame->width > kMaxSide || d.frame->height > kMaxSide ||
+            int64_t(d.frame->width) * d.frame->height > kMaxPixels)
             return false;
         m_decoded = at - m_pictures.begin();
         m_next = m_decoded + 1;

@@ -1,5 +1,6 @@
 // One recorded period of one screen: what is written, when, and what reads back.
 #include "ScreenFileReader.h"
+#include "ScreenPictureWorker.h"
 #include "ScreenRecTestSupport.h"
 #include "ScreenRecorder.h"
 
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -387,4 +390,49 @@ TEST(ScreenFileReader, CutFilesReadWhatTheyHold)
     EXPECT_FALSE(none.Open(dir.path() + QStringLiteral("/missing.mkv")));
     EXPECT_FALSE(none.Error().isEmpty());
     EXPECT_FALSE(none.PictureAt(0));
+}
+
+// The window's side: opening and pictures come back on the worker's thread, the newest position
+// asked for is answered, and destroying the worker waits for it.
+TEST(ScreenPictureWorker, AnswersTheNewestRequest)
+{
+    QTemporaryDir dir;
+    QString path;
+    {
+        TScreenRecorder rec(dir.path(), Info());
+        ASSERT_TRUE(rec.Open());
+        for (int i = 0; i < 10; ++i)
+            rec.Offer(MakeFrame(kW, kH, i, kStart + i * 500));
+        rec.Close(kStart + 5000);
+        path = rec.FilePath();
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    std::optional<TScreenPictureWorker::Opened> opened;
+    std::vector<std::pair<int64_t, std::optional<TScreenFilePicture>>> answers;
+    {
+        TScreenPictureWorker worker(
+            [&](const TScreenPictureWorker::Opened& o) {
+                std::lock_guard l(lock);
+                opened = o;
+                changed.notify_all();
+            },
+            [&](int64_t at, const std::optional<TScreenFilePicture>& p) {
+                std::lock_guard l(lock);
+                answers.emplace_back(at, p);
+                changed.notify_all();
+            });
+        worker.Open(path);
+        for (int64_t at = 0; at <= 4000; at += 100)
+            worker.Request(at);
+        std::unique_lock l(lock);
+        ASSERT_TRUE(changed.wait_for(l, std::chrono::seconds(20),
+                                     [&] { return opened && !answers.empty() && answers.back().first == 4000; }));
+    }
+    ASSERT_TRUE(opened->Ok);
+    EXPECT_EQ(opened->DurationMs, 5000);
+    EXPECT_EQ(opened->Info.Workstation, 7);
+    ASSERT_TRUE(answers.back().second);
+    EXPECT_EQ(CompareRgb(MakeFrame(kW, kH, 8, 0), *answers.back().second), "");
+    EXPECT_LT(answers.size(), 41u + 1u);
 }
