@@ -368,14 +368,28 @@ struct XDesktop
     }
 };
 
-void XDo(const QStringList& args)
+// xdotool on the benchmark's display; waits for it unless told not to (typing goes on while the
+// pictures are taken, so that none is held up).
+void XDo(const QStringList& args, bool wait = true)
 {
+    static QProcess* typing = nullptr;
+    if (typing && typing->state() == QProcess::NotRunning) {
+        delete typing;
+        typing = nullptr;
+    }
+    if (!wait && typing)
+        return; // the last burst is still being typed
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(kDisplay));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(5000);
+    auto* p = new QProcess;
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral("xdotool"), args);
+    if (!wait) {
+        typing = p;
+        return;
+    }
+    p->waitForFinished(5000);
+    delete p;
 }
 
 } // namespace
@@ -430,7 +444,7 @@ int main(int argc, char** argv)
             // An operator typing a note in bursts, about 4 characters a second.
             if (typing.elapsed() > 1500) {
                 typing.restart();
-                XDo({"type", "--delay", "120", typed % 4 == 3 ? "caller asks about the contract\n" : "noted "});
+                XDo({"type", "--delay", "120", typed % 4 == 3 ? "caller asks about the contract\n" : "noted "}, false);
                 ++typed;
             }
         });

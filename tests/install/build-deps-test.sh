@@ -21,8 +21,9 @@ not_build=(
   dpkg-dev lintian desktop-file-utils systemd python3 apt-utils gnupg debootstrap
   # reading exported reports back in the tests (PDF text, the sheets inside an XLSX)
   poppler-utils unzip
-  # what the screen recordings' benchmark draws on the virtual display
-  xterm x11-apps
+  # what the screen recordings' benchmark draws on the virtual display; FFmpeg's tools that read
+  # screen files back in the tests
+  xterm x11-apps ffmpeg
 )
 
 # The array packages=( ... ) of scripts/setup, without comments.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -260,6 +261,19 @@ TEST(ScreenRecorder, MetadataNamesAndPermissions)
     EXPECT_EQ(reader.Info().OperatorName, QStringLiteral("Иванова Анна"));
     EXPECT_EQ(reader.Info().Workstation, 7);
     EXPECT_EQ(reader.Info().ConsoleWorkstation, 90);
+
+    // What the common players are built on reads it as a ZMBV picture track and a subtitle track.
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_name:format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+                 path});
+    if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit) {
+        EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                  (QStringList{QStringLiteral("zmbv"), QStringLiteral("subrip"), QStringLiteral("2.000000")}));
+    } else {
+        ADD_FAILURE() << "ffprobe (package ffmpeg) did not run";
+    }
 
     // An existing folder of ours that others could read is closed to them.
     ::chmod(QFile::encodeName(dir).constData(), 0755);
