@@ -5,12 +5,12 @@
 #include <QString>
 #include <optional>
 
-// The table of the 300 numbered texts that the program builds at run time (status texts,
+// The table of the numbered texts that the program builds at run time (status texts,
 // errors, captions, button texts, column titles). Callers read message N when they need it, so
 // a language file's [Messages] section changes every later use.
 constexpr int kMessageCount = 350;
 
-// Message n (1..300); empty outside that range. Safe from any thread.
+// Message n (1..kMessageCount); empty outside that range. Safe from any thread.
 QString Message(int n);
 void SetMessage(int n, const QString& text);
 // The built-in Russian text of message n (empty for 95-99, 118-129, 165-259 and out of range).

@@ -36,6 +36,7 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {141, "Записи оператора"},
         {260, "Отчёты"},
         {299, "Номер абонента"},
+        {330, "Нет связи с экраном РМТ"},
     };
     for (const auto& [n, text] : samples)
         EXPECT_EQ(Message(n), QString::fromUtf8(text)) << n;
@@ -48,15 +49,16 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool control = n >= 118 && n <= 124; // the control window's state line and caption
         const bool board = n >= 130 && n <= 159;   // the floor board's texts
         const bool reports = n >= 260 && n <= 299; // the reports window's texts
-        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports);
+        const bool screens = n >= 330 && n <= 332; // screen recording's notes
+        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports && !screens);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 194);
+    EXPECT_EQ(filled, 197);
     EXPECT_TRUE(Message(0).isEmpty());
-    EXPECT_TRUE(Message(301).isEmpty());
-    SetMessage(301, QStringLiteral("x"));
-    EXPECT_TRUE(Message(301).isEmpty());
+    EXPECT_TRUE(Message(351).isEmpty());
+    SetMessage(351, QStringLiteral("x"));
+    EXPECT_TRUE(Message(351).isEmpty());
 }
 
 struct DecodeCase
@@ -156,7 +158,7 @@ TEST_F(LanguageFileTest, MissingFileKeepsTheBuiltInTexts)
 
 TEST_F(LanguageFileTest, ReplacesOnlyTheMessagesItNames)
 {
-    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0301=beyond\r\n"));
+    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0351=beyond\r\n"));
     EXPECT_TRUE(IsLanguageFileOpen());
     EXPECT_EQ(Message(22), QStringLiteral("Quit now?"));
     expectOthersBuiltIn({22});
