@@ -272,3 +272,23 @@ TEST_F(Fixture, FullDiskEndsTheScreenRecordingsWithOneMessage)
         }
     }
 }
+
+// Switching screen recording off in the parameters ends every recording at once, properly.
+TEST_F(Fixture, SwitchedOffEndsEveryRecording)
+{
+    auto m = Make(Enabled());
+    m->SetRecorded({Target(1), Target(2)});
+    Run(*m, {1, 2}, 2000);
+    const QString one = m->FileOf(1);
+    m->SetSettings(TScreenRecordingSettings{}, screens);
+    EXPECT_TRUE(m->Recording().empty());
+    EXPECT_TRUE(sources.sinks.empty());
+    EXPECT_EQ(Count("screen_record_end"), 2);
+    TScreenFileReader r;
+    ASSERT_TRUE(r.Open(one));
+    EXPECT_FALSE(r.Damaged());
+    // On again: the workstations still recorded get a new file each.
+    m->SetSettings(Enabled(), screens);
+    m->SetRecorded({Target(1), Target(2)});
+    EXPECT_EQ(m->Recording(), (std::vector<int32_t>{1, 2}));
+}

@@ -450,3 +450,42 @@ TEST(ScreenPictureWorker, AnswersTheNewestRequest)
     EXPECT_EQ(CompareRgb(MakeFrame(kW, kH, 8, 0), *answers.back().second), "");
     EXPECT_LT(answers.size(), 41u + 1u);
 }
+
+// A screen whose size changes mid-way stays within the file's first size: cropped, or padded
+// with colour 0 of its palette.
+TEST(ScreenRecorder, ResizedScreenKeepsTheFirstSize)
+{
+    QTemporaryDir dir;
+    QString path;
+    const TScreenFrame big = MakeFrame(kW + 40, kH + 20, 2, kStart + 500);
+    const TScreenFrame small = MakeFrame(kW / 2, kH / 2, 3, kStart + 1000);
+    {
+        TScreenRecorder rec(dir.path(), Info());
+        ASSERT_TRUE(rec.Open());
+        rec.Offer(MakeFrame(kW, kH, 1, kStart));
+        rec.Offer(big);
+        rec.Offer(small);
+        rec.Close(kStart + 1500);
+        path = rec.FilePath();
+    }
+    TScreenFileReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    const auto cropped = reader.PictureAt(500);
+    const auto padded = reader.PictureAt(1000);
+    ASSERT_TRUE(cropped && padded);
+    ASSERT_EQ(cropped->Width, kW);
+    ASSERT_EQ(padded->Height, kH);
+    auto at = [](const TScreenFilePicture& p, int x, int y) {
+        return reinterpret_cast<const uint32_t*>(p.Rgb32.constData())[y * p.Width + x];
+    };
+    auto sent = [](const TScreenFrame& f, int x, int y) {
+        return 0xff000000u | f.Palette[uint8_t(f.Indexes[y * f.Width + x])];
+    };
+    for (int y = 0; y < kH; y += 7)
+        for (int x = 0; x < kW; x += 5) {
+            ASSERT_EQ(at(*cropped, x, y), sent(big, x, y)) << x << "," << y;
+            const uint32_t want =
+                x < small.Width && y < small.Height ? sent(small, x, y) : 0xff000000u | small.Palette[0];
+            ASSERT_EQ(at(*padded, x, y), want) << x << "," << y;
+        }
+}
