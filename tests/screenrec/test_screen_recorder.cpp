@@ -352,6 +352,14 @@ TEST(ScreenRecorder, KilledWriterLeavesAFileReadableUpToTheLastFlush)
     EXPECT_EQ(reader.StartUtcMs(), kStart);
     const std::vector<int64_t> times = reader.PictureTimes();
     ASSERT_FALSE(times.empty());
+    // A player built on FFmpeg plays it too: every picture decodes.
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v"),
+                 QStringLiteral("-count_frames"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toLongLong(), int64_t(times.size()));
     for (size_t i = 0; i < times.size(); ++i) {
         const auto picture = reader.PictureAt(times[i]);
         ASSERT_TRUE(picture);
