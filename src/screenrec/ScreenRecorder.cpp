@@ -504,9 +504,10 @@ bool TScreenRecorder::Close(int64_t endUtcMs)
     }
     m_closed = true;
     const bool ok = !m_failed;
-    const bool empty = !d.headerWritten;
+    // A period that never got a picture leaves no file behind; a file that was there before (the
+    // creation refused) is someone else's.
+    const bool empty = d.fd >= 0 && !d.headerWritten;
     m_impl.reset();
-    // A period that never got a picture leaves no file behind.
     if (empty)
         QFile::remove(m_path);
     return ok;

@@ -288,12 +288,16 @@ TEST(ScreenRecorder, NeverWritesOverAnExistingFile)
     TScreenRecorder first(dir.path(), Info());
     ASSERT_TRUE(first.Open());
     first.Offer(MakeFrame(kW, kH, 1, kStart));
-    TScreenRecorder second(dir.path(), Info());
-    EXPECT_FALSE(second.Open());
-    EXPECT_FALSE(second.Error().isEmpty());
     EXPECT_TRUE(first.Close(kStart + 1000));
+    {
+        // The one refused leaves the file it found alone, also when it goes.
+        TScreenRecorder second(dir.path(), Info());
+        EXPECT_FALSE(second.Open());
+        EXPECT_FALSE(second.Error().isEmpty());
+    }
     TScreenFileReader reader;
     EXPECT_TRUE(reader.Open(first.FilePath()));
+    EXPECT_EQ(reader.PictureCount(), 2);
 }
 
 TEST(ScreenRecorder, PeriodWithoutPictureLeavesNoFile)
