@@ -127,6 +127,7 @@ void TScreenRecordingManager::Start(Slot& slot)
         CheckFailure(slot);
         return;
     }
+    slot.Announced = true;
     if (m_events.Audit)
         m_events.Audit(QStringLiteral("screen_record"), info.Workstation,
                        QFileInfo(slot.Recorder->FilePath()).fileName());
@@ -173,12 +174,13 @@ void TScreenRecordingManager::End(Slot& slot)
     if (!slot.Recorder)
         return;
     std::unique_ptr<TScreenRecorder> recorder = std::move(slot.Recorder);
-    const bool hadFile = recorder->IsOpen() || recorder->Failed();
     const QString fileName = QFileInfo(recorder->FilePath()).fileName();
-    if (!recorder->Close(m_clock()) && !recorder->DiskFull())
+    const bool failedBefore = recorder->Failed(); // logged already
+    if (!recorder->Close(m_clock()) && !failedBefore && !recorder->DiskFull())
         Log(recorder->Error());
-    if (hadFile && m_events.Audit)
+    if (slot.Announced && m_events.Audit)
         m_events.Audit(QStringLiteral("screen_record_end"), slot.Target.Workstation, fileName);
+    slot.Announced = false;
     Log(QStringLiteral("screen recording of workstation %1 ended").arg(slot.Target.Workstation));
 }
 

@@ -79,8 +79,9 @@ private:
         std::unique_ptr<TScreenRecorder> Recorder;
         std::unique_ptr<TScreenSource> Source;
         bool Waiting = false;
-        bool Reported = false; // the wait was logged
-        bool Failed = false;   // this recording could not go on
+        bool Reported = false;  // the wait was logged
+        bool Failed = false;    // this recording could not go on
+        bool Announced = false; // its start is in the history, so its end goes there too
     };
     Slot* Find(int32_t workstation);
     void Start(Slot& slot);

@@ -292,3 +292,22 @@ TEST_F(Fixture, SwitchedOffEndsEveryRecording)
     m->SetRecorded({Target(1), Target(2)});
     EXPECT_EQ(m->Recording(), (std::vector<int32_t>{1, 2}));
 }
+
+// A recording whose file cannot be made is logged and leaves no action behind: no end without a
+// start, and the file that stood in its way untouched.
+TEST_F(Fixture, FileThatCannotBeMadeIsLoggedOnly)
+{
+    QDir().mkpath(screens);
+    QFile there(screens + QStringLiteral("103_20260314093015123_3.mkv"));
+    ASSERT_TRUE(there.open(QIODevice::WriteOnly));
+    there.write("someone else's");
+    there.close();
+    auto m = Make(Enabled());
+    m->SetRecorded({Target(3)});
+    Run(*m, {3}, 1000);
+    m->SetRecorded({});
+    EXPECT_TRUE(audit.empty());
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) { return l.contains(u"103_2026"); }));
+    ASSERT_TRUE(there.open(QIODevice::ReadOnly));
+    EXPECT_EQ(there.readAll(), QByteArray("someone else's"));
+}
