@@ -11,7 +11,7 @@ struct BuiltIn
     const char16_t* text;
 };
 
-// Stored as UTF-8 in the source; messages 95-99, 125-129, 182-199, 219-234, 241-259 and 325-330 have no built-in text.
+// Stored as UTF-8 in the source; messages 95-99, 125-129, 182-199, 219-234, 241-259, 325-329 and 333-350 have no built-in text.
 constexpr BuiltIn kBuiltIn[] = {
     {1, u"Ожидание соединения с сервером"},
     {2, u"Соединение установлено"},
@@ -282,6 +282,11 @@ constexpr BuiltIn kBuiltIn[] = {
     {322, u"Критическим может быть только вопрос «да/нет»"},
     {323, u"В форме нет ни одного вопроса"},
     {324, u"%1–%2"},
+    // Screen recording: the note a player shows while a screen link was down, the full disk, the
+    // workstations beyond the recording links.
+    {330, u"Нет связи с экраном РМТ"},
+    {331, u"Запись экранов остановлена: нет места на диске (%1)"},
+    {332, u"Экран РМТ %1 не записывается: занято ссылок записи экранов — %2"},
 };
 
 std::mutex g_tableLock;

@@ -40,6 +40,7 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {181, "Нет в списке"},
         {300, "Оценки"},
         {324, "%1–%2"},
+        {330, "Нет связи с экраном РМТ"},
     };
     for (const auto& [n, text] : samples)
         EXPECT_EQ(Message(n), QString::fromUtf8(text)) << n;
@@ -56,13 +57,14 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool errors = n >= 165 && n <= 179;  // the system's errors
         const bool review = n >= 300 && n <= 324;  // reviewing calls: the scores report, form errors
         const bool history = n >= 235 && n <= 240; // the floor history's faults and link
+        const bool screens = n >= 330 && n <= 332; // screen recording's notes
         const bool empty = (n >= 95 && n <= 99) ||
                            (n >= 118 && !archive && !control && !board && !reports && !errors && !review &&
-                                            !history);
+                                            !history && !screens);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 261);
+    EXPECT_EQ(filled, 264);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));
@@ -166,7 +168,7 @@ TEST_F(LanguageFileTest, MissingFileKeepsTheBuiltInTexts)
 
 TEST_F(LanguageFileTest, ReplacesOnlyTheMessagesItNames)
 {
-    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0331=beyond\r\n"));
+    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0351=beyond\r\n"));
     EXPECT_TRUE(IsLanguageFileOpen());
     EXPECT_EQ(Message(22), QStringLiteral("Quit now?"));
     expectOthersBuiltIn({22});

@@ -29,6 +29,8 @@ not_build=(
   # the analysis's references and labelled material: libebur128 checks our loudness meter, the
   # other voice detector is measured beside ours, espeak-ng speaks the test speech
   libebur128-dev libwebrtc-audio-processing-dev espeak-ng
+  # what the screen recordings' benchmark draws on the virtual display
+  xterm x11-apps
 )
 
 # The array packages=( ... ) of scripts/setup, without comments.

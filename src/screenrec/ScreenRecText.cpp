@@ -1,0 +1,9 @@
+#include "ScreenRecText.h"
+
+#include "uTranslatorStrings.h"
+
+QString ScreenRecText(int n)
+{
+    const QString text = Message(n);
+    return text.isEmpty() ? BuiltInMessage(n) : text;
+}
