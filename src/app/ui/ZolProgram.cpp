@@ -1,5 +1,6 @@
 #include "ZolProgram.h"
 
+#include "AlertLink.h"
 #include "BoardLink.h"
 #include "FileLocations.h"
 #include "FontUtils.h"
@@ -25,6 +26,7 @@ TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
 
 TProgram::~TProgram()
 {
+    m_alerts.reset();
     m_board.reset();
     delete m_reports.data();
     delete m_control.data();
@@ -76,6 +78,7 @@ bool TProgram::Start()
     m_lkAudio->show();
     m_control->show();
     m_board = std::make_unique<TBoardLink>(main, m_control, m_lkAudio);
+    m_alerts = std::make_unique<TAlertLink>(main, *m_board, m_lkAudio);
     m_reports = new TReportsWindow;
     QMdiSubWindow* reports =
         m_main->AddChildWindow(m_reports, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);

@@ -10,6 +10,7 @@ class TInterComForm;
 class TfmLkAudio;
 class TmdichControl;
 class TBoardLink;
+class TAlertLink;
 class TReportsWindow;
 
 // The program entry, between the units' initialisation and their finalisation. The
@@ -41,6 +42,7 @@ public:
     TfmLkAudio* ArchiveWindow() const;
     TmdichControl* ControlWindow() const;
     TBoardLink* Board() const { return m_board.get(); }
+    TAlertLink* Alerts() const { return m_alerts.get(); }
     // The reports over the floor's history; it has no history until one is given to it.
     TReportsWindow* ReportsWindow() const;
     const SingleInstance& Instance() const { return m_instance; }
@@ -55,5 +57,6 @@ private:
     QPointer<TfmLkAudio> m_lkAudio;
     QPointer<TmdichControl> m_control;
     std::unique_ptr<TBoardLink> m_board;
+    std::unique_ptr<TAlertLink> m_alerts;
     QPointer<TReportsWindow> m_reports;
 };

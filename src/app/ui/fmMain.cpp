@@ -223,6 +223,7 @@ void TZOLForm::BuildMenus()
     QMenu* f = m_functionsMenu;
     item(f, "miBoard", "Обзор", QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { OpenBoard(); });
     item(f, "miReports", "Отчёты", QKeySequence(Qt::CTRL | Qt::Key_F7), [this] { OpenReports(); });
+    item(f, "miAlerts", "Сигналы", {}, [this] { emit alertsDialogRequested(); });
     item(f, "miInterCom", "Служебная связь", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { OpenInterCom(); });
     item(f, "miControl", "Контроль", QKeySequence(Qt::CTRL | Qt::Key_F5),
          [this] { PopupUnderSection(m_activeRMTMenu, hsControl); });
@@ -572,6 +573,7 @@ void TZOLForm::HeaderLineTick()
         m_headerLine->SetSectionColors(hsControl, QColor(), QColor());
     if ((m_headerTicks & 1) == 0)
         m_headerLine->update();
+    emit headerLineTicked(m_headerTicks);
 }
 
 void TZOLForm::ReconnectTick()
