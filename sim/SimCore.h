@@ -103,6 +103,7 @@ public:
     // the registered programs as an owner table.
     void setTraffic(int callsPerMinute);
     const SimTraffic& traffic() const { return m_traffic; }
+    SimTraffic& traffic() { return m_traffic; }
     void setControlStopReply(bool reply) { m_config.controlStopReply = reply; }
     bool sendPresenceQuery(int client);
     bool sendBeep(int client);
