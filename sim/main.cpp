@@ -94,12 +94,10 @@ const char* const kConsoleHelp = R"(Commands (client 0 = every registered client
   call WS [SUPERVISOR]         operator WS calls a supervisor's workstation (default: the first free one)
   traffic N                    operators take N telephone calls a minute (0 stops new calls)
   calls                        the telephone calls in progress: workstation, line, time
-  longcall WS [SECONDS]        operator WS's call lasts SECONDS (default 600) from now: its current
-                               one, or one it takes on a free line at the next second
+  longcall WS [SECONDS]        operator WS's call (its own or a new one) lasts SECONDS (default 600)
   idle WS [SECONDS]            operator WS takes no new call for SECONDS (default 900)
   longcalls PERCENT            percent of calls that run long and of idle spells after a call
-  serverlink down | serverlink up   the central server goes away (every link dropped, nobody
-                               let in) or comes back
+  serverlink down | serverlink up   the server goes away (links dropped, none let in) or is back
   record                       end the recorded conversations in progress and write them now
   presence CLIENT              send a presence query and check the reply
   beep CLIENT                  send a beep
