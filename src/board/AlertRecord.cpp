@@ -3,8 +3,8 @@
 #include "uTranslatorStrings.h"
 
 namespace {
-constexpr std::array<const char16_t*, kAlertRuleCount> kWords = {
-    u"long_call", u"idle", u"intercom_waiting", u"recording_away", u"screen_link", u"server_link"};
+constexpr std::array<const char16_t*, kAlertRuleCount> kWords = {u"long_call",      u"idle",        u"intercom_waiting",
+                                                                 u"recording_away", u"screen_link", u"server_link"};
 constexpr int kFirstRuleMessage = 380;
 } // namespace
 

@@ -151,8 +151,8 @@ void TAlertRules::Evaluate()
                 waiting.push_back(r);
                 continue;
             }
-            const bool already = std::any_of(m_open.begin(), m_open.end(),
-                                             [&](const AlertRecord& o) { return KeyOf(o) == KeyOf(r); });
+            const bool already =
+                std::any_of(m_open.begin(), m_open.end(), [&](const AlertRecord& o) { return KeyOf(o) == KeyOf(r); });
             if (causes.count(KeyOf(r)) && !already) {
                 m_open.push_back(r);
             } else {

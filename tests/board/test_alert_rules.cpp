@@ -23,11 +23,14 @@ QByteArray OwnerTable(const std::vector<std::pair<int32_t, int32_t>>& entries)
 
 std::string Line(const AlertRecord& r)
 {
-    const char* what = r.What == AlertRecord::Change::Raised ? "raise" : r.What == AlertRecord::Change::Cleared ? "clear" : "ack";
+    const char* what = r.What == AlertRecord::Change::Raised    ? "raise"
+                       : r.What == AlertRecord::Change::Cleared ? "clear"
+                                                                : "ack";
     const int64_t at = r.What == AlertRecord::Change::Raised         ? r.RaisedMs
                        : r.What == AlertRecord::Change::Acknowledged ? r.AcknowledgedMs
                                                                      : r.ClearedMs;
-    std::string s = std::string(what) + " " + AlertRuleWord(r.Rule).toStdString() + " ws" + std::to_string(r.Workstation);
+    std::string s =
+        std::string(what) + " " + AlertRuleWord(r.Rule).toStdString() + " ws" + std::to_string(r.Workstation);
     if (r.OperatorNumber)
         s += " op" + std::to_string(r.OperatorNumber);
     if (r.Node >= 0)
@@ -56,7 +59,10 @@ struct Floor
         rules.SetOwnWorkstation(1);
     }
     void List(const std::vector<TestRec>& recs) { tracker.SetWorkstations(Records(recs)); }
-    void Owners(const std::vector<std::pair<int32_t, int32_t>>& entries) { tracker.ApplyOwnerTable(OwnerTable(entries)); }
+    void Owners(const std::vector<std::pair<int32_t, int32_t>>& entries)
+    {
+        tracker.ApplyOwnerTable(OwnerTable(entries));
+    }
     // Runs to second `until`, doing each step at its second.
     void Run(int64_t until, const std::vector<std::pair<double, std::function<void()>>>& steps = {})
     {
@@ -118,72 +124,137 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, AlertRuleTable,
     ::testing::Values(
         RuleCase{"a line held past LongCall, then let go",
-                 [](TAlertSettings& s) { s = Only(AlertRule::LongCall, 300); }, 500,
+                 [](TAlertSettings& s) { s = Only(AlertRule::LongCall, 300); },
+                 500,
                  [](Floor& f) -> S {
-                     return {{0, [&f] { f.List({kOp5}); f.Owners({}); }},
-                             {10, [&f] { f.Owners({{100, 5}}); }},
+                     return {{0,
+                              [&f] {
+                                  f.List({kOp5});
+                                  f.Owners({});
+                              }},
+                             {10,
+                              [&f] {
+                                  f.Owners({{100, 5}});
+                              }},
                              {400, [&f] { f.Owners({}); }}};
                  },
                  {"raise long_call ws5 op12 node100 at310", "clear long_call ws5 op12 node100 at400"}},
         RuleCase{"the default thresholds: a call of 299 s raises nothing, idle before it neither",
-                 [](TAlertSettings&) {}, 320,
+                 [](TAlertSettings&) {},
+                 320,
                  [](Floor& f) -> S {
-                     return {{0, [&f] { f.List({kOp5}); f.Owners({}); }},
-                             {10, [&f] { f.Owners({{100, 5}}); }},
+                     return {{0,
+                              [&f] {
+                                  f.List({kOp5});
+                                  f.Owners({});
+                              }},
+                             {10,
+                              [&f] {
+                                  f.Owners({{100, 5}});
+                              }},
                              {309, [&f] { f.Owners({}); }}};
                  },
                  {}},
         RuleCase{"two lines held: one alert each",
-                 [](TAlertSettings& s) { s = Only(AlertRule::LongCall, 5); }, 12,
+                 [](TAlertSettings& s) { s = Only(AlertRule::LongCall, 5); },
+                 12,
                  [](Floor& f) -> S {
-                     return {{0, [&f] { f.List({kOp5}); f.Owners({}); }},
-                             {1, [&f] { f.Owners({{100, 5}}); }},
-                             {2.5, [&f] { f.Owners({{100, 5}, {101, 5}}); }},
-                             {10, [&f] { f.Owners({{101, 5}}); }}};
+                     return {{0,
+                              [&f] {
+                                  f.List({kOp5});
+                                  f.Owners({});
+                              }},
+                             {1,
+                              [&f] {
+                                  f.Owners({{100, 5}});
+                              }},
+                             {2.5,
+                              [&f] {
+                                  f.Owners({{100, 5}, {101, 5}});
+                              }},
+                             {10, [&f] {
+                                  f.Owners({{101, 5}});
+                              }}};
                  },
                  {"raise long_call ws5 op12 node100 at6", "raise long_call ws5 op12 node101 at7.500",
                   "clear long_call ws5 op12 node100 at10"}},
         RuleCase{"idle: present without a line, until a line is taken; idle again from its end",
-                 [](TAlertSettings& s) { s = Only(AlertRule::Idle, 600); }, 1400,
+                 [](TAlertSettings& s) { s = Only(AlertRule::Idle, 600); },
+                 1400,
                  [](Floor& f) -> S {
-                     return {{0, [&f] { f.List({kOp5}); f.Owners({}); }},
-                             {700, [&f] { f.Owners({{100, 5}}); }},
+                     return {{0,
+                              [&f] {
+                                  f.List({kOp5});
+                                  f.Owners({});
+                              }},
+                             {700,
+                              [&f] {
+                                  f.Owners({{100, 5}});
+                              }},
                              {750, [&f] { f.Owners({}); }}};
                  },
                  {"raise idle ws5 op12 at600", "clear idle ws5 op12 at700", "raise idle ws5 op12 at1350"}},
         RuleCase{"an operator's intercom call to me unanswered, then answered; a call to another is not mine",
-                 [](TAlertSettings& s) { s = Only(AlertRule::IntercomWaiting, 20); }, 60,
+                 [](TAlertSettings& s) { s = Only(AlertRule::IntercomWaiting, 20); },
+                 60,
                  [](Floor& f) -> S {
                      TestRec calling = kOp5, talking = kOp5, other = kOp6;
                      calling.intercomPeer = -1;
                      talking.intercomPeer = 1;
                      other.intercomPeer = -7;
-                     return {{0, [&f] { f.List({kOp5, kOp6}); f.Owners({}); }},
-                             {5, [&f, calling, other] { f.List({calling, other}); }},
-                             {30, [&f, talking, other] { f.List({talking, other}); }}};
+                     return {{0,
+                              [&f] {
+                                  f.List({kOp5, kOp6});
+                                  f.Owners({});
+                              }},
+                             {5,
+                              [&f, calling, other] {
+                                  f.List({calling, other});
+                              }},
+                             {30, [&f, talking, other] {
+                                  f.List({talking, other});
+                              }}};
                  },
                  {"raise intercom_waiting ws5 op12 at25", "clear intercom_waiting ws5 op12 at30"}},
         RuleCase{"recording wished while away",
-                 [](TAlertSettings& s) { s = Only(AlertRule::RecordingAway, 120); }, 300,
+                 [](TAlertSettings& s) { s = Only(AlertRule::RecordingAway, 120); },
+                 300,
                  [](Floor& f) -> S {
-                     return {{0, [&f] { f.List({kOp5}); f.Owners({}); f.tracker.SetRecordingStates({"5=ON"}); }},
+                     return {{0,
+                              [&f] {
+                                  f.List({kOp5});
+                                  f.Owners({});
+                                  f.tracker.SetRecordingStates({"5=ON"});
+                              }},
                              {10, [&f] { f.List({}); }},
                              {200, [&f] { f.List({kOp5}); }}};
                  },
                  {"raise recording_away ws5 op12 at130", "clear recording_away ws5 op12 at200"}},
-        RuleCase{"the server link down, then up",
-                 [](TAlertSettings& s) { s = Only(AlertRule::ServerLink, 10); }, 30,
+        RuleCase{
+            "the server link down, then up",
+            [](TAlertSettings& s) { s = Only(AlertRule::ServerLink, 10); },
+            30,
+            [](Floor& f) -> S {
+                return {{5, [&f] { f.rules.SetServerLinkUp(false); }}, {20, [&f] { f.rules.SetServerLinkUp(true); }}};
+            },
+            {"raise server_link ws-1 at15", "clear server_link ws-1 at20"}},
+        RuleCase{"a threshold of 0 is off",
+                 [](TAlertSettings& s) { s = Only(AlertRule::LongCall, 0); },
+                 1000,
                  [](Floor& f) -> S {
-                     return {{5, [&f] { f.rules.SetServerLinkUp(false); }}, {20, [&f] { f.rules.SetServerLinkUp(true); }}};
-                 },
-                 {"raise server_link ws-1 at15", "clear server_link ws-1 at20"}},
-        RuleCase{"a threshold of 0 is off", [](TAlertSettings& s) { s = Only(AlertRule::LongCall, 0); }, 1000,
-                 [](Floor& f) -> S {
-                     return {{0, [&f] { f.List({kOp5}); f.Owners({}); }}, {10, [&f] { f.Owners({{100, 5}}); }}};
+                     return {{0,
+                              [&f] {
+                                  f.List({kOp5});
+                                  f.Owners({});
+                              }},
+                             {10, [&f] {
+                                  f.Owners({{100, 5}});
+                              }}};
                  },
                  {}},
         RuleCase{"a rule switched off clears its open alert",
-                 [](TAlertSettings& s) { s = Only(AlertRule::ServerLink, 10); }, 30,
+                 [](TAlertSettings& s) { s = Only(AlertRule::ServerLink, 10); },
+                 30,
                  [](Floor& f) -> S {
                      return {{0, [&f] { f.rules.SetServerLinkUp(false); }},
                              {20, [&f] { f.rules.SetSettings(Only(AlertRule::ServerLink, 0)); }}};
@@ -197,8 +268,18 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  400,
                  [](Floor& f) -> S {
-                     return {{0, [&f] { f.List({kOp5}); f.Owners({}); f.tracker.SetRecordingStates({"5=ON"}); f.rules.SetScreensOn(true); }},
-                             {10, [&f] { f.Owners({{100, 5}}); f.rules.ReportScreenLink(5, true); }},
+                     return {{0,
+                              [&f] {
+                                  f.List({kOp5});
+                                  f.Owners({});
+                                  f.tracker.SetRecordingStates({"5=ON"});
+                                  f.rules.SetScreensOn(true);
+                              }},
+                             {10,
+                              [&f] {
+                                  f.Owners({{100, 5}});
+                                  f.rules.ReportScreenLink(5, true);
+                              }},
                              {100, [&f] { f.List({}); }},
                              {110, [&f] { f.rules.ReportScreenLink(5, true); }}};
                  },
@@ -211,11 +292,17 @@ TEST(AlertRules, ScreenLinkCountsFromTheFirstFailureAndClearsWithAPicture)
 {
     Floor f;
     f.rules.SetSettings(Only(AlertRule::ScreenLink, 60));
-    f.Run(100, {{0, [&f] { f.List({kOp5}); f.Owners({}); f.rules.SetScreensOn(true); }},
+    f.Run(100, {{0,
+                 [&f] {
+                     f.List({kOp5});
+                     f.Owners({});
+                     f.rules.SetScreensOn(true);
+                 }},
                 {10, [&f] { f.rules.ReportScreenLink(5, true); }},
                 {40, [&f] { f.rules.ReportScreenLink(5, true); }},
                 {80, [&f] { f.rules.ReportScreenLink(5, false); }}});
-    EXPECT_EQ(f.lines, (std::vector<std::string>{"raise screen_link ws5 op12 at70", "clear screen_link ws5 op12 at80"}));
+    EXPECT_EQ(f.lines,
+              (std::vector<std::string>{"raise screen_link ws5 op12 at70", "clear screen_link ws5 op12 at80"}));
     // Miniatures switched off: failures are forgotten and no longer raise.
     f.lines.clear();
     f.Run(300, {{101, [&f] { f.rules.ReportScreenLink(5, true); }}, {110, [&f] { f.rules.SetScreensOn(false); }}});
@@ -226,7 +313,14 @@ TEST(AlertRules, AcknowledgedOnceStaysOpenUntilCleared)
 {
     Floor f;
     f.rules.SetSettings(Only(AlertRule::LongCall, 5));
-    f.Run(7, {{0, [&f] { f.List({kOp5}); f.Owners({}); }}, {1, [&f] { f.Owners({{100, 5}}); }}});
+    f.Run(7, {{0,
+               [&f] {
+                   f.List({kOp5});
+                   f.Owners({});
+               }},
+              {1, [&f] {
+                   f.Owners({{100, 5}});
+               }}});
     ASSERT_EQ(f.rules.Open().size(), 1u);
     const int64_t id = f.rules.Open().front().Id;
     EXPECT_FALSE(f.rules.Open().front().Acknowledged());
@@ -252,9 +346,20 @@ TEST(AlertRules, OpenAlertsNewestFirstAndTheTileShowsTheUnacknowledged)
     TAlertSettings s = Only(AlertRule::LongCall, 5);
     s.Seconds[size_t(AlertRule::ScreenLink)] = 5;
     f.rules.SetSettings(s);
-    f.Run(10, {{0, [&f] { f.List({kOp5, kOp6}); f.Owners({}); f.rules.SetScreensOn(true); }},
-               {1, [&f] { f.Owners({{100, 5}}); }},
-               {2, [&f] { f.Owners({{100, 5}, {200, 6}}); }},
+    f.Run(10, {{0,
+                [&f] {
+                    f.List({kOp5, kOp6});
+                    f.Owners({});
+                    f.rules.SetScreensOn(true);
+                }},
+               {1,
+                [&f] {
+                    f.Owners({{100, 5}});
+                }},
+               {2,
+                [&f] {
+                    f.Owners({{100, 5}, {200, 6}});
+                }},
                {3, [&f] { f.rules.ReportScreenLink(5, true); }}});
     ASSERT_EQ(f.rules.Open().size(), 3u);
     EXPECT_EQ(f.rules.Open()[0].Rule, AlertRule::ScreenLink);
@@ -319,7 +424,8 @@ TEST(AlertRules, ARestartContinuesTheAlertsWhoseCauseStillHoldsAndClosesTheOther
 
 TEST(AlertSettings, ReadsTheDefaultsAndRejectsNonsense)
 {
-    std::map<QString, int> ini{{"LongCall", 3}, {"Idle", -5}, {"IntercomWaiting", 100000000}, {"IdleSound", 1}, {"LongCallSound", 0}};
+    std::map<QString, int> ini{
+        {"LongCall", 3}, {"Idle", -5}, {"IntercomWaiting", 100000000}, {"IdleSound", 1}, {"LongCallSound", 0}};
     const TAlertSettings s = TAlertSettings::Read([&](const QString& key, int def) {
         const auto it = ini.find(key);
         return it == ini.end() ? def : it->second;

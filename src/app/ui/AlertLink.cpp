@@ -133,9 +133,8 @@ void TAlertLink::OpenDialog()
     const TAlertSettings settings = dialog.Result();
     m_rules.SetSettings(settings);
     TIniFile ini(SettingsFileName());
-    const bool written = settings.Write([&](const QString& key, int value) {
-        return ini.WriteInteger(TAlertSettings::Section(), key, value);
-    });
+    const bool written = settings.Write(
+        [&](const QString& key, int value) { return ini.WriteInteger(TAlertSettings::Section(), key, value); });
     if (!written)
         TimedMessage(Message(394).arg(SettingsFileName()), dkError, 0);
     Evaluate();

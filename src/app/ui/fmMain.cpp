@@ -223,7 +223,6 @@ void TZOLForm::BuildMenus()
     QMenu* f = m_functionsMenu;
     item(f, "miBoard", "Обзор", QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { OpenBoard(); });
     item(f, "miReports", "Отчёты", QKeySequence(Qt::CTRL | Qt::Key_F7), [this] { OpenReports(); });
-    item(f, "miAlerts", "Сигналы", {}, [this] { emit alertsDialogRequested(); });
     item(f, "miInterCom", "Служебная связь", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { OpenInterCom(); });
     item(f, "miControl", "Контроль", QKeySequence(Qt::CTRL | Qt::Key_F5),
          [this] { PopupUnderSection(m_activeRMTMenu, hsControl); });
@@ -236,6 +235,7 @@ void TZOLForm::BuildMenus()
     connect(m_miFullScreen, &QAction::triggered, this, [this] { ToggleFullScreen(true); });
     item(f, "miListen", "Прослушивание", QKeySequence(Qt::CTRL | Qt::Key_F11), [this] { OpenArchive(); });
     item(f, "miVersion", "Версия системы", {}, [this] { ShowVersion(); });
+    item(f, "miAlerts", "Сигналы", {}, [this] { emit alertsDialogRequested(); });
     f->addSeparator();
     QMenu* volume = f->addMenu(QStringLiteral("Управление громкостью"));
     volume->setObjectName(QStringLiteral("miSelectVolDevice"));
