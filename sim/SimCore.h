@@ -3,6 +3,7 @@
 #include "SimConfig.h"
 #include "SimProtocol.h"
 #include "SimRecorder.h"
+#include "SimCallLog.h"
 #include "SimTraffic.h"
 
 #include <QByteArray>
@@ -104,6 +105,8 @@ public:
     void setTraffic(int callsPerMinute);
     const SimTraffic& traffic() const { return m_traffic; }
     SimTraffic& traffic() { return m_traffic; }
+    // Every call the traffic made, with its start and end (console "log calls", --call-log).
+    SimCallLog& callLog() { return m_callLog; }
     void setControlStopReply(bool reply) { m_config.controlStopReply = reply; }
     bool sendPresenceQuery(int client);
     bool sendBeep(int client);
@@ -206,6 +209,7 @@ private:
     void trafficTick();
     void sendOwnerTable(int client); // client 0: every registered client
     SimTraffic m_traffic;
+    SimCallLog m_callLog;
     std::optional<int32_t> m_refuseNext;
     bool m_linkUp = true;
     uint64_t m_seconds = 0;

@@ -36,6 +36,7 @@ Options:
   --listen HOST:PORT   address to listen on (default 127.0.0.1:25000)
   --config FILE        accounts, operators, server version and switch nodes (default: built-in demo)
   --log FILE           write the message log to FILE instead of standard error
+  --call-log FILE      append each call the traffic made (workstation,node,start,end,caller) to FILE
   --archive DIR        where recorded conversations are written as WAV files
                        (default: the folder Archive beside this program)
   --no-console         do not read commands from standard input
@@ -98,6 +99,7 @@ const char* const kConsoleHelp = R"(Commands (client 0 = every registered client
   idle WS [SECONDS]            operator WS takes no new call for SECONDS (default 900)
   longcalls PERCENT            percent of calls that run long and of idle spells after a call
   serverlink down | serverlink up   the server goes away (links dropped, none let in) or is back
+  log calls                    every call made: workstation,node,start,end,caller (UTC)
   record                       end the recorded conversations in progress and write them now
   presence CLIENT              send a presence query and check the reply
   beep CLIENT                  send a beep
@@ -332,6 +334,12 @@ bool command(SimServer& server, const QString& line)
             if (!server.restartListening(&error))
                 say(QStringLiteral("cannot listen: %1").arg(QString::fromStdString(error)));
         }
+    } else if (verb == u"log" && args.size() == 1 && args[0] == u"calls") {
+        std::vector<SimCallLog::Entry> entries;
+        server.withCore([&](SimCore& core) { entries = core.callLog().entries(); });
+        say(SimCallLog::header());
+        for (const SimCallLog::Entry& e : entries)
+            say(SimCallLog::line(e));
     } else if (verb == u"calls" && args.isEmpty()) {
         std::vector<SimCall> calls;
         int rate = 0;
@@ -409,7 +417,7 @@ bool command(SimServer& server, const QString& line)
 int main(int argc, char** argv)
 {
     QString listen = QStringLiteral("127.0.0.1:25000");
-    QString configPath, logPath, archivePath;
+    QString configPath, logPath, archivePath, callLogPath;
     int operatorCount = 0;
     bool console = true, printOnly = false, screens = true;
     ScreenOptions screenOptions;
@@ -428,6 +436,8 @@ int main(int argc, char** argv)
             value(&configPath);
         else if (arg == u"--log")
             value(&logPath);
+        else if (arg == u"--call-log")
+            value(&callLogPath);
         else if (arg == u"--archive")
             value(&archivePath);
         else if (arg == u"--no-console" || arg == u"--quiet-console")
@@ -527,6 +537,14 @@ int main(int argc, char** argv)
 
     SimServer server(config);
     server.setLogSink(writeLog);
+    if (!callLogPath.isEmpty()) {
+        bool opened = false;
+        server.withCore([&](SimCore& core) { opened = core.callLog().openFile(callLogPath); });
+        if (!opened) {
+            std::cerr << "talv-sim: cannot write " << callLogPath.toStdString() << "\n";
+            return 2;
+        }
+    }
     std::string error;
     if (!server.start(host.toStdString(), uint16_t(port), &error)) {
         std::cerr << "talv-sim: cannot listen on " << listen.toStdString() << ": " << error << "\n";

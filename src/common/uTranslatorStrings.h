@@ -13,7 +13,8 @@ constexpr int kMessageCount = 400;
 // Message n (1..kMessageCount); empty outside that range. Safe from any thread.
 QString Message(int n);
 void SetMessage(int n, const QString& text);
-// The built-in Russian text of message n (empty for 95-99, 118-129, 182-199, 219-259, 300-379, 395-400 and out of range).
+// The built-in Russian text of message n (empty for 95-99, 118-129, 182-199, 219-234, 241-259,
+// 325-379, 395-400 and out of range).
 QString BuiltInMessage(int n);
 // Every entry back to its built-in text: the first step of the units' start-up order.
 void InitMessageTable();

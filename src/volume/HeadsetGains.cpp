@@ -1,5 +1,6 @@
 #include "HeadsetGains.h"
 
+#include "AuditTrail.h"
 #include "BLK.h"
 #include "BLKProtocol.h"
 #include "GainCodes.h"
@@ -74,8 +75,10 @@ void THeadsetGains::SendSpeechGain(int32_t userValue, const TVolumeLevel& levels
     if (userValue != kUserValue)
         return;
     const QByteArray command = SpeechGainCommand(levels);
-    if (!command.isEmpty() && m_send)
+    if (!command.isEmpty() && m_send) {
         m_send(command);
+        TAuditTrail::Record(QStringLiteral("gains"), -1, command.toHex(' '));
+    }
 }
 
 void THeadsetGains::SendNodeGains(int32_t node, int32_t /*kind*/, int32_t micCode, int32_t phoneCode)

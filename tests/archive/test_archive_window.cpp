@@ -984,11 +984,14 @@ TEST(AudioPlayer, PulseSinkChoosesTheOutput)
     const QByteArray chosen = ArchiveAudioDevice().id();
     qputenv("PULSE_SINK", "no_such_sink");
     const QByteArray fallback = ArchiveAudioDevice().id();
+    // The default while the test sink is there: a server that had only its automatic null sink
+    // makes the new sink its default and takes the automatic one back.
+    const QByteArray defaultThen = QMediaDevices::defaultAudioOutput().id();
     qunsetenv("PULSE_SINK");
     QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::fromLatin1(module)});
     ASSERT_TRUE(seen);
     EXPECT_EQ(chosen, QByteArray("zol_archive_test_sink"));
-    EXPECT_EQ(fallback, QMediaDevices::defaultAudioOutput().id());
+    EXPECT_EQ(fallback, defaultThen);
 }
 
 // Run with PULSE_SERVER naming no server (a test of its own in CMake): nothing opens, and the

@@ -41,6 +41,8 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {380, "Долгий разговор"},
         {385, "Нет связи с сервером"},
         {386, "Сигналы"},
+        {300, "Оценки"},
+        {324, "%1–%2"},
     };
     for (const auto& [n, text] : samples)
         EXPECT_EQ(Message(n), QString::fromUtf8(text)) << n;
@@ -55,13 +57,15 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool board = (n >= 130 && n <= 159) || (n >= 180 && n <= 181); // the floor board's texts
         const bool reports = n >= 260 && n <= 299; // the reports window's texts
         const bool errors = n >= 165 && n <= 179;  // the system's errors
+        const bool review = n >= 300 && n <= 324;  // reviewing calls: the scores report, form errors
+        const bool history = n >= 235 && n <= 240; // the floor history's faults and link
         const bool alerts = n >= 380 && n <= 394;  // the alerts' rules, strip and dialog
-        const bool empty =
-            (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports && !errors && !alerts);
+        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports &&
+                                                    !errors && !review && !history && !alerts);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 245);
+    EXPECT_EQ(filled, 276);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));
@@ -165,7 +169,7 @@ TEST_F(LanguageFileTest, MissingFileKeepsTheBuiltInTexts)
 
 TEST_F(LanguageFileTest, ReplacesOnlyTheMessagesItNames)
 {
-    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0301=beyond\r\n"));
+    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0331=beyond\r\n"));
     EXPECT_TRUE(IsLanguageFileOpen());
     EXPECT_EQ(Message(22), QStringLiteral("Quit now?"));
     expectOthersBuiltIn({22});

@@ -23,6 +23,9 @@ not_build=(
   poppler-utils unzip
   # making compressed test recordings (GSM, MP3) for the archive's tests and benchmark
   sox ffmpeg
+  # the analysis's references and labelled material: libebur128 checks our loudness meter, the
+  # other voice detector is measured beside ours, espeak-ng speaks the test speech
+  libebur128-dev libwebrtc-audio-processing-dev espeak-ng
 )
 
 # The array packages=( ... ) of scripts/setup, without comments.

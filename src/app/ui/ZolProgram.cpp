@@ -3,7 +3,9 @@
 #include "AlertLink.h"
 #include "BoardLink.h"
 #include "FileLocations.h"
+#include "FloorTracker.h"
 #include "FontUtils.h"
+#include "HistoryLink.h"
 #include "InterCom.h"
 #include "LayoutShortcuts.h"
 #include "LkAudio.h"
@@ -21,12 +23,18 @@
 #include <QMdiArea>
 #include <QLocale>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
 
 TProgram::~TProgram()
 {
     m_alerts.reset();
+    // The reports stop asking before the history goes; the history then writes what is queued
+    // while the windows still exist.
+    if (m_reports)
+        m_reports->SetQueries(nullptr);
+    m_history.reset();
     m_board.reset();
     delete m_reports.data();
     delete m_control.data();
@@ -91,6 +99,23 @@ bool TProgram::Start()
         window->show();
         window->setFocus();
     });
+    THistoryLink::InstallTerminationHandler();
+    m_history = std::make_unique<THistoryLink>(main);
+    // The floor's events reach the history from the one tracker; holdings the history still has
+    // open keep their starts when the first owner table shows them again.
+    TFloorTracker& tracker = m_board->Tracker();
+    std::vector<TFloorTracker::KnownStart> known;
+    for (const THistoryOpenHolding& h : m_history->KnownOpenHoldings())
+        known.push_back({h.Node, h.Workstation, h.StartMs, h.StartSeen});
+    tracker.SetKnownStarts(known);
+    tracker.Subscribe([history = QPointer<THistoryLink>(m_history.get())](const FloorEvent& e) {
+        if (history)
+            history->OnFloorEvent(e);
+    });
+    QObject::connect(m_history.get(), &THistoryLink::ready, m_reports,
+                     [reports = m_reports.data(), history = m_history.get()] { reports->SetQueries(history->Queries()); });
+    if (IHistoryQueries* queries = m_history->Queries())
+        m_reports->SetQueries(queries);
 
     const QSize screen = ScreenSize();
     m_main->CoverScreen(screen);

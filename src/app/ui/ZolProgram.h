@@ -12,6 +12,7 @@ class TmdichControl;
 class TBoardLink;
 class TAlertLink;
 class TReportsWindow;
+class THistoryLink;
 
 // The program entry, between the units' initialisation and their finalisation. The
 // QApplication must exist before Start: the refusal of a second instance is already a dialog.
@@ -45,6 +46,8 @@ public:
     TAlertLink* Alerts() const { return m_alerts.get(); }
     // The reports over the floor's history; it has no history until one is given to it.
     TReportsWindow* ReportsWindow() const;
+    // The floor's history (made after the first accepted registration).
+    THistoryLink* History() const { return m_history.get(); }
     const SingleInstance& Instance() const { return m_instance; }
 
     // How long the refusal of a second instance stays on screen.
@@ -59,4 +62,5 @@ private:
     std::unique_ptr<TBoardLink> m_board;
     std::unique_ptr<TAlertLink> m_alerts;
     QPointer<TReportsWindow> m_reports;
+    std::unique_ptr<THistoryLink> m_history;
 };

@@ -1,5 +1,6 @@
 #include "fmMain.h"
 
+#include "AuditTrail.h"
 #include "ActiveRMTs.h"
 #include "BLK.h"
 #include "ExternalPrograms.h"
@@ -900,6 +901,7 @@ void TZOLForm::closeEvent(QCloseEvent* event)
     if (answer != mrOk)
         return;
     m_protocol.SendLogOff();
+    TAuditTrail::Record(QStringLiteral("logout"));
     showMinimized();
     m_closeConfirmed = true;
     if (fmLkAudio)

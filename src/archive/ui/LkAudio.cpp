@@ -1,6 +1,7 @@
 #include "LkAudio.h"
 
 #include "ArchiveErrorText.h"
+#include "AuditTrail.h"
 #include "ArchiveModel.h"
 #include "AudioArchivePlayer.h"
 #include "CommaText.h"
@@ -993,6 +994,8 @@ void TfmLkAudio::btnPlayClick()
                 return;
             }
             LoadEntry(row);
+            const QByteArray& native = m_list->Matches()[row].NativePath;
+            TAuditTrail::Record(QStringLiteral("play"), -1, native.mid(native.lastIndexOf('/') + 1));
         }
         m_player->Play();
         m_timer.start();
@@ -1184,6 +1187,8 @@ void TfmLkAudio::btnDeleteClick()
                 const TFilteredWaveList::TDeleteResult& r = (*results)[i];
                 if (r.Deleted) {
                     deleted.push_back(item.row);
+                    TAuditTrail::Record(QStringLiteral("delete"), -1,
+                                        item.native.mid(item.native.lastIndexOf('/') + 1));
                     Log(QStringLiteral("Archive: deleted %1").arg(item.name));
                 } else {
                     errors << QStringLiteral("Запись: ") + item.name
@@ -1242,6 +1247,8 @@ void TfmLkAudio::btnExportClick()
         items->push_back(TItem{m_list->Matches()[r].NativePath, FileNameOf(m_list->Matches()[r].Path)});
     auto results = std::make_shared<std::vector<TCopyResult>>(items->size());
     const QByteArray to = QFile::encodeName(target);
+    for (const TItem& item : *items)
+        TAuditTrail::Record(QStringLiteral("copy"), -1, to + '/' + item.native.mid(item.native.lastIndexOf('/') + 1));
     StartJob(Message(162), false, [=, this](TWorkControl& control) -> std::function<void()> {
         control.Total = int64_t(items->size());
         size_t done = 0;

@@ -1,0 +1,1 @@
+SELECT id, record FROM outbox ORDER BY id LIMIT ?

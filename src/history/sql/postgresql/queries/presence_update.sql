@@ -1,0 +1,1 @@
+UPDATE presence SET arrived_ms = ?, left_ms = ? WHERE id = ?

@@ -1,0 +1,1 @@
+SELECT id, start_ms, end_ms, 1 FROM recordings WHERE workstation = ? AND state = ? AND start_ms >= ? ORDER BY start_ms LIMIT 1

@@ -1,0 +1,1 @@
+INSERT INTO zol_schema (version) VALUES (?)

@@ -1,0 +1,1 @@
+SELECT id, start_ms, end_ms, start_seen FROM holdings WHERE node = ? AND workstation = ? AND start_ms >= ? ORDER BY start_ms LIMIT 1

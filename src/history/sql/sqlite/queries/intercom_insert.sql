@@ -1,0 +1,1 @@
+INSERT INTO intercom (caller, called, started_ms, answered_ms, ended_ms) VALUES (?, ?, ?, ?, ?)

@@ -1,0 +1,1 @@
+INSERT INTO labels (text) VALUES (?) ON CONFLICT (text) DO NOTHING

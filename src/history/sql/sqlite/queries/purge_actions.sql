@@ -1,0 +1,1 @@
+DELETE FROM actions WHERE time_ms < ?

@@ -1,0 +1,1 @@
+DELETE FROM recordings WHERE end_ms IS NOT NULL AND end_ms < ?

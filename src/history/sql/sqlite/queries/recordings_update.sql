@@ -1,0 +1,1 @@
+UPDATE recordings SET start_ms = ?, end_ms = ? WHERE id = ?

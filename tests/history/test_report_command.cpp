@@ -1,0 +1,169 @@
+// zol-report: its command line, its columns and formats, its exit codes.
+#include "HistoryStore.h"
+#include "HistoryTestDatabases.h"
+#include "ReportCommand.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t T0 = 1799046000000LL; // 2027-01-04 10:00 Moscow
+
+TEST(ReportCommand, TimesAreLocalWithTheirOffset)
+{
+    // The tests run with TZ=Europe/Moscow.
+    EXPECT_EQ(TReportCommand::ParseTime(QStringLiteral("2027-01-04"), false).toMSecsSinceEpoch(), T0 - 10 * 3600000LL);
+    EXPECT_EQ(TReportCommand::ParseTime(QStringLiteral("2027-01-04"), true).toMSecsSinceEpoch(), T0 + 14 * 3600000LL);
+    EXPECT_EQ(TReportCommand::ParseTime(QStringLiteral("2027-01-04T10:00"), false).toMSecsSinceEpoch(), T0);
+    EXPECT_EQ(TReportCommand::ParseTime(QStringLiteral("2027-01-04T10:00:05"), false).toMSecsSinceEpoch(), T0 + 5000);
+    for (const char* bad : {"2027-1-4", "2027-01-04 10:00", "2027-13-01", "yesterday", "2027-01-04T25:00", ""})
+        EXPECT_FALSE(TReportCommand::ParseTime(QString::fromLatin1(bad), false).isValid()) << bad;
+    EXPECT_EQ(TReportCommand::FormatTime(QDateTime::fromMSecsSinceEpoch(T0, Qt::UTC)),
+              QStringLiteral("2027-01-04T10:00:00+03:00"));
+}
+
+TEST(ReportCommand, BadArgumentsAreRefused)
+{
+    const std::vector<QStringList> bad = {
+        {},
+        {"calls"},
+        {"holdings", "presence"},
+        {"holdings", "--format", "xml"},
+        {"holdings", "--from"},
+        {"holdings", "--operator", "abc"},
+        {"holdings", "--from", "2027-01-05", "--to", "2027-01-04T00:00"},
+        {"holdings", "--settings", "a.ini", "--database", "b.sqlite3"},
+        {"holdings", "--bogus", "1"},
+    };
+    for (const QStringList& args : bad) {
+        QString error;
+        EXPECT_FALSE(TReportCommand::Parse(args, &error)) << args.join(' ').toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    QString error;
+    const auto ok = TReportCommand::Parse(
+        {"operators", "--from", "2027-01-04", "--to", "2027-01-04", "--operator", "101", "--format", "json"}, &error);
+    ASSERT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(ok->Kind, QStringLiteral("operators"));
+    EXPECT_EQ(ok->Filter.Operator, 101);
+    EXPECT_TRUE(ok->Json);
+}
+
+class ReportProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        THistoryStore store(m_db.Where());
+        QString error;
+        THistoryStore::Fault fault;
+        ASSERT_TRUE(store.Open(&error, &fault)) << error.toStdString();
+        THistoryRecord h;
+        h.KeyA = 17;
+        h.KeyB = 3;
+        h.StartMs = T0;
+        h.EndMs = T0 + 90000;
+        h.Operator = 101;
+        h.OperatorName = QStringLiteral("Иванова, А.");
+        h.Type = QStringLiteral("Абонент");
+        h.Direction = QStringLiteral("Вх");
+        h.Caller = "4951234567";
+        THistoryRecord open = h;
+        open.KeyA = 18;
+        open.StartMs = T0 + 60000;
+        open.EndMs = THistoryRecord::kNone;
+        open.StartSeen = false;
+        THistoryRecord a;
+        a.What = THistoryRecord::Kind::Action;
+        a.StartMs = T0;
+        a.Uid = "1";
+        a.Action = QStringLiteral("delete");
+        a.Supervisor = 7;
+        a.Console = 200;
+        a.Workstation = 3;
+        a.Detail = QByteArray("\xc8\xe2\xe0\xed\xee\xe2\xe0.wav"); // CP1251 "Иванова.wav"
+        ASSERT_TRUE(store.Write({h, open, a}, false, &error, &fault)) << error.toStdString();
+    }
+    int run(const QStringList& args, QByteArray* out, QByteArray* err = nullptr)
+    {
+        QProcess p;
+        p.start(QStringLiteral(ZOL_REPORT_PROGRAM), args);
+        p.waitForFinished(30000);
+        *out = p.readAllStandardOutput();
+        if (err)
+            *err = p.readAllStandardError();
+        return p.exitCode();
+    }
+    TTestDatabase m_db{THistoryDatabase::Kind::SQLite};
+};
+
+TEST_F(ReportProgram, HoldingsAsCsv)
+{
+    QByteArray out;
+    ASSERT_EQ(
+        run({"--database", m_db.Where().File, "holdings", "--from", "2027-01-04T10:00", "--to", "2027-01-04T11:00"},
+            &out),
+        0);
+    const QList<QByteArray> lines = out.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("node,type,direction,workstation,operator,operator_name,start,end,seconds,"
+                                    "start_seen,caller"))
+        << lines[0].constData();
+    EXPECT_EQ(lines[1], QStringLiteral("17,Абонент,Вх,3,101,\"Иванова, А.\",2027-01-04T10:00:00+03:00,"
+                                       "2027-01-04T10:01:30+03:00,90,1,4951234567,0")
+                            .toUtf8());
+    EXPECT_TRUE(lines[2].startsWith("18,Абонент,Вх,3,101,\"Иванова, А.\",2027-01-04T10:01:00+03:00,,"));
+    EXPECT_TRUE(lines[2].endsWith(",0,4951234567,0"));
+}
+
+TEST_F(ReportProgram, ActionsAsJsonAndEmptyAnswers)
+{
+    QByteArray out;
+    ASSERT_EQ(run({"--database", m_db.Where().File, "actions", "--format", "json"}, &out), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(out).array();
+    ASSERT_EQ(rows.size(), 1);
+    const QJsonObject a = rows[0].toObject();
+    EXPECT_EQ(a["time"].toString(), QStringLiteral("2027-01-04T10:00:00+03:00"));
+    EXPECT_EQ(a["supervisor"].toInt(), 7);
+    EXPECT_EQ(a["console"].toInt(), 200);
+    EXPECT_EQ(a["action"].toString(), QStringLiteral("delete"));
+    EXPECT_EQ(a["workstation"].toInt(), 3);
+    EXPECT_EQ(a["detail"].toString(), QStringLiteral("Иванова.wav"));
+
+    ASSERT_EQ(run({"--database", m_db.Where().File, "presence"}, &out), 0);
+    EXPECT_EQ(out, QByteArray("workstation,operator,operator_name,arrived,left,seconds\n"));
+    ASSERT_EQ(run({"--database", m_db.Where().File, "operators"}, &out), 0);
+    EXPECT_TRUE(out.startsWith("operator,operator_name,calls,talk_seconds,average_seconds,longest_seconds,"
+                               "presence_seconds,idle_seconds,occupancy,recorded_seconds\n"));
+}
+
+TEST_F(ReportProgram, ExitTwoForBadArgumentsAndUnreadableDatabases)
+{
+    QByteArray out, err;
+    EXPECT_EQ(run({"holdings", "--format", "xml"}, &out, &err), 2);
+    EXPECT_TRUE(err.contains("usage"));
+    EXPECT_EQ(run({"--database", m_db.Folder() + "/none.sqlite3", "holdings"}, &out, &err), 2);
+    QFile junk(m_db.Folder() + "/junk.sqlite3");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_EQ(run({"--database", junk.fileName(), "holdings"}, &out, &err), 2);
+    EXPECT_FALSE(err.isEmpty());
+}
+
+TEST_F(ReportProgram, SettingsNameTheDatabase)
+{
+    QFile ini(m_db.Folder() + "/zol.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Server]\nName=x\n[history]\ndatabase=" + QFile::encodeName(m_db.Where().File) + "\n");
+    ini.close();
+    QByteArray out;
+    ASSERT_EQ(run({"--settings", ini.fileName(), "holdings"}, &out), 0);
+    EXPECT_EQ(out.count('\n'), 3);
+}
+
+} // namespace
