@@ -17,7 +17,7 @@ QString AlertRuleText(AlertRule rule);
 
 // One alert as the rules keep it and as the history stores it. The store is told of every change
 // with the whole record; it tells one alert from another by Rule, Workstation, Node and RaisedMs
-// (Id is only unique within one run and among the alerts handed back by Resume).
+// (Id is only unique within one run; Resume gives the alerts it continues new ones).
 // Times are milliseconds since the Unix epoch (UTC); 0 is "not yet".
 struct AlertRecord
 {

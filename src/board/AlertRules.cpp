@@ -86,7 +86,8 @@ void TAlertRules::Resume(const std::vector<AlertRecord>& open)
         if (!r.Open())
             continue;
         r.Resumed = true;
-        m_nextId = std::max(m_nextId, r.Id + 1);
+        // Ids are this run's: the history names an alert by its rule, place and raising.
+        r.Id = m_nextId++;
         m_resumed.push_back(r);
     }
 }

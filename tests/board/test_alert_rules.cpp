@@ -407,19 +407,19 @@ TEST(AlertRules, ARestartContinuesTheAlertsWhoseCauseStillHoldsAndClosesTheOther
     EXPECT_EQ(f.lines, (std::vector<std::string>{"clear server_link ws-1 at0", "clear idle ws6 op13 at3"}));
     ASSERT_EQ(f.rules.Open().size(), 1u);
     const AlertRecord& goesOn = f.rules.Open().front();
-    EXPECT_EQ(goesOn.Id, 7);
     EXPECT_EQ(goesOn.RaisedMs, call.RaisedMs);
     EXPECT_EQ(goesOn.AcknowledgedBy, 25);
     EXPECT_TRUE(goesOn.Resumed);
+    const int64_t continued = goesOn.Id;
     // It clears with its call like any other, and is not raised a second time meanwhile.
     f.lines.clear();
     f.Run(400, {{100, [&f] { f.Owners({{100, 5}}); }}, {350, [&f] { f.Owners({}); }}});
     EXPECT_EQ(f.lines, (std::vector<std::string>{"clear long_call ws5 op12 node100 at350"}));
-    // New alerts get ids beyond those handed back.
+    // New alerts get ids of their own, never one a continued alert has.
     f.rules.SetServerLinkUp(false);
     f.Run(420);
     ASSERT_FALSE(f.rules.Open().empty());
-    EXPECT_GT(f.rules.Open().front().Id, 9);
+    EXPECT_NE(f.rules.Open().front().Id, continued);
 }
 
 TEST(AlertSettings, ReadsTheDefaultsAndRejectsNonsense)

@@ -125,6 +125,46 @@ void TAlertLink::OnAlert(const AlertRecord& r)
         m_history(r);
 }
 
+THistoryRecord TAlertLink::HistoryRecordOf(const AlertRecord& a)
+{
+    THistoryRecord r;
+    r.What = THistoryRecord::Kind::Alert;
+    r.Action = AlertRuleWord(a.Rule);
+    r.KeyA = a.Workstation;
+    r.KeyB = a.Node;
+    r.Operator = a.OperatorNumber;
+    r.OperatorName = a.OperatorName;
+    r.StartMs = a.RaisedMs;
+    r.AnsweredMs = a.Acknowledged() ? a.AcknowledgedMs : THistoryRecord::kNone;
+    r.Supervisor = a.AcknowledgedBy;
+    r.EndMs = a.Open() ? THistoryRecord::kNone : a.ClearedMs;
+    return r;
+}
+
+void TAlertLink::Resume(const std::vector<AlertRow>& open)
+{
+    std::vector<AlertRecord> records;
+    int64_t id = 1;
+    for (const AlertRow& row : open) {
+        const std::optional<AlertRule> rule = AlertRuleFromWord(row.Rule);
+        if (!rule || !row.Raised.isValid())
+            continue;
+        AlertRecord r;
+        r.Id = id++;
+        r.Rule = *rule;
+        r.Workstation = row.Workstation;
+        r.OperatorNumber = row.Operator;
+        r.Node = row.Node;
+        r.RaisedMs = row.Raised.toMSecsSinceEpoch();
+        if (row.Acknowledged.isValid()) {
+            r.AcknowledgedMs = row.Acknowledged.toMSecsSinceEpoch();
+            r.AcknowledgedBy = row.AcknowledgedBy;
+        }
+        records.push_back(r);
+    }
+    m_rules.Resume(records);
+}
+
 void TAlertLink::OpenDialog()
 {
     TAlertDialog dialog(m_rules.Settings(), m_main);

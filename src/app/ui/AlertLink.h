@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AlertRules.h"
+#include "HistoryRecord.h"
+#include "HistoryRows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,7 +35,11 @@ public:
     TAlertSound* Sound() const { return m_sound.get(); }
     // The history's writer; called on this thread for every change the rules report.
     void SetHistorySink(TAlertRules::Sink sink) { m_history = std::move(sink); }
+    // An alert as the history stores it.
+    static THistoryRecord HistoryRecordOf(const AlertRecord& alert);
     void OpenDialog();
+    // The alerts the history still has open from an earlier run of this console.
+    void Resume(const std::vector<AlertRow>& open);
     // One evaluation now, for tests that do not wait for the timer.
     void Evaluate();
 

@@ -112,6 +112,16 @@ bool TProgram::Start()
         if (history)
             history->OnFloorEvent(e);
     });
+    m_alerts->SetHistorySink([history = QPointer<THistoryLink>(m_history.get())](const AlertRecord& a) {
+        if (history)
+            history->OnAlert(TAlertLink::HistoryRecordOf(a));
+    });
+    // The alerts this console left open go on where their cause still holds, else they close.
+    QObject::connect(m_history.get(), &THistoryLink::ready, m_alerts.get(),
+                     [alerts = m_alerts.get(), history = m_history.get()] {
+                         if (history->History())
+                             alerts->Resume(history->History()->OpenAlerts().Rows);
+                     });
     QObject::connect(m_history.get(), &THistoryLink::ready, m_reports,
                      [reports = m_reports.data(), history = m_history.get()] { reports->SetQueries(history->Queries()); });
     if (IHistoryQueries* queries = m_history->Queries())
