@@ -80,7 +80,7 @@ struct ActionRow
 // An alert of the board; Acknowledged and Cleared invalid while not (yet).
 struct AlertRow
 {
-    QString Rule; // long_call, idle, intercom_waiting, recording_away, screen_link, server_link
+    QString Rule;             // long_call, idle, intercom_waiting, recording_away, screen_link, server_link
     int32_t Workstation = -1; // -1: the server link
     int32_t Operator = 0;
     int32_t Node = -1;

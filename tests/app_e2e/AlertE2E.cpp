@@ -6,6 +6,8 @@
 #include "AlertStrip.h"
 #include "BoardLink.h"
 #include "BoardWindow.h"
+#include "HistoryLink.h"
+#include "ReportCommand.h"
 #include "SimServer.h"
 #include "ZolProgram.h"
 
@@ -38,7 +40,12 @@ TEST_F(AlertE2E, ACallLongerThanLongCallRaisesItOnItsTileWithinASecondAndClearsA
     TBoardLink& board = *m_program->Board();
     EXPECT_EQ(alerts.Rules().Settings().Threshold(AlertRule::LongCall), 3);
     std::vector<AlertRecord> written;
-    alerts.SetHistorySink([&](const AlertRecord& r) { written.push_back(r); });
+    // Seen on their way to the program's own history.
+    alerts.SetHistorySink([&, toHistory = alerts.HistorySink()](const AlertRecord& r) {
+        written.push_back(r);
+        if (toHistory)
+            toHistory(r);
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return board.Tracker().IsPresent(1); }, kWaitMs));
 
     // As the console's "longcall 1 6" does: workstation 1 takes a line for 6 seconds.
@@ -88,6 +95,29 @@ TEST_F(AlertE2E, ACallLongerThanLongCallRaisesItOnItsTileWithinASecondAndClearsA
     EXPECT_LE(written[1].ClearedMs - taken, 8000);
     EXPECT_FALSE(board.Window()->AlertMarkOf(1).isValid());
     EXPECT_EQ(alerts.Strip()->Count(), 0);
+
+    // zol-report alerts (its code, on the program's own history) lists it with its clearing.
+    THistoryLink* history = m_program->History();
+    ASSERT_TRUE(history && history->History());
+    ASSERT_TRUE(history->History()->Flush());
+    QString error;
+    const auto args = TReportCommand::Parse({QStringLiteral("alerts")}, &error);
+    ASSERT_TRUE(args) << error.toStdString();
+    const auto answer = TReportCommand::Answer(*history->Queries(), *args, &error);
+    ASSERT_TRUE(answer) << error.toStdString();
+    const QList<QByteArray> lines = answer->trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << answer->constData();
+    EXPECT_EQ(lines[0], QByteArray("rule,workstation,operator,node,raised,acknowledged,acknowledged_by,cleared"));
+    const QList<QByteArray> row = lines[1].split(',');
+    ASSERT_EQ(row.size(), 8) << lines[1].constData();
+    EXPECT_EQ(row[0], "long_call");
+    EXPECT_EQ(row[1], "1");
+    EXPECT_EQ(row[2], "101");
+    EXPECT_EQ(row[3], QByteArray::number(node));
+    EXPECT_EQ(row[4], TReportCommand::FormatTime(QDateTime::fromMSecsSinceEpoch(raised.RaisedMs)).toUtf8());
+    EXPECT_TRUE(row[5].isEmpty());
+    EXPECT_TRUE(row[6].isEmpty());
+    EXPECT_EQ(row[7], TReportCommand::FormatTime(QDateTime::fromMSecsSinceEpoch(written[1].ClearedMs)).toUtf8());
 }
 
 } // namespace

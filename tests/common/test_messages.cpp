@@ -55,13 +55,13 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool archive = (n >= 160 && n <= 164) || (n >= 200 && n <= 218);
         const bool control = n >= 118 && n <= 124; // the control window's state line and caption
         const bool board = (n >= 130 && n <= 159) || (n >= 180 && n <= 181); // the floor board's texts
-        const bool reports = n >= 260 && n <= 299; // the reports window's texts
-        const bool errors = n >= 165 && n <= 179;  // the system's errors
+        const bool reports = n >= 260 && n <= 299;                           // the reports window's texts
+        const bool errors = n >= 165 && n <= 179;                            // the system's errors
         const bool review = n >= 300 && n <= 324;  // reviewing calls: the scores report, form errors
         const bool history = n >= 235 && n <= 239; // the floor history's faults and link
         const bool alerts = n >= 380 && n <= 394;  // the alerts' rules, strip and dialog
-        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports &&
-                                                    !errors && !review && !history && !alerts);
+        const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports && !errors &&
+                                                    !review && !history && !alerts);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }

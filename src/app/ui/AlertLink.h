@@ -35,6 +35,7 @@ public:
     TAlertSound* Sound() const { return m_sound.get(); }
     // The history's writer; called on this thread for every change the rules report.
     void SetHistorySink(TAlertRules::Sink sink) { m_history = std::move(sink); }
+    const TAlertRules::Sink& HistorySink() const { return m_history; }
     // An alert as the history stores it.
     static THistoryRecord HistoryRecordOf(const AlertRecord& alert);
     void OpenDialog();
