@@ -63,6 +63,17 @@ TEST_F(StripFixture, ListsTheOpenAlertsAsGivenNewestFirstWithTimeRuleWorkstation
     EXPECT_EQ(strip.RowText(1), QStringLiteral("12:01:05   Простой   РМТ 6 (106) Operator 6"));
     EXPECT_EQ(strip.RowText(2), QStringLiteral("12:00:05   Долгий разговор   РМТ 5 (105) Operator 5"));
     EXPECT_EQ(strip.SelectedRow(), 0);
+    EXPECT_TRUE(strip.MoreText().isEmpty());
+    // More than the strip shows: it says how many more, and the selection scrolls to them.
+    std::vector<AlertRecord> many;
+    for (int i = 10; i > 0; --i)
+        many.push_back(Alert(i, AlertRule::Idle, i, At(i)));
+    strip.SetAlerts(many);
+    EXPECT_EQ(strip.MoreText(), QStringLiteral("ещё 6 (↑↓)"));
+    EXPECT_EQ(strip.height(), 4 * strip.RowRect(strip.SelectedRow()).height());
+    strip.SelectRow(9);
+    EXPECT_TRUE(strip.RowRect(0).isEmpty());
+    EXPECT_FALSE(strip.RowRect(9).isEmpty());
     // Nothing open: the strip gives its room back to the tiles.
     strip.SetAlerts({});
     EXPECT_FALSE(strip.isVisible());

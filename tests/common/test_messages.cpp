@@ -59,13 +59,13 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool errors = n >= 165 && n <= 179;                            // the system's errors
         const bool review = n >= 300 && n <= 324;  // reviewing calls: the scores report, form errors
         const bool history = n >= 235 && n <= 239; // the floor history's faults and link
-        const bool alerts = n >= 380 && n <= 394;  // the alerts' rules, strip and dialog
+        const bool alerts = n >= 380 && n <= 395;  // the alerts' rules, strip and dialog
         const bool empty = (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports && !errors &&
                                                     !review && !history && !alerts);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 275);
+    EXPECT_EQ(filled, 276);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));

@@ -139,6 +139,23 @@ void TAlertStrip::paintEvent(QPaintEvent*)
         p.setPen(palette().mid().color());
         p.drawLine(rect.bottomLeft(), rect.bottomRight());
     }
+    // More than the strip shows: how many more, at the right of the last row shown.
+    const int hidden = Count() - kMaxRows;
+    if (hidden > 0) {
+        const QRect last = RowRect(m_first + kMaxRows - 1);
+        const QString more = MoreText();
+        const int w = fontMetrics().horizontalAdvance(more) + 16;
+        const QRect box(last.right() - w, last.top() + 2, w - 2, last.height() - 4);
+        p.fillRect(box, palette().base());
+        p.setPen(palette().text().color());
+        p.drawText(box, Qt::AlignCenter, more);
+    }
+}
+
+QString TAlertStrip::MoreText() const
+{
+    const int hidden = Count() - kMaxRows;
+    return hidden > 0 ? Message(395).arg(hidden) : QString();
 }
 
 void TAlertStrip::keyPressEvent(QKeyEvent* event)

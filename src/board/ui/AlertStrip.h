@@ -31,6 +31,8 @@ public:
     void SelectRow(int row);
     QString RowText(int row) const;
     QRect RowRect(int row) const; // empty when the row is scrolled away
+    // "ещё N" while more alerts are open than the strip shows; empty otherwise.
+    QString MoreText() const;
     // The alert colour for a mark that blinks until acknowledged: invalid in the blink's off phase.
     static QColor MarkColor(const AlertRecord* alert, bool blinkOn);
 
