@@ -104,6 +104,7 @@ public:
     // the registered programs as an owner table.
     void setTraffic(int callsPerMinute);
     const SimTraffic& traffic() const { return m_traffic; }
+    SimTraffic& traffic() { return m_traffic; }
     // Every call the traffic made, with its start and end (console "log calls", --call-log).
     SimCallLog& callLog() { return m_callLog; }
     void setControlStopReply(bool reply) { m_config.controlStopReply = reply; }

@@ -17,6 +17,7 @@
 #include <deque>
 #include <future>
 #include <map>
+#include <set>
 #include <optional>
 #include <mutex>
 
@@ -52,6 +53,7 @@ QString virtualKeyName(int32_t vk)
 
 struct SimScreens::Impl
 {
+    std::set<int32_t> stopped; // screen servers stopped from the console
     struct Link
     {
         explicit Link(asio::ip::tcp::socket s) : socket(std::move(s)) {}
@@ -200,7 +202,7 @@ struct SimScreens::Impl
         });
         std::map<int32_t, const SimOperator*> wanted;
         for (const SimOperator& op : ops)
-            if (op.present && !op.supervisor)
+            if (op.present && !op.supervisor && !stopped.count(op.workstation))
                 wanted[op.workstation] = &op;
         for (auto it = screens.begin(); it != screens.end();) {
             const auto w = wanted.find(it->first);
@@ -541,6 +543,17 @@ ScreenOptions SimScreens::options()
 void SimScreens::setLogSink(std::function<void(const QString&)> sink)
 {
     m_impl->run([&] { m_impl->logSink = std::move(sink); });
+}
+
+void SimScreens::setStopped(int32_t workstation, bool stopped)
+{
+    m_impl->run([&] {
+        if (stopped)
+            m_impl->stopped.insert(workstation);
+        else
+            m_impl->stopped.erase(workstation);
+        m_impl->syncNow();
+    });
 }
 
 void SimScreens::injectFault(int32_t workstation, ScreenFault fault)

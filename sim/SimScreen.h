@@ -61,6 +61,8 @@ public:
     void setLogSink(std::function<void(const QString&)> sink);
     // Workstation 0: every screen server.
     void injectFault(int32_t workstation, ScreenFault fault);
+    // A workstation's screen server stopped (its links closed, nothing listening) or started again.
+    void setStopped(int32_t workstation, bool stopped);
 
     // Workstations with a listening screen server; the links and images of one; its last keys.
     std::vector<int32_t> serving();

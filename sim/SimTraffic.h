@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -29,11 +30,28 @@ public:
     static constexpr int kShortest = 20;
     static constexpr int kLongest = 120;
     static constexpr int kMaxRate = 6000; // calls a minute
+    // A long call lasts kLongShortest to kLongLongest seconds; after a call, an operator rests
+    // kRestShortest to kRestLongest seconds, each as often as the long-call percentage says.
+    static constexpr int kLongShortest = 300;
+    static constexpr int kLongLongest = 600;
+    static constexpr int kRestShortest = 600;
+    static constexpr int kRestLongest = 900;
 
     explicit SimTraffic(int callsPerMinute = 0, uint32_t seed = 2026);
 
     void setRate(int callsPerMinute);
     int rate() const { return m_rate; }
+    // Percent of calls that run long and of calls after which the operator stays idle long.
+    void setLongCalls(int percent);
+    int longCalls() const { return m_longPercent; }
+    // The workstation's call lasts `seconds` from now: its current one, or, when it is free, one
+    // it takes at the next second on a free line (also without traffic).
+    void forceCall(int32_t workstation, int seconds);
+    // The workstation takes no new call for `seconds`.
+    void rest(int32_t workstation, int seconds);
+    bool resting(int32_t workstation) const;
+    // Something to do even at rate 0: a forced call waiting or in progress.
+    bool busy() const { return !m_calls.empty() || !m_forced.empty(); }
     const std::vector<SimCall>& calls() const { return m_calls; }
     const SimCall* callOf(int32_t workstation) const;
 
@@ -61,6 +79,14 @@ private:
     std::mt19937 m_numbers;
     uint64_t m_nextSerial = 1;
     std::vector<SimCall> m_calls;
+    // Long calls and rests draw from a sequence of their own, so without them the floor's calls
+    // stay what they were for a given seed.
+    int m_longPercent = 0;
+    std::mt19937 m_longs;
+    int64_t m_second = 0;
+    std::map<int32_t, int64_t> m_restUntil; // workstation -> the second it may take calls again
+    std::map<int32_t, int> m_forced;        // workstation -> seconds of the call it is to take
+
 };
 
 } // namespace talvsim

@@ -61,6 +61,9 @@ quoted with "" when they hold blanks or commas; lines starting with # or ; are c
   calls: 90                                    seconds between operators calling a supervisor (0 never)
   traffic: 6                                   telephone calls the operators take a minute (0 none);
                                                each holds a free line for 20 to 120 seconds
+  longcalls: 5                                 percent of calls that run 5 to 10 minutes, and of
+                                               calls after which the operator stays idle 10 to
+                                               15 minutes (demo 5, default 0)
   archive: DIR                                 the recordings' directory (--archive wins)
   conversation: 4, 30                          shortest and longest recorded conversation, seconds
   controlstop: none                            what a stop of control gets: none (default) or
@@ -92,6 +95,10 @@ const char* const kConsoleHelp = R"(Commands (client 0 = every registered client
   call WS [SUPERVISOR]         operator WS calls a supervisor's workstation (default: the first free one)
   traffic N                    operators take N telephone calls a minute (0 stops new calls)
   calls                        the telephone calls in progress: workstation, line, time
+  longcall WS [SECONDS]        operator WS's call (its own or a new one) lasts SECONDS (default 600)
+  idle WS [SECONDS]            operator WS takes no new call for SECONDS (default 900)
+  longcalls PERCENT            percent of calls that run long and of idle spells after a call
+  serverlink down | serverlink up   the server goes away (links dropped, none let in) or is back
   log calls                    every call made: workstation,node,start,end,caller (UTC)
   record                       end the recorded conversations in progress and write them now
   presence CLIENT              send a presence query and check the reply
@@ -103,6 +110,7 @@ const char* const kConsoleHelp = R"(Commands (client 0 = every registered client
   screen rle8|raw8|rgb24       the strips the screen servers send
   screen size WxH | screen rate N   screen size, images per second
   screen fault WS outoforder|truncated|oversized|drop   misbehave on WS's next image (0 all)
+  screen stop WS | screen start WS   WS's screen server stops (links closed) or starts again
   quit                         stop the simulator
 )";
 
@@ -192,6 +200,15 @@ void screenCommand(const QStringList& args)
     } else if (args[0] == u"size" && args.size() == 2 && screenSize(args[1], o)) {
     } else if (args[0] == u"rate" && args.size() == 2) {
         o.imagesPerSecond = args[1].toInt();
+    } else if ((args[0] == u"stop" || args[0] == u"start") && args.size() == 2) {
+        bool ok = false;
+        const int ws = args[1].toInt(&ok);
+        if (!ok || ws <= 0) {
+            say(QStringLiteral("? screen stop|start WS"));
+            return;
+        }
+        g_screens->setStopped(ws, args[0] == u"stop");
+        return;
     } else if (args[0] == u"fault" && args.size() == 3) {
         static const std::map<QString, ScreenFault> faults = {{QStringLiteral("outoforder"), ScreenFault::OutOfOrder},
                                                               {QStringLiteral("truncated"), ScreenFault::Truncated},
@@ -288,6 +305,35 @@ bool command(SimServer& server, const QString& line)
             say(QStringLiteral("call: workstation %1 is absent, busy or without intercom, or no supervisor is free").arg(a));
     } else if (verb == u"traffic" && args.size() == 1 && toInt(args[0], &a) && a >= 0) {
         server.withCore([&](SimCore& core) { core.setTraffic(a); });
+    } else if ((verb == u"longcall" || verb == u"idle") && (args.size() == 1 || args.size() == 2) &&
+               toInt(args[0], &a)) {
+        b = verb == u"longcall" ? 600 : 900;
+        if (args.size() == 2 && (!toInt(args[1], &b) || b < 1))
+            return bad();
+        bool known = false;
+        server.withCore([&](SimCore& core) {
+            for (const SimOperator& o : core.operators())
+                known = known || (o.workstation == a && !o.supervisor);
+            if (!known)
+                return;
+            if (verb == u"longcall")
+                core.traffic().forceCall(a, b);
+            else
+                core.traffic().rest(a, b);
+        });
+        if (!known)
+            say(QStringLiteral("no operator workstation %1").arg(a));
+    } else if (verb == u"longcalls" && args.size() == 1 && toInt(args[0], &a) && a >= 0 && a <= 100) {
+        server.withCore([&](SimCore& core) { core.traffic().setLongCalls(a); });
+    } else if (verb == u"serverlink" && args.size() == 1 && (args[0] == u"down" || args[0] == u"up")) {
+        if (args[0] == u"down") {
+            server.stopListening();
+            server.dropAllLinks();
+        } else {
+            std::string error;
+            if (!server.restartListening(&error))
+                say(QStringLiteral("cannot listen: %1").arg(QString::fromStdString(error)));
+        }
     } else if (verb == u"log" && args.size() == 1 && args[0] == u"calls") {
         std::vector<SimCallLog::Entry> entries;
         server.withCore([&](SimCore& core) { entries = core.callLog().entries(); });

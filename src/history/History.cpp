@@ -10,7 +10,7 @@
 
 THistory::THistory(THistorySettings settings, int32_t console, int32_t supervisor, QObject* parent,
                    std::function<int64_t()> nowMs)
-    : QObject(parent), m_settings(std::move(settings)),
+    : QObject(parent), m_settings(std::move(settings)), m_console(console),
       m_now(nowMs ? std::move(nowMs) : [] { return QDateTime::currentMSecsSinceEpoch(); }),
       m_recorder([this](THistoryRecord r) { m_writer->Add(std::move(r)); }), m_queries(m_settings.QueriesWhere(), m_now)
 {

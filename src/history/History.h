@@ -27,8 +27,11 @@ public:
     // The holdings still open in the history when it was made (the tracker's known starts).
     const std::vector<THistoryOpenHolding>& KnownOpenHoldings() const { return m_recorder.KnownOpenHoldings(); }
     void RecordAction(const QString& action, int32_t workstation, const QByteArray& detail);
+    void RecordAlert(const THistoryRecord& alert) { m_recorder.RecordAlert(alert); }
 
     IHistoryQueries* Queries() { return &m_queries; }
+    // The alerts this console left open in an earlier run.
+    HistoryResult<AlertRow> OpenAlerts() { return m_queries.OpenAlerts(m_console); }
     const THistorySettings& Settings() const { return m_settings; }
 
     // The history's state for the status line's tool tip: where it is kept, the shared link, a
@@ -48,6 +51,7 @@ signals:
 
 private:
     THistorySettings m_settings;
+    int32_t m_console = -1;
     std::function<int64_t()> m_now;
     std::unique_ptr<THistoryWriter> m_writer;
     THistoryRecorder m_recorder;

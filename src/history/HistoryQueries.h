@@ -2,6 +2,8 @@
 
 #include "HistoryRows.h"
 
+#include <QString>
+
 // The questions the history answers. An implementation may be called from any thread (each
 // thread gets its own database connection) and blocks until it has the answer, so the window
 // asks from a worker thread, never from its own.
@@ -19,4 +21,10 @@ public:
     virtual HistoryResult<OperatorRow> Operators(const HistoryFilter& filter) = 0;
     // One row per local hour from the filter's From to its To, empty hours included.
     virtual HistoryResult<HourRow> Hours(const HistoryFilter& filter) = 0;
+    // The board's alerts raised in the period (Operator and Workstation filter as elsewhere).
+    virtual HistoryResult<AlertRow> Alerts(const HistoryFilter& filter)
+    {
+        (void)filter;
+        return {{}, QStringLiteral("alerts are not kept here")};
+    }
 };

@@ -27,7 +27,7 @@ std::optional<THistoryRecord> THistoryRecord::Deserialize(const QByteArray& byte
     quint8 format = 0;
     quint8 kind = 0;
     in >> format >> kind;
-    if (in.status() != QDataStream::Ok || format != kFormat || kind < 1 || kind > 5)
+    if (in.status() != QDataStream::Ok || format != kFormat || kind < 1 || kind > 6)
         return std::nullopt;
     THistoryRecord r;
     r.What = static_cast<Kind>(kind);

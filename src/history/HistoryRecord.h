@@ -21,6 +21,11 @@ struct THistoryRecord
         Recording = 3, // KeyA workstation, KeyB state (1 recorded, 2 wished while away)
         Intercom = 4,  // KeyA caller, KeyB called
         Action = 5,
+        // An alert of the board: Action its rule's word, KeyA the workstation, KeyB the node (-1),
+        // StartMs raised, AnsweredMs acknowledged (by Supervisor), EndMs cleared, Console whose.
+        // Each change is the whole alert again; the row keeps the first acknowledgement and
+        // clearing written.
+        Alert = 6,
     };
     static constexpr int32_t kRecorded = 1;
     static constexpr int32_t kWaiting = 2;

@@ -172,6 +172,13 @@ void THistoryRecorder::Settle(int64_t nowMs)
     }
 }
 
+void THistoryRecorder::RecordAlert(THistoryRecord alert)
+{
+    alert.What = THistoryRecord::Kind::Alert;
+    alert.Console = m_console;
+    m_sink(std::move(alert));
+}
+
 void THistoryRecorder::RecordAction(int64_t timeMs, const QString& action, int32_t workstation,
                                     const QByteArray& detail)
 {

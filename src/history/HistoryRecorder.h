@@ -34,6 +34,8 @@ public:
 
     void OnFloorEvent(const FloorEvent& e);
     void RecordAction(int64_t timeMs, const QString& action, int32_t workstation, const QByteArray& detail);
+    // An alert's change (Kind::Alert, see THistoryRecord); the console is this one.
+    void RecordAlert(THistoryRecord alert);
 
     // The holdings the history had open at start: the floor tracker takes their starts, so that a
     // holding going on across a restart stays one holding.

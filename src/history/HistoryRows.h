@@ -77,6 +77,19 @@ struct ActionRow
     QByteArray Detail;      // bytes: a recording's name as listed, a destination, gains
 };
 
+// An alert of the board; Acknowledged and Cleared invalid while not (yet).
+struct AlertRow
+{
+    QString Rule;             // long_call, idle, intercom_waiting, recording_away, screen_link, server_link
+    int32_t Workstation = -1; // -1: the server link
+    int32_t Operator = 0;
+    int32_t Node = -1;
+    QDateTime Raised;
+    QDateTime Acknowledged;
+    int32_t AcknowledgedBy = 0; // the supervisor's operator number
+    QDateTime Cleared;
+};
+
 // One operator's figures over a period (line holdings only; headsets never count as calls).
 struct OperatorRow
 {

@@ -235,6 +235,51 @@ HistoryResult<ActionRow> THistorySqlQueries::Actions(const HistoryFilter& f)
     return out;
 }
 
+HistoryResult<AlertRow> THistorySqlQueries::Alerts(const HistoryFilter& f)
+{
+    Session s(m_where);
+    const Range r = rangeOf(f, m_now());
+    QSqlQuery q;
+    if (!s.Ok() || !s.Run(q, QStringLiteral("alerts_list"),
+                          {qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator, f.Workstation, f.Workstation}))
+        return failed<AlertRow>(s.Error());
+    HistoryResult<AlertRow> out;
+    while (q.next()) {
+        AlertRow row;
+        row.Rule = q.value(0).toString();
+        row.Workstation = q.value(1).toInt();
+        row.Operator = q.value(2).toInt();
+        row.Node = q.value(3).toInt();
+        row.Raised = toTime(q.value(4));
+        row.Acknowledged = toTime(q.value(5));
+        row.AcknowledgedBy = q.value(6).toInt();
+        row.Cleared = toTime(q.value(7));
+        out.Rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+HistoryResult<AlertRow> THistorySqlQueries::OpenAlerts(int32_t console)
+{
+    Session s(m_where);
+    QSqlQuery q;
+    if (!s.Ok() || !s.Run(q, QStringLiteral("alerts_open"), {console}))
+        return failed<AlertRow>(s.Error());
+    HistoryResult<AlertRow> out;
+    while (q.next()) {
+        AlertRow row;
+        row.Rule = q.value(0).toString();
+        row.Workstation = q.value(1).toInt();
+        row.Operator = q.value(2).toInt();
+        row.Node = q.value(3).toInt();
+        row.Raised = toTime(q.value(4));
+        row.Acknowledged = toTime(q.value(5));
+        row.AcknowledgedBy = q.value(6).toInt();
+        out.Rows.push_back(std::move(row));
+    }
+    return out;
+}
+
 HistoryResult<OperatorRow> THistorySqlQueries::Operators(const HistoryFilter& f)
 {
     Session s(m_where);

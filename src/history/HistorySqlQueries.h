@@ -21,6 +21,9 @@ public:
     HistoryResult<ActionRow> Actions(const HistoryFilter& filter) override;
     HistoryResult<OperatorRow> Operators(const HistoryFilter& filter) override;
     HistoryResult<HourRow> Hours(const HistoryFilter& filter) override;
+    HistoryResult<AlertRow> Alerts(const HistoryFilter& filter) override;
+    // The alerts a console left open (not cleared), oldest first: what a restart continues.
+    HistoryResult<AlertRow> OpenAlerts(int32_t console);
 
     // Holdings still open in the history (also those of another console sharing it).
     HistoryResult<THistoryOpenHolding> OpenHoldings();

@@ -37,6 +37,7 @@ const char* tableOf(THistoryRecord::Kind kind)
     case THistoryRecord::Kind::Intercom:
         return "intercom";
     case THistoryRecord::Kind::Action:
+    case THistoryRecord::Kind::Alert:
         break;
     }
     return "actions";
@@ -271,6 +272,23 @@ bool THistoryStore::applyAction(const THistoryRecord& r, QString* error, QSqlErr
     return exec(q, error, sqlError);
 }
 
+bool THistoryStore::applyAlert(const THistoryRecord& r, QString* error, QSqlError* sqlError)
+{
+    QSqlQuery* q = m_statements->Get(QStringLiteral("alerts_upsert"), error);
+    if (!q)
+        return false;
+    q->bindValue(0, r.Action);
+    q->bindValue(1, r.KeyA);
+    q->bindValue(2, r.Operator);
+    q->bindValue(3, r.KeyB);
+    q->bindValue(4, r.Console);
+    q->bindValue(5, qlonglong(r.StartMs));
+    q->bindValue(6, optionalTime(r.AnsweredMs));
+    q->bindValue(7, r.AnsweredMs == THistoryRecord::kNone ? QVariant() : QVariant(r.Supervisor));
+    q->bindValue(8, optionalTime(r.EndMs));
+    return exec(q, error, sqlError);
+}
+
 bool THistoryStore::applyPeriod(const THistoryRecord& r, QString* error, QSqlError* sqlError)
 {
     const QString table = QString::fromLatin1(tableOf(r.What));
@@ -365,6 +383,7 @@ bool THistoryStore::applyPeriod(const THistoryRecord& r, QString* error, QSqlErr
             insert->bindValue(4, optionalTime(r.EndMs));
             break;
         case THistoryRecord::Kind::Action:
+        case THistoryRecord::Kind::Alert:
             return false;
         }
         return exec(insert, error, sqlError);
@@ -396,6 +415,8 @@ bool THistoryStore::applyPeriod(const THistoryRecord& r, QString* error, QSqlErr
 
 bool THistoryStore::apply(const THistoryRecord& r, QString* error, QSqlError* sqlError)
 {
+    if (r.What == THistoryRecord::Kind::Alert)
+        return applyAlert(r, error, sqlError);
     return r.What == THistoryRecord::Kind::Action ? applyAction(r, error, sqlError) : applyPeriod(r, error, sqlError);
 }
 
@@ -590,7 +611,7 @@ bool THistoryStore::Purge(int64_t beforeMs, QString* error)
     QSqlDatabase& db = m_statements->Database();
     if (!db.transaction())
         return false;
-    for (const char* table : {"holdings", "presence", "recordings", "intercom", "actions"}) {
+    for (const char* table : {"holdings", "presence", "recordings", "intercom", "actions", "alerts"}) {
         QSqlQuery* q = m_statements->Get(QStringLiteral("purge_") + QLatin1String(table), error);
         if (!q) {
             db.rollback();

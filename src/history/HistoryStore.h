@@ -82,6 +82,7 @@ private:
     bool apply(const THistoryRecord& r, QString* error, QSqlError* sqlError);
     bool applyPeriod(const THistoryRecord& r, QString* error, QSqlError* sqlError);
     bool applyAction(const THistoryRecord& r, QString* error, QSqlError* sqlError);
+    bool applyAlert(const THistoryRecord& r, QString* error, QSqlError* sqlError);
     bool label(const QString& text, QVariant* id, QString* error, QSqlError* sqlError);
     bool exec(QSqlQuery* q, QString* error, QSqlError* sqlError);
     void prepareFile();

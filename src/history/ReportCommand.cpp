@@ -14,7 +14,8 @@
 namespace {
 
 const QStringList kKinds{QStringLiteral("holdings"), QStringLiteral("presence"), QStringLiteral("recordings"),
-                         QStringLiteral("intercom"), QStringLiteral("actions"),  QStringLiteral("operators")};
+                         QStringLiteral("intercom"), QStringLiteral("actions"),  QStringLiteral("operators"),
+                         QStringLiteral("alerts")};
 
 // A value of the output: text, a whole number, a fraction or none.
 struct Cell
@@ -148,6 +149,17 @@ std::optional<Table> ask(IHistoryQueries& q, const TReportCommand::Arguments& a,
         for (const ActionRow& p : r.Rows)
             t.Rows.push_back({C::time(p.Time), C::integer(p.Supervisor), C::integer(p.Console), C::text(p.Action),
                               p.Workstation >= 0 ? C::integer(p.Workstation) : C{}, C::bytes(p.Detail)});
+    } else if (kind == QLatin1String("alerts")) {
+        const auto r = q.Alerts(a.Filter);
+        if (!take(r, error))
+            return std::nullopt;
+        t.Columns = {"rule",         "workstation",     "operator", "node", "raised", "acknowledged",
+                     "acknowledged_by", "cleared"};
+        for (const AlertRow& p : r.Rows)
+            t.Rows.push_back({C::text(p.Rule), p.Workstation >= 0 ? C::integer(p.Workstation) : C{},
+                              p.Operator > 0 ? C::integer(p.Operator) : C{}, p.Node >= 0 ? C::integer(p.Node) : C{},
+                              C::time(p.Raised), C::time(p.Acknowledged),
+                              p.Acknowledged.isValid() ? C::integer(p.AcknowledgedBy) : C{}, C::time(p.Cleared)});
     } else {
         const auto r = q.Operators(a.Filter);
         if (!take(r, error))
@@ -198,7 +210,7 @@ QString TReportCommand::Usage()
 {
     return QStringLiteral("usage: zol-report [--settings FILE | --database FILE] KIND [--from T] [--to T] "
                           "[--operator N] [--workstation N] [--format csv|json]\n"
-                          "KIND: holdings, presence, recordings, intercom, actions, operators\n"
+                          "KIND: holdings, presence, recordings, intercom, actions, operators, alerts\n"
                           "T: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], local time\n");
 }
 

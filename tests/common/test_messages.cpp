@@ -38,6 +38,9 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {299, "Номер абонента"},
         {180, "Прочие (групп: %1)"},
         {181, "Нет в списке"},
+        {380, "Долгий разговор"},
+        {385, "Нет связи с сервером"},
+        {386, "Сигналы"},
         {300, "Оценки"},
         {324, "%1–%2"},
         {330, "Нет связи с экраном РМТ"},
@@ -53,18 +56,19 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool archive = (n >= 160 && n <= 164) || (n >= 200 && n <= 218);
         const bool control = n >= 118 && n <= 124; // the control window's state line and caption
         const bool board = (n >= 130 && n <= 159) || (n >= 180 && n <= 181); // the floor board's texts
-        const bool reports = n >= 260 && n <= 299; // the reports window's texts
-        const bool errors = n >= 165 && n <= 179;  // the system's errors
+        const bool reports = n >= 260 && n <= 299;                           // the reports window's texts
+        const bool errors = n >= 165 && n <= 179;                            // the system's errors
         const bool review = n >= 300 && n <= 324;  // reviewing calls: the scores report, form errors
         const bool history = n >= 235 && n <= 240; // the floor history's faults and link
         const bool screens = n >= 330 && n <= 332; // screen recording's notes
+        const bool alerts = n >= 380 && n <= 395;  // the alerts' rules, strip and dialog
         const bool empty = (n >= 95 && n <= 99) ||
                            (n >= 118 && !archive && !control && !board && !reports && !errors && !review &&
-                                            !history && !screens);
+                                            !history && !screens && !alerts);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 264);
+    EXPECT_EQ(filled, 280);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));
@@ -168,7 +172,7 @@ TEST_F(LanguageFileTest, MissingFileKeepsTheBuiltInTexts)
 
 TEST_F(LanguageFileTest, ReplacesOnlyTheMessagesItNames)
 {
-    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0351=beyond\r\n"));
+    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0401=beyond\r\n"));
     EXPECT_TRUE(IsLanguageFileOpen());
     EXPECT_EQ(Message(22), QStringLiteral("Quit now?"));
     expectOthersBuiltIn({22});

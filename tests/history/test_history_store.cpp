@@ -328,6 +328,87 @@ TEST_P(HistoryStore, OpenHoldingsAndPurge)
     EXPECT_TRUE(q.Presence({}).Rows.empty());
 }
 
+THistoryRecord alert(const char* rule, int32_t ws, int32_t node, int64_t raised, int32_t console = 200)
+{
+    THistoryRecord r;
+    r.What = R::Alert;
+    r.Action = QString::fromLatin1(rule);
+    r.KeyA = ws;
+    r.KeyB = node;
+    r.Operator = ws > 0 ? 100 + ws : 0;
+    r.Console = console;
+    r.StartMs = raised;
+    return r;
+}
+
+TEST_P(HistoryStore, AlertsAreOneRowEachKeepingTheFirstAcknowledgementAndClearing)
+{
+    THistoryRecord raised = alert("long_call", 3, 17, T0);
+    THistoryRecord acked = raised;
+    acked.AnsweredMs = T0 + kMin;
+    acked.Supervisor = 25;
+    THistoryRecord cleared = acked;
+    cleared.EndMs = T0 + 2 * kMin;
+    THistoryRecord late = cleared; // a second acknowledgement and clearing sent later change nothing
+    late.AnsweredMs = T0 + 3 * kMin;
+    late.Supervisor = 26;
+    late.EndMs = T0 + 4 * kMin;
+    write({raised, alert("idle", 4, -1, T0 + 5 * kMin)});
+    write({acked, raised});
+    write({cleared, late});
+    // Another console's alert of the same workstation is its own.
+    write({alert("long_call", 3, 17, T0, 201)});
+    const auto r = queries().Alerts({});
+    ASSERT_TRUE(r.Ok()) << r.Error.toStdString();
+    ASSERT_EQ(r.Rows.size(), 3u);
+    const AlertRow& a = r.Rows[0];
+    EXPECT_EQ(a.Rule, QStringLiteral("long_call"));
+    EXPECT_EQ(a.Workstation, 3);
+    EXPECT_EQ(a.Operator, 103);
+    EXPECT_EQ(a.Node, 17);
+    EXPECT_EQ(a.Raised.toMSecsSinceEpoch(), T0);
+    EXPECT_EQ(a.Acknowledged.toMSecsSinceEpoch(), T0 + kMin);
+    EXPECT_EQ(a.AcknowledgedBy, 25);
+    EXPECT_EQ(a.Cleared.toMSecsSinceEpoch(), T0 + 2 * kMin);
+    EXPECT_FALSE(r.Rows[1].Acknowledged.isValid());
+    EXPECT_FALSE(r.Rows[1].Cleared.isValid());
+    EXPECT_EQ(r.Rows[2].Rule, QStringLiteral("idle"));
+    EXPECT_FALSE(r.Rows[2].Cleared.isValid());
+    HistoryFilter ws4;
+    ws4.Workstation = 4;
+    EXPECT_EQ(queries().Alerts(ws4).Rows.size(), 1u);
+    // The purge takes cleared alerts only: an open one stays however old.
+    QString error;
+    ASSERT_TRUE(m_store->Purge(T0 + 10 * kMin, &error)) << error.toStdString();
+    ASSERT_EQ(queries().Alerts({}).Rows.size(), 2u);
+}
+
+TEST_P(HistoryStore, ADatabaseOfTheFirstVersionGetsTheAlertsAndKeepsItsRows)
+{
+    write({holding(5, 3, T0, T0 + kMin)});
+    m_store->Close();
+    {
+        // As the first version left it: no alerts table, version 1.
+        const QString name = THistoryDatabase::UniqueConnectionName("test");
+        {
+            QString error;
+            QSqlDatabase db = m_db->Where().Open(name, false, &error);
+            ASSERT_TRUE(db.isOpen()) << error.toStdString();
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE alerts")));
+            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE zol_schema SET version = 1")));
+        }
+        THistoryDatabase::CloseConnection(name);
+    }
+    THistoryStore again(m_db->Where());
+    QString error;
+    THistoryStore::Fault fault;
+    ASSERT_TRUE(again.Open(&error, &fault)) << error.toStdString();
+    ASSERT_TRUE(again.Write({alert("server_link", -1, -1, T0)}, false, &error, &fault)) << error.toStdString();
+    EXPECT_EQ(queries().Holdings({}).Rows.size(), 1u);
+    EXPECT_EQ(queries().Alerts({}).Rows.size(), 1u);
+}
+
 TEST_P(HistoryStore, ANewerDatabaseIsRefusedAndLeftAlone)
 {
     m_store->Close();

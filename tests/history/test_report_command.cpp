@@ -86,7 +86,29 @@ protected:
         a.Console = 200;
         a.Workstation = 3;
         a.Detail = QByteArray("\xc8\xe2\xe0\xed\xee\xe2\xe0.wav"); // CP1251 "Иванова.wav"
-        ASSERT_TRUE(store.Write({h, open, a}, false, &error, &fault)) << error.toStdString();
+        // A long call raised at 10:05, acknowledged by supervisor 7 at 10:05:30, cleared at 10:06;
+        // the server link down from 10:10, still open.
+        THistoryRecord alert;
+        alert.What = THistoryRecord::Kind::Alert;
+        alert.Action = QStringLiteral("long_call");
+        alert.KeyA = 3;
+        alert.KeyB = 17;
+        alert.Operator = 101;
+        alert.Console = 200;
+        alert.StartMs = T0 + 300000;
+        THistoryRecord acked = alert;
+        acked.AnsweredMs = T0 + 330000;
+        acked.Supervisor = 7;
+        THistoryRecord cleared = acked;
+        cleared.EndMs = T0 + 360000;
+        THistoryRecord link;
+        link.What = THistoryRecord::Kind::Alert;
+        link.Action = QStringLiteral("server_link");
+        link.Console = 200;
+        link.StartMs = T0 + 600000;
+        ASSERT_TRUE(store.Write({h, open, a, alert, link}, false, &error, &fault)) << error.toStdString();
+        ASSERT_TRUE(store.Write({acked}, false, &error, &fault)) << error.toStdString();
+        ASSERT_TRUE(store.Write({cleared}, false, &error, &fault)) << error.toStdString();
     }
     int run(const QStringList& args, QByteArray* out, QByteArray* err = nullptr)
     {
@@ -118,6 +140,16 @@ TEST_F(ReportProgram, HoldingsAsCsv)
                             .toUtf8());
     EXPECT_TRUE(lines[2].startsWith("18,Абонент,Вх,3,101,\"Иванова, А.\",2027-01-04T10:01:00+03:00,,"));
     EXPECT_TRUE(lines[2].endsWith(",0,4951234567,0"));
+}
+
+TEST_F(ReportProgram, AlertsAsCsvWithTheirAcknowledgementAndClearing)
+{
+    QByteArray out;
+    ASSERT_EQ(run({"--database", m_db.Where().File, "alerts"}, &out), 0);
+    EXPECT_EQ(out, QByteArray("rule,workstation,operator,node,raised,acknowledged,acknowledged_by,cleared\n"
+                              "long_call,3,101,17,2027-01-04T10:05:00+03:00,2027-01-04T10:05:30+03:00,7,"
+                              "2027-01-04T10:06:00+03:00\n"
+                              "server_link,,,,2027-01-04T10:10:00+03:00,,,\n"));
 }
 
 TEST_F(ReportProgram, ActionsAsJsonAndEmptyAnswers)

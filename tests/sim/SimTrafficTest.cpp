@@ -83,6 +83,79 @@ TEST(SimTraffic, SlowRatesAndNoFreeLines)
     EXPECT_LE(busy.tick({1, 2}, {10, 11}).started.size(), 2u);
 }
 
+TEST(SimTraffic, LongCallsAndIdleSpellsAsOftenAsThePercentage)
+{
+    // 100 %: every call runs 5 to 10 minutes, and after it the operator rests 10 to 15 minutes.
+    SimTraffic traffic(60, 5);
+    traffic.setLongCalls(100);
+    traffic.tick({1}, {10});
+    ASSERT_EQ(traffic.calls().size(), 1u);
+    const int length = traffic.calls().front().seconds;
+    EXPECT_GE(length, 300);
+    EXPECT_LE(length, 600);
+    for (int second = 1; second < length; ++second)
+        traffic.tick({1}, {});
+    EXPECT_EQ(traffic.tick({1}, {}).ended.size(), 1u);
+    EXPECT_TRUE(traffic.resting(1));
+    int idle = 1;
+    while (traffic.tick({1}, {10, 11}).started.empty() && idle < 2000)
+        ++idle;
+    EXPECT_GE(idle, 600);
+    EXPECT_LE(idle, 901);
+
+    // 0 % (the default) changes nothing: the same seed gives the same calls as before.
+    SimTraffic plain(60, 7), zero(60, 7);
+    zero.setLongCalls(0);
+    for (int second = 0; second < 300; ++second) {
+        const auto a = plain.tick({1, 2, 3}, {10, 11, 12});
+        const auto b = zero.tick({1, 2, 3}, {10, 11, 12});
+        ASSERT_EQ(a.started.size(), b.started.size());
+        for (size_t i = 0; i < a.started.size(); ++i)
+            EXPECT_EQ(a.started[i].seconds, b.started[i].seconds);
+    }
+}
+
+TEST(SimTraffic, ForcedLongCallAndIdleOperator)
+{
+    // No traffic at all: the forced call is taken at the next second, on the lowest free line.
+    SimTraffic traffic(0, 1);
+    EXPECT_FALSE(traffic.busy());
+    traffic.forceCall(2, 400);
+    EXPECT_TRUE(traffic.busy());
+    // Not present yet: it waits for the operator.
+    EXPECT_TRUE(traffic.tick({1}, {12, 11}).started.empty());
+    const SimTraffic::Step step = traffic.tick({1, 2}, {12, 11});
+    ASSERT_EQ(step.started.size(), 1u);
+    EXPECT_EQ(step.started.front().workstation, 2);
+    EXPECT_EQ(step.started.front().node, 11);
+    EXPECT_EQ(step.started.front().seconds, 400);
+    // Forced again while on it: the same call now lasts that long from here.
+    for (int i = 0; i < 10; ++i)
+        traffic.tick({1, 2}, {12});
+    traffic.forceCall(2, 5);
+    EXPECT_EQ(traffic.calls().front().seconds, traffic.calls().front().elapsed + 5);
+
+    // An idle operator takes no call while resting, however busy the floor.
+    SimTraffic busy(6000, 1);
+    busy.rest(3, 20);
+    for (int second = 0; second < 19; ++second) {
+        for (const SimCall& c : busy.tick({3}, {10, 11}).started)
+            ADD_FAILURE() << "workstation " << c.workstation << " took a call at " << second;
+    }
+    EXPECT_EQ(busy.tick({3}, {10, 11}).started.size(), 1u);
+}
+
+TEST(SimConfigTraffic, ParsesLongCalls)
+{
+    QString error;
+    auto config = SimConfig::parse(QStringLiteral("longcalls: 25\n"), &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_EQ(config->longCallPercent, 25);
+    EXPECT_FALSE(SimConfig::parse(QStringLiteral("longcalls: 101\n"), &error));
+    EXPECT_EQ(SimConfig::parse(QStringLiteral("traffic: 3\n"), &error)->longCallPercent, 0);
+    EXPECT_EQ(SimConfig::demo().longCallPercent, 5);
+}
+
 TEST(SimConfigTraffic, ParsesTrafficAndBuildsALargeFloor)
 {
     QString error;

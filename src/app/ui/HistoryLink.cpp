@@ -94,6 +94,9 @@ void THistoryLink::TryStart()
     for (const FloorEvent& e : m_early)
         m_history->OnFloorEvent(e);
     m_early.clear();
+    for (const THistoryRecord& a : m_earlyAlerts)
+        m_history->RecordAlert(a);
+    m_earlyAlerts.clear();
     emit ready();
 }
 
@@ -109,6 +112,14 @@ void THistoryLink::OnFloorEvent(const FloorEvent& e)
         m_history->OnFloorEvent(e);
     else if (m_early.size() < kEarlyLimit)
         m_early.push_back(e);
+}
+
+void THistoryLink::OnAlert(const THistoryRecord& alert)
+{
+    if (m_history)
+        m_history->RecordAlert(alert);
+    else if (m_earlyAlerts.size() < kEarlyLimit)
+        m_earlyAlerts.push_back(alert);
 }
 
 std::vector<THistoryOpenHolding> THistoryLink::KnownOpenHoldings() const

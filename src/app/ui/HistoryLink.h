@@ -29,6 +29,8 @@ public:
     // The reports window's questions; null until the history exists.
     IHistoryQueries* Queries() const { return m_history ? m_history->Queries() : nullptr; }
     void OnFloorEvent(const FloorEvent& e);
+    // An alert's change as a history record (queued like the floor's events until it exists).
+    void OnAlert(const THistoryRecord& alert);
     std::vector<THistoryOpenHolding> KnownOpenHoldings() const;
 
     // SIGTERM ends the run as the exit does, after writing the history.
@@ -45,5 +47,6 @@ private:
     QTimer m_wait;
     std::unique_ptr<THistory> m_history;
     std::vector<FloorEvent> m_early;
+    std::vector<THistoryRecord> m_earlyAlerts;
     std::vector<THistoryOpenHolding> m_known;
 };

@@ -1,5 +1,6 @@
 #include "ZolProgram.h"
 
+#include "AlertLink.h"
 #include "BoardLink.h"
 #include "FileLocations.h"
 #include "FloorTracker.h"
@@ -28,6 +29,7 @@ TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
 
 TProgram::~TProgram()
 {
+    m_alerts.reset();
     // The reports stop asking before the history goes; the history then writes what is queued
     // while the windows still exist.
     if (m_reports)
@@ -84,6 +86,7 @@ bool TProgram::Start()
     m_lkAudio->show();
     m_control->show();
     m_board = std::make_unique<TBoardLink>(main, m_control, m_lkAudio);
+    m_alerts = std::make_unique<TAlertLink>(main, *m_board, m_lkAudio);
     m_reports = new TReportsWindow;
     QMdiSubWindow* reports =
         m_main->AddChildWindow(m_reports, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -109,6 +112,16 @@ bool TProgram::Start()
         if (history)
             history->OnFloorEvent(e);
     });
+    m_alerts->SetHistorySink([history = QPointer<THistoryLink>(m_history.get())](const AlertRecord& a) {
+        if (history)
+            history->OnAlert(TAlertLink::HistoryRecordOf(a));
+    });
+    // The alerts this console left open go on where their cause still holds, else they close.
+    QObject::connect(m_history.get(), &THistoryLink::ready, m_alerts.get(),
+                     [alerts = m_alerts.get(), history = m_history.get()] {
+                         if (history->History())
+                             alerts->Resume(history->History()->OpenAlerts().Rows);
+                     });
     QObject::connect(m_history.get(), &THistoryLink::ready, m_reports,
                      [reports = m_reports.data(), history = m_history.get()] { reports->SetQueries(history->Queries()); });
     if (IHistoryQueries* queries = m_history->Queries())

@@ -10,6 +10,7 @@ class TInterComForm;
 class TfmLkAudio;
 class TmdichControl;
 class TBoardLink;
+class TAlertLink;
 class TReportsWindow;
 class THistoryLink;
 
@@ -42,6 +43,7 @@ public:
     TfmLkAudio* ArchiveWindow() const;
     TmdichControl* ControlWindow() const;
     TBoardLink* Board() const { return m_board.get(); }
+    TAlertLink* Alerts() const { return m_alerts.get(); }
     // The reports over the floor's history; it has no history until one is given to it.
     TReportsWindow* ReportsWindow() const;
     // The floor's history (made after the first accepted registration).
@@ -58,6 +60,7 @@ private:
     QPointer<TfmLkAudio> m_lkAudio;
     QPointer<TmdichControl> m_control;
     std::unique_ptr<TBoardLink> m_board;
+    std::unique_ptr<TAlertLink> m_alerts;
     QPointer<TReportsWindow> m_reports;
     std::unique_ptr<THistoryLink> m_history;
 };

@@ -236,6 +236,7 @@ void TZOLForm::BuildMenus()
     connect(m_miFullScreen, &QAction::triggered, this, [this] { ToggleFullScreen(true); });
     item(f, "miListen", "Прослушивание", QKeySequence(Qt::CTRL | Qt::Key_F11), [this] { OpenArchive(); });
     item(f, "miVersion", "Версия системы", {}, [this] { ShowVersion(); });
+    item(f, "miAlerts", "Сигналы", {}, [this] { emit alertsDialogRequested(); });
     f->addSeparator();
     QMenu* volume = f->addMenu(QStringLiteral("Управление громкостью"));
     volume->setObjectName(QStringLiteral("miSelectVolDevice"));
@@ -573,6 +574,7 @@ void TZOLForm::HeaderLineTick()
         m_headerLine->SetSectionColors(hsControl, QColor(), QColor());
     if ((m_headerTicks & 1) == 0)
         m_headerLine->update();
+    emit headerLineTicked(m_headerTicks);
 }
 
 void TZOLForm::ReconnectTick()

@@ -147,6 +147,9 @@ signals:
     void volumeWindowRequested();
     void boardRequested();
     void reportsRequested();
+    // The header line's 500-ms tick, for whatever blinks with it (the alerts).
+    void headerLineTicked(int32_t tick);
+    void alertsDialogRequested();
     // A server message after the protocol has dispatched it (a message the protocol took over
     // arrives empty): the board follows the node messages here.
     void serverMessageHandled(const QByteArray& payload);

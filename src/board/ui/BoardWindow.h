@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QMenu;
@@ -48,6 +49,14 @@ public:
     TBoardSwitch* SwitchWidget() const { return m_switch; }
     QScrollArea* TilesArea() const { return m_tilesArea; }
     int Repaints() const { return m_repaints; }
+    // A widget of its own between the summary line and the tiles (the alert strip).
+    void AddAboveTiles(QWidget* widget);
+    // The alerts' colour of a workstation's tile header and of the summary line; an invalid
+    // colour marks nothing. The alerts redraw the tiles when their marks change.
+    using AlertMark = std::function<QColor(int32_t workstation)>;
+    void SetAlertMark(AlertMark mark) { m_alertMark = std::move(mark); }
+    QColor AlertMarkOf(int32_t workstation) const { return m_alertMark ? m_alertMark(workstation) : QColor(); }
+    void SetSummaryMark(const QColor& background);
 
 signals:
     void controlRequested(int32_t workstation, bool accompany);
@@ -78,6 +87,7 @@ private:
     QTimer m_repaint;
     QTimer m_clock;
     int m_repaints = 0;
+    AlertMark m_alertMark;
 };
 
 // The tiles' grid, painted in one widget so a change repaints only its own tile.
