@@ -99,11 +99,12 @@ echo "traffic $traffic" >&3
 for _ in $(seq 1 50); do grep -q listening "$run/talv-sim.out" 2>/dev/null && break; sleep 0.1; done
 grep -q listening "$run/talv-sim.out" || { echo "soak: the simulator did not start:"; cat "$run/talv-sim.out"; exit 1; }
 
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+# The console's pipe stays with this script alone: none of the others may hold it open.
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$run/xvfb.log" 2>&1 3>&- &
 pids+=($!)
 export DISPLAY=$display
 for _ in $(seq 1 50); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
-openbox --sm-disable >"$run/openbox.log" 2>&1 &
+openbox --sm-disable >"$run/openbox.log" 2>&1 3>&- &
 pids+=($!)
 for _ in $(seq 1 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { echo "soak: openbox did not take $display"; exit 1; }
@@ -118,7 +119,7 @@ printf '[Server]\r\nName=127.0.0.1:%s\r\n[AUDIOPLAY]\r\nAUDIODIRECTORY=%s/\r\n[B
   "$port" "$run/Archive" >"$prog/zol.ini"
 export ZOL_LOCK_DIR="$run/lock" LANG=${LANG:-C.UTF-8} LC_ALL=${LC_ALL:-C.UTF-8}
 # shellcheck disable=SC2086
-(cd "$prog" && exec $wrap "$prog/zol") >"$run/zol.out" 2>&1 &
+(cd "$prog" && exec $wrap "$prog/zol") >"$run/zol.out" 2>&1 3>&- &
 pids+=($!)
 top_pid=$!
 
