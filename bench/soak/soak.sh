@@ -11,6 +11,10 @@
 #
 # --wrap runs the program under another program, e.g. --wrap "heaptrack -o build/soak/zol"
 # (the one sampled is then the program itself, found among the wrapper's children).
+# --summary FILE prints the figures of a run's samples again (warm-up as given).
+#
+# The whole script is one block, read before it runs: a copy edited during a run leaves it be.
+{
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -22,6 +26,7 @@ port=25150
 bin="$PWD/build/release/bin"
 out="$PWD/build/soak"
 wrap=""
+summary_only=""
 operators=60
 traffic=120
 while [ $# -gt 0 ]; do
@@ -34,10 +39,38 @@ while [ $# -gt 0 ]; do
   --bin) bin=$(realpath "$2"); shift 2 ;;
   --out) out=$(realpath -m "$2"); shift 2 ;;
   --wrap) wrap=$2; shift 2 ;;
-  -h | --help) sed -n '2,14p' "$0"; exit 0 ;;
+  --summary) summary_only=$2; shift 2 ;;
+  -h | --help) sed -n '2,15p' "$0"; exit 0 ;;
   *) echo "soak: unknown option $1" >&2; exit 2 ;;
   esac
 done
+summarise() {
+# The growth per minute after the warm-up (least squares), and over its first and second half:
+# memory levels off when the second half grows at most a third as fast as the first, or less
+# than 0.05 MiB a minute.
+awk -v warm="$warmup" -F '\t' '
+  function fit(lo, hi, col,   i, n, sx, sy, sxx, sxy) {
+    n = 0; sx = sy = sxx = sxy = 0
+    for (i = 1; i <= m; ++i) if (t[i] >= lo && t[i] <= hi) { n++; sx += t[i]; sy += v[col, i]; sxx += t[i] * t[i]; sxy += t[i] * v[col, i] }
+    if (n < 3 || n * sxx == sx * sx) return "nan"
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx) / 1024
+  }
+  NR > 1 { m++; t[m] = $1; v[1, m] = $2; v[2, m] = $3 }
+  END {
+    if (m < 2) { print "soak: too few samples"; exit 1 }
+    end = t[m]; mid = warm + (end - warm) / 2
+    for (i = 1; i <= m; ++i) if (t[i] >= warm) { first = i; break }
+    printf "soak: ran %.1f min; rss %.1f MiB at the start, %.1f MiB after the warm-up (%.1f min), %.1f MiB at the end\n", end, v[1, 1] / 1024, v[1, first] / 1024, t[first], v[1, m] / 1024
+    for (c = 1; c <= 2; ++c) {
+      all = fit(warm, end, c); a = fit(warm, mid, c); b = fit(mid, end, c)
+      name = c == 1 ? "rss " : "anon"
+      if (all == "nan" || a == "nan" || b == "nan") { printf "soak: %s: too few samples after the warm-up for a slope\n", name; continue }
+      level = (b < 0.05 || b <= a / 3) ? "levels off" : "does not level off"
+      printf "soak: %s grows %.3f MiB/min after the warm-up (%.3f in the first half, %.3f in the second): %s\n", name, all, a, b, level
+    }
+  }' "$1"
+}
+[ -z "$summary_only" ] || { summarise "$summary_only"; exit; }
 for tool in Xvfb openbox xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "soak: $tool is not installed" >&2; exit 2; }
 done
@@ -192,27 +225,6 @@ echo "calls" >&3
 sleep 1
 grep -m1 "calls a minute" "$run/talv-sim.out" | tail -n 1 || true
 
-# The growth per minute after the warm-up (least squares), and over its first and second half:
-# memory levels off when the second half grows at most a third as fast as the first, or less
-# than 0.05 MiB a minute.
-awk -v warm="$warmup" -F '\t' '
-  function fit(lo, hi, col,   i, n, sx, sy, sxx, sxy) {
-    n = 0; sx = sy = sxx = sxy = 0
-    for (i = 1; i <= m; ++i) if (t[i] >= lo && t[i] <= hi) { n++; sx += t[i]; sy += v[col, i]; sxx += t[i] * t[i]; sxy += t[i] * v[col, i] }
-    if (n < 3 || n * sxx == sx * sx) return "nan"
-    return (n * sxy - sx * sy) / (n * sxx - sx * sx) / 1024
-  }
-  NR > 1 { m++; t[m] = $1; v[1, m] = $2; v[2, m] = $3 }
-  END {
-    if (m < 2) { print "soak: too few samples"; exit 1 }
-    end = t[m]; mid = warm + (end - warm) / 2
-    for (i = 1; i <= m; ++i) if (t[i] >= warm) { first = i; break }
-    printf "soak: ran %.1f min; rss %.1f MiB at the start, %.1f MiB after the warm-up (%.1f min), %.1f MiB at the end\n", end, v[1, 1] / 1024, v[1, first] / 1024, t[first], v[1, m] / 1024
-    for (c = 1; c <= 2; ++c) {
-      all = fit(warm, end, c); a = fit(warm, mid, c); b = fit(mid, end, c)
-      name = c == 1 ? "rss " : "anon"
-      if (all == "nan" || a == "nan" || b == "nan") { printf "soak: %s: too few samples after the warm-up for a slope\n", name; continue }
-      level = (b < 0.05 || b <= a / 3) ? "levels off" : "does not level off"
-      printf "soak: %s grows %.3f MiB/min after the warm-up (%.3f in the first half, %.3f in the second): %s\n", name, all, a, b, level
-    }
-  }' "$samples"
+summarise "$samples"
+exit
+}
