@@ -3,8 +3,9 @@
 # memory levels off: talv-sim with 60 operator workstations taking 120 telephone calls a minute
 # (operators coming and going, intercom calls), the program under Xvfb and openbox, logged in as
 # a supervisor would, with the board's miniatures of the operators' screens on. The program's
-# resident and anonymous memory (the heap and the threads' arenas) are sampled every minute;
-# at the end the growth per minute after the warm-up is printed, with whether it levels off.
+# resident and anonymous memory (the heap and the threads' arenas) and its processor time are
+# sampled every minute; at the end the growth per minute after the warm-up is printed, with
+# whether it levels off.
 #
 #   bench/soak/soak.sh [--minutes N] [--warmup N] [--interval SECONDS] [--display :N]
 #                      [--port PORT] [--bin DIR] [--out DIR] [--wrap "COMMAND"]
@@ -40,7 +41,7 @@ while [ $# -gt 0 ]; do
   --out) out=$(realpath -m "$2"); shift 2 ;;
   --wrap) wrap=$2; shift 2 ;;
   --summary) summary_only=$2; shift 2 ;;
-  -h | --help) sed -n '2,15p' "$0"; exit 0 ;;
+  -h | --help) sed -n '2,16p' "$0"; exit 0 ;;
   *) echo "soak: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -198,7 +199,12 @@ echo "soak: $minutes min, warm-up $warmup min, a sample every $interval s; sampl
 
 kib() { awk -v k="$1" '$1 == k ":" { print $2 }' "$2" 2>/dev/null; }
 start=$(date +%s)
-printf 'minute\trss_kib\tanon_kib\tthreads\tfds\n' >"$samples"
+printf 'minute\trss_kib\tanon_kib\tthreads\tfds\tcpu_percent\n' >"$samples"
+# The program's processor time (user and system, in clock ticks) since the last sample.
+ticks() { awk '{ print $14 + $15 }' "/proc/$zol_pid/stat" 2>/dev/null || echo 0; }
+hz=$(getconf CLK_TCK)
+last_ticks=$(ticks)
+last_time=$(date +%s)
 n=0
 total=$((minutes * 60 / interval))
 while [ "$n" -le "$total" ]; do
@@ -211,10 +217,15 @@ while [ "$n" -le "$total" ]; do
   anon=$(kib Anonymous "/proc/$zol_pid/smaps_rollup")
   threads=$(kib Threads "/proc/$zol_pid/status")
   fds=$(ls "/proc/$zol_pid/fd" 2>/dev/null | wc -l)
+  now_ticks=$(ticks)
+  now_time=$(date +%s)
+  cpu=$(awk -v t=$((now_ticks - last_ticks)) -v s=$((now_time - last_time)) -v hz="$hz" 'BEGIN { printf "%.1f", (s > 0 ? 100 * t / hz / s : 0) }')
+  last_ticks=$now_ticks
+  last_time=$now_time
   minute=$(awk -v s="$(( $(date +%s) - start ))" 'BEGIN { printf "%.1f", s / 60 }')
-  printf '%s\t%s\t%s\t%s\t%s\n' "$minute" "$rss" "$anon" "$threads" "$fds" >>"$samples"
-  printf 'soak: %6s min  rss %7.1f MiB  anon %7.1f MiB  threads %s  fds %s\n' "$minute" \
-    "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$(awk -v k="$anon" 'BEGIN { print k / 1024 }')" "$threads" "$fds"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$minute" "$rss" "$anon" "$threads" "$fds" "$cpu" >>"$samples"
+  printf 'soak: %6s min  rss %7.1f MiB  anon %7.1f MiB  threads %s  fds %s  cpu %s%%\n' "$minute" \
+    "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$(awk -v k="$anon" 'BEGIN { print k / 1024 }')" "$threads" "$fds" "$cpu"
   if [ -z "$(visible "Сервер")" ]; then echo "soak: the registered caption is gone at $minute min"; fi
   n=$((n + 1))
   [ "$n" -le "$total" ] || break
