@@ -137,6 +137,17 @@ void printAccounts(const SimConfig& config)
         say(QStringLiteral("  %1 / %2 / %3 / %4").arg(a.login, a.password).arg(a.operatorNumber).arg(a.headsetNode));
 }
 
+// Only the streams written: a flush of every stream would wait for the console's read, which
+// holds standard input's lock until a line comes.
+void flushOutput()
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::lock_guard lock(g_logMutex);
+    std::fflush(g_log);
+}
+
 bool toInt(const QString& text, int* value)
 {
     bool ok = false;
@@ -588,7 +599,7 @@ int main(int argc, char** argv)
         sigwait(&blocked, &received);
         writeLog(QStringLiteral("signal %1: stopping").arg(received));
         server.stop();
-        std::fflush(nullptr);
+        flushOutput();
         _exit(0);
     }).detach();
 
@@ -598,7 +609,7 @@ int main(int argc, char** argv)
         while (std::getline(std::cin, line))
             if (!command(server, QString::fromStdString(line).trimmed())) {
                 server.stop();
-                std::fflush(nullptr);
+                flushOutput();
                 _exit(0);
             }
         writeLog(QStringLiteral("standard input closed; serving on without a console"));

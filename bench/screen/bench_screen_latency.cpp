@@ -8,6 +8,7 @@
 #include "ScreenBenchSupport.h"
 #include "ScreenBitmap.h"
 #include "ScreenImage.h"
+#include "ServerOptions.h"
 #include "uReceiveBmp.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -30,7 +32,6 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kChanges = 20;
-constexpr int kRate = 5; // talv-screen's default
 
 // A window over most of the screen whose colour changes.
 class ChangingWindow
@@ -91,6 +92,17 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         extra << QString::fromLocal8Bit(argv[i]);
 
+    // The rate talv-screen runs with, read as it reads its own command line.
+    std::vector<std::string> serverArgs = {"--listen", "127.0.0.1:0", "--allow", "127.0.0.1/32"};
+    for (const QString& a : extra)
+        serverArgs.push_back(a.toStdString());
+    const talvscreen::tParsedOptions parsed = talvscreen::ParseOptions(serverArgs);
+    if (!parsed.options) {
+        std::printf("talv-screen would not start with these arguments: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    const int rate = parsed.options->rate;
+
     std::string display;
     const pid_t xvfb = screenbench::StartXvfb(display, kWidth, kHeight);
     if (xvfb <= 0) {
@@ -149,11 +161,11 @@ int main(int argc, char** argv)
             receiver.start();
             receiver.SetConnectionParams(QStringLiteral("0.0.0.0:0,127.0.0.1:%1").arg(port));
             receiver.SetActive(true);
+            // The images arrive through the event loop, which sleeps until one comes or the time is up.
             auto wait = [&](int ms) {
-                QElapsedTimer t;
-                t.start();
-                while (t.elapsed() < ms)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QEventLoop loop;
+                QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+                loop.exec();
             };
             while (shownAt.empty() && clock.elapsed() < 30000)
                 wait(10);
@@ -173,9 +185,9 @@ int main(int argc, char** argv)
             std::printf("change of a %dx%d area shown in the control path over loopback: median %.1f ms, p90 "
                         "%.1f ms over %zu changes at --rate %d (aims <= 40 ms, <= 80 ms)\n",
                         kWidth - 320, kHeight - 180, Percentile(latencies, 0.5), Percentile(latencies, 0.9),
-                        latencies.size(), kRate);
+                        latencies.size(), rate);
 
-            // A still screen with one viewer: only the refresh every 30 seconds.
+            // A still screen with one viewer: only its periodic refresh.
             wait(1000);
             const double cpuBefore = ProcessSeconds(server.processId());
             const qint64 stillFrom = clock.elapsed();
@@ -194,7 +206,7 @@ int main(int argc, char** argv)
             const double busy = double(shownAt.size() - before) * 1000.0 / double(clock.elapsed() - busyFrom);
             std::printf("busy screen (a %dx%d area changing every 10 ms): %.1f images per second shown (capped at "
                         "--rate %d)\n",
-                        kWidth - 320, kHeight - 180, busy, kRate);
+                        kWidth - 320, kHeight - 180, busy, rate);
             receiver.SetActive(false);
             status = latencies.size() == size_t(kChanges) ? 0 : 1;
         }

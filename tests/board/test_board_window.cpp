@@ -416,6 +416,38 @@ TEST_F(BoardWindowFixture, TheLinesBandAndTheMiniatureNeverOverlap)
     EXPECT_LT(tiles->PartsOf(2).Picture.height(), tiles->PartsOf(0).Picture.height());
 }
 
+// A long day on a busy floor: the pictures kept are bounded by the tiles there are and the size
+// they are drawn at, not by the workstations ever seen or the screens' own size.
+TEST_F(BoardWindowFixture, MiniaturesAreKeptAtTheTilesSizeAndOnlyForTilesThere)
+{
+    Open(4);
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    screen.fill(Qt::magenta);
+    for (int ws = 1; ws <= 4; ++ws)
+        window->SetMiniature(ws, screen, false);
+    window->SetMiniature(4, QImage(), true);
+    for (int ws = 1; ws <= 4; ++ws) {
+        SCOPED_TRACE(ws);
+        const QImage kept = window->Miniature(ws);
+        ASSERT_FALSE(kept.isNull());
+        EXPECT_LE(kept.width(), window->TileRect(ws).width());
+        EXPECT_NEAR(kept.width() * 9, kept.height() * 16, 16);
+        EXPECT_EQ(kept.pixelColor(kept.rect().center()), QColor(Qt::magenta));
+    }
+    // 3 and 4 leave: their pictures and the failure note go with their tiles.
+    model.SetWorkstations(Records(Operators(2)));
+    window->Refresh();
+    EXPECT_FALSE(window->Miniature(1).isNull());
+    EXPECT_FALSE(window->Miniature(2).isNull());
+    EXPECT_TRUE(window->Miniature(3).isNull());
+    EXPECT_TRUE(window->Miniature(4).isNull());
+    // On their return they wait for a picture of now, without a note from before.
+    model.SetWorkstations(Records(Operators(4)));
+    window->Refresh();
+    EXPECT_TRUE(window->Miniature(4).isNull());
+    EXPECT_FALSE(window->TilesWidget()->TileText(model.TileIndex(4)).contains(QStringLiteral("Нет изображения")));
+}
+
 TEST_F(BoardWindowFixture, AShorterWindowShrinksTheTilesRatherThanScrollThem)
 {
     ConfigureNodes(64);

@@ -31,6 +31,8 @@ not_build=(
   libebur128-dev libwebrtc-audio-processing-dev espeak-ng
   # what the screen recordings' benchmark draws on the virtual display
   xterm x11-apps
+  # the soak's heap profile
+  heaptrack
 )
 
 # The array packages=( ... ) of scripts/setup, without comments.

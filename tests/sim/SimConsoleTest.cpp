@@ -69,3 +69,26 @@ TEST(SimConsole, RecordSaysWhatItDid)
     const QString out = RunConsole({QStringLiteral("--archive"), archive.path()}, "record\nquit\n");
     EXPECT_TRUE(out.contains(QStringLiteral("record: no conversation in progress"))) << out.toStdString();
 }
+
+// A signal ends the simulator at once even while its console waits for a line on a pipe that
+// stays open (as under a supervising script).
+TEST(SimConsole, TerminateEndsItWhileTheConsoleWaits)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(TALV_SIM),
+              {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--no-screens")});
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("Type help") && sim.waitForReadyRead(10000))
+        out += sim.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("Type help")) << out.toStdString();
+    sim.terminate();
+    const bool ended = sim.waitForFinished(5000);
+    if (!ended) {
+        sim.kill();
+        sim.waitForFinished(5000);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0);
+}

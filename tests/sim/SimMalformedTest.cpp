@@ -14,6 +14,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -198,6 +199,30 @@ TEST_F(SimMalformedTest, ShortApplicationMessagesAreRefusedByLayout)
     EXPECT_TRUE(logged("unknown message code 238"));
     for (const RmtInfo& r : server.activeList())
         EXPECT_EQ(r.Recording, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A stop of control or recording names the workstation negated; the most negative number names
+// none and must be ignored rather than negated.
+TEST_F(SimMalformedTest, TheMostNegativeWorkstationIsIgnored)
+{
+    RawClient client(port);
+    expectRegistrationIsFirstReply(client);
+    const int32_t lowest = std::numeric_limits<int32_t>::min();
+    const QByteArray stopControl = QByteArray(1, char(0x1b)) + IntBytes(lowest) + char(0); // outControl
+    const QByteArray stopRecording = QByteArray(1, char(0x1d)) + IntBytes(lowest);         // outRecording
+    client.writeFrame(packEnvelope(kExchangeToServer, stopControl));
+    client.writeFrame(packEnvelope(kExchangeToServer, stopRecording));
+    EXPECT_TRUE(
+        server.waitUntil([this](SimCore&) { return logged("recording of workstation -2147483648 ignored"); }, 5s));
+    EXPECT_TRUE(logged("outControl for workstation -2147483648 ignored"));
+    for (const RmtInfo& r : server.activeList())
+        EXPECT_EQ(r.Recording, 0);
+    RawClient next(port);
+    ASSERT_TRUE(next.connected());
 }
 
 } // namespace

@@ -99,6 +99,7 @@ public:
     // scrolls instead of shrinking further.
     static constexpr int kMinTileWidth = 150;
     static constexpr int kMaxTileWidth = 480;
+    static constexpr int kMaxPictureWidth = kMaxTileWidth - 4; // the miniatures are kept at most this wide
     static constexpr int kMinTileHeight = 112;
     static constexpr int kGap = 4;
     // Lines kept under the header for the marks and the lines held, so a tile's picture does not
