@@ -435,14 +435,14 @@ TEST_F(BoardWindowFixture, MiniaturesAreKeptAtTheTilesSizeAndOnlyForTilesThere)
         EXPECT_EQ(kept.pixelColor(kept.rect().center()), QColor(Qt::magenta));
     }
     // 3 and 4 leave: their pictures and the failure note go with their tiles.
-    model.SetWorkstations(Records(Operators(2)));
+    tracker.SetWorkstations(Records(Operators(2)));
     window->Refresh();
     EXPECT_FALSE(window->Miniature(1).isNull());
     EXPECT_FALSE(window->Miniature(2).isNull());
     EXPECT_TRUE(window->Miniature(3).isNull());
     EXPECT_TRUE(window->Miniature(4).isNull());
     // On their return they wait for a picture of now, without a note from before.
-    model.SetWorkstations(Records(Operators(4)));
+    tracker.SetWorkstations(Records(Operators(4)));
     window->Refresh();
     EXPECT_TRUE(window->Miniature(4).isNull());
     EXPECT_FALSE(window->TilesWidget()->TileText(model.TileIndex(4)).contains(QStringLiteral("Нет изображения")));
