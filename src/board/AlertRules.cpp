@@ -179,7 +179,10 @@ void TAlertRules::Evaluate()
         Tell(r);
     }
 
-    for (const auto& [key, cause] : causes) {
+    for (const auto& entry : causes) {
+        // Named apart from the pair: clang 14 cannot capture a structured binding in a lambda.
+        const auto& key = entry.first;
+        const auto& cause = entry.second;
         const AlertRule rule = AlertRule(std::get<0>(key));
         if (now - cause.Since < int64_t(m_settings.Threshold(rule)) * 1000)
             continue;
