@@ -38,6 +38,8 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {299, "Номер абонента"},
         {180, "Прочие (групп: %1)"},
         {181, "Нет в списке"},
+        {353, "Прочие"},
+        {358, "Табло"},
     };
     for (const auto& [n, text] : samples)
         EXPECT_EQ(Message(n), QString::fromUtf8(text)) << n;
@@ -52,12 +54,13 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool board = (n >= 130 && n <= 159) || (n >= 180 && n <= 181); // the floor board's texts
         const bool reports = n >= 260 && n <= 299; // the reports window's texts
         const bool errors = n >= 165 && n <= 179;  // the system's errors
+        const bool boardView = n >= 350 && n <= 367; // the board's order and the wallboard
         const bool empty =
-            (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports && !errors);
+            (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports && !errors && !boardView);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 230);
+    EXPECT_EQ(filled, 248);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));

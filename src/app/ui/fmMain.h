@@ -146,6 +146,8 @@ signals:
     void stopAllRecordingsRequested();
     void volumeWindowRequested();
     void boardRequested();
+    // The wallboard "Табло", a window of its own.
+    void wallboardRequested();
     void reportsRequested();
     // A server message after the protocol has dispatched it (a message the protocol took over
     // arrives empty): the board follows the node messages here.

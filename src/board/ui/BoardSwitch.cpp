@@ -24,19 +24,61 @@ TBoardSwitch::TBoardSwitch(TBoardWindow& board)
 
 QColor TBoardSwitch::ColorOf(TBoardModel::OwnerKind kind)
 {
+    // Each stands at least 3:1 against the panel's light background; kinds of like darkness
+    // differ by shape too (DrawCell).
     switch (kind) {
     case TBoardModel::OwnerKind::Free:
-        return QColor(200, 230, 200);
+        return QColor(70, 130, 70);
     case TBoardModel::OwnerKind::Operator:
-        return QColor(230, 140, 0);
+        return QColor(180, 85, 0);
     case TBoardModel::OwnerKind::Mine:
-        return QColor(30, 100, 220);
+        return QColor(20, 80, 200);
     case TBoardModel::OwnerKind::Supervisor:
-        return QColor(140, 60, 180);
+        return QColor(120, 40, 160);
     case TBoardModel::OwnerKind::Blocked:
-        return QColor(40, 40, 40);
+        return QColor(30, 30, 30);
     }
     return Qt::gray;
+}
+
+void TBoardSwitch::DrawCell(QPainter& p, const QRect& cell, TBoardModel::OwnerKind kind)
+{
+    const QColor c = ColorOf(kind);
+    const QColor back(255, 255, 255);
+    switch (kind) {
+    case TBoardModel::OwnerKind::Free:
+        // Free: an outline only.
+        p.fillRect(cell, back);
+        p.setPen(c);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(cell.adjusted(0, 0, -1, -1));
+        break;
+    case TBoardModel::OwnerKind::Operator:
+        p.fillRect(cell, c);
+        break;
+    case TBoardModel::OwnerKind::Mine:
+        // Mine: filled with a light centre, so it never reads as a supervisor's.
+        p.fillRect(cell, c);
+        p.fillRect(
+            QRect(cell.center() - QPoint(0, 0), QSize(std::max(1, cell.width() / 3), std::max(1, cell.height() / 3))),
+            back);
+        break;
+    case TBoardModel::OwnerKind::Supervisor:
+        // A supervisor's: the upper half filled, the lower half outlined.
+        p.fillRect(cell, back);
+        p.fillRect(QRect(cell.topLeft(), QSize(cell.width(), (cell.height() + 1) / 2)), c);
+        p.setPen(c);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(cell.adjusted(0, 0, -1, -1));
+        break;
+    case TBoardModel::OwnerKind::Blocked:
+        // Blocked: crossed.
+        p.fillRect(cell, back);
+        p.setPen(c);
+        p.drawLine(cell.topLeft(), cell.bottomRight());
+        p.drawLine(cell.topRight(), cell.bottomLeft());
+        break;
+    }
 }
 
 std::vector<TBoardSwitch::LegendItem> TBoardSwitch::LegendFor(int width, int* bottom) const
@@ -203,7 +245,8 @@ void TBoardSwitch::paintEvent(QPaintEvent* event)
     p.setPen(palette().text().color());
     if (dirty.top() < m_legendBottom + line + 4) {
         for (const LegendItem& item : m_legend) {
-            p.fillRect(item.Swatch, ColorOf(item.Kind));
+            DrawCell(p, item.Swatch, item.Kind);
+            p.setPen(palette().text().color());
             p.drawText(item.Name.Rect, Qt::AlignVCenter, item.Name.Shown);
         }
         int configured = 0;
@@ -221,7 +264,7 @@ void TBoardSwitch::paintEvent(QPaintEvent* event)
             const QRect cell(m_cellAt[size_t(node)], QSize(kCell, kCell));
             if (!cell.intersects(dirty))
                 continue;
-            p.fillRect(cell, ColorOf(model.KindOf(node)));
+            DrawCell(p, cell, model.KindOf(node));
         }
     }
     if (const QRect sel = CellRect(m_selectedNode); !sel.isEmpty()) {

@@ -25,6 +25,9 @@ public:
     int ContentHeight(int width) const;
     int32_t m_selectedNode = -1;
     static QColor ColorOf(TBoardModel::OwnerKind kind);
+    // A cell's colour and shape: free outlined, an operator's filled, mine filled with a light
+    // centre, a supervisor's half filled, blocked crossed.
+    static void DrawCell(class QPainter& p, const QRect& cell, TBoardModel::OwnerKind kind);
 
     // A text the panel draws: the colour legend's and the groups' names.
     struct Label

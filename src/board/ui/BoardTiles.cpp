@@ -1,6 +1,5 @@
 #include "BoardTiles.h"
 
-#include "BoardWindow.h"
 #include "uTranslatorStrings.h"
 
 #include <QHBoxLayout>
@@ -8,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,11 +44,20 @@ QString MarkText(const TBoardModel::Tile& t, const TBoardModel& model)
 
 } // namespace
 
-TBoardTiles::TBoardTiles(TBoardWindow& board) : QWidget(nullptr), m_board(board)
+TBoardTiles::TBoardTiles(const TBoardModel& model, const TBoardOrder& order, QScrollArea* view)
+    : QWidget(nullptr), m_model(model), m_order(order), m_view(view)
 {
     setObjectName(QStringLiteral("Tiles"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void TBoardTiles::SetMiniatures(bool on)
+{
+    if (on == m_miniatures)
+        return;
+    m_miniatures = on;
+    Relayout();
 }
 
 int TBoardTiles::NaturalHeight(int tileWidth) const
@@ -56,6 +65,52 @@ int TBoardTiles::NaturalHeight(int tileWidth) const
     const int line = QFontMetrics(font()).height();
     const int picture = (tileWidth - 4) * m_screenShape.height() / m_screenShape.width();
     return line + 4 + 2 + kBandLines * line + 2 + picture + 2;
+}
+
+int TBoardTiles::MostLines() const
+{
+    int most = 1;
+    for (int i : m_order.Shown())
+        most = std::max(most, int(Lines(i).size()));
+    return most;
+}
+
+int TBoardTiles::CompactHeight() const
+{
+    const int line = QFontMetrics(font()).height();
+    return line + 4 + 2 + m_lines * line + 3;
+}
+
+int TBoardTiles::HeaderHeight() const
+{
+    return QFontMetrics(font()).height() + 4;
+}
+
+void TBoardTiles::FollowLines()
+{
+    if (!m_miniatures && MostLines() != m_lines)
+        Relayout();
+}
+
+TBoardTiles::Grid TBoardTiles::CompactGridFor(const QSize& area) const
+{
+    // The fewest columns that show every tile without scrolling: the widest tiles, so names
+    // stay whole. When none does, as many columns as fit, scrolled.
+    const int height = CompactHeight();
+    const std::vector<TBoardOrder::Section>& sections = m_order.Sections();
+    const bool headed = sections.size() > 1 || (sections.size() == 1 && !sections[0].Name.isEmpty());
+    const int headers = headed ? int(sections.size()) : 0;
+    auto widthFor = [&](int columns) { return std::min(kMaxTileWidth, (area.width() - kGap) / columns - kGap); };
+    const int most = std::max(1, (area.width() - kGap) / (kMinTileWidth + kGap));
+    for (int columns = 1; columns <= most; ++columns) {
+        int rows = 0;
+        for (const TBoardOrder::Section& s : sections)
+            rows += (int(s.Tiles.size()) + columns - 1) / columns;
+        const int content = kGap + headers * (HeaderHeight() + kGap) + rows * (height + kGap);
+        if (content <= area.height())
+            return Grid{columns, QSize(std::max(1, widthFor(columns)), height)};
+    }
+    return Grid{most, QSize(std::max(1, widthFor(most)), height)};
 }
 
 TBoardTiles::Grid TBoardTiles::GridFor(int count, const QSize& area) const
@@ -109,39 +164,108 @@ TBoardTiles::Grid TBoardTiles::GridFor(int count, const QSize& area) const
 QSize TBoardTiles::ViewArea() const
 {
     // The tiles follow the scroll area's view, which keeps its height however tall the grid is.
-    if (m_board.m_tilesArea)
-        return m_board.m_tilesArea->viewport()->size();
+    if (m_view)
+        return m_view->viewport()->size();
     return size();
 }
 
 int TBoardTiles::ContentHeight(const Grid& grid) const
 {
-    const int count = int(m_board.m_model.Tiles().size());
-    const int rows = (count + grid.Columns - 1) / grid.Columns;
-    return kGap + rows * (grid.Tile.height() + kGap);
+    const std::vector<TBoardOrder::Section>& sections = m_order.Sections();
+    const bool headed = sections.size() > 1 || (sections.size() == 1 && !sections[0].Name.isEmpty());
+    int rows = 0;
+    for (const TBoardOrder::Section& s : sections)
+        rows += (int(s.Tiles.size()) + grid.Columns - 1) / grid.Columns;
+    return kGap + (headed ? int(sections.size()) * (HeaderHeight() + kGap) : 0) + rows * (grid.Tile.height() + kGap);
+}
+
+void TBoardTiles::Place()
+{
+    m_rects.assign(size_t(m_model.Tiles().size()), QRect());
+    m_shown.clear();
+    m_row.clear();
+    m_column.clear();
+    m_headers.clear();
+    const std::vector<TBoardOrder::Section>& sections = m_order.Sections();
+    const bool headed = sections.size() > 1 || (sections.size() == 1 && !sections[0].Name.isEmpty());
+    int y = kGap;
+    int row = 0;
+    const int rowWidth = m_grid.Columns * (m_grid.Tile.width() + kGap) - kGap;
+    for (const TBoardOrder::Section& s : sections) {
+        if (headed) {
+            const QString name = s.Others ? Message(353) : s.Name;
+            m_headers.push_back({QRect(kGap, y, std::max(rowWidth, 1), HeaderHeight()),
+                                 Message(354).arg(name).arg(s.Present).arg(s.Holding).arg(s.Idle)});
+            y += HeaderHeight() + kGap;
+        }
+        for (size_t k = 0; k < s.Tiles.size(); ++k) {
+            const int column = int(k) % m_grid.Columns;
+            if (k > 0 && column == 0) {
+                y += m_grid.Tile.height() + kGap;
+                ++row;
+            }
+            if (size_t(s.Tiles[k]) < m_rects.size())
+                m_rects[size_t(s.Tiles[k])] =
+                    QRect(QPoint(kGap + column * (m_grid.Tile.width() + kGap), y), m_grid.Tile);
+            m_shown.push_back(s.Tiles[k]);
+            m_row.push_back(row);
+            m_column.push_back(column);
+        }
+        if (!s.Tiles.empty()) {
+            y += m_grid.Tile.height() + kGap;
+            ++row;
+        }
+    }
+    m_height = y;
 }
 
 QRect TBoardTiles::TileRect(int index) const
 {
-    if (index < 0)
+    if (index < 0 || size_t(index) >= m_rects.size())
         return {};
-    const int row = index / m_grid.Columns;
-    const int column = index % m_grid.Columns;
-    return QRect(QPoint(kGap + column * (m_grid.Tile.width() + kGap), kGap + row * (m_grid.Tile.height() + kGap)),
-                 m_grid.Tile);
+    return m_rects[size_t(index)];
 }
 
 int TBoardTiles::IndexAt(const QPoint& pos) const
 {
-    for (int i = 0; i < m_board.m_model.Tiles().size(); ++i)
+    for (int i : m_shown)
         if (TileRect(i).contains(pos))
             return i;
     return -1;
 }
 
+int TBoardTiles::Neighbour(int index, int dx, int dy) const
+{
+    if (m_shown.empty())
+        return -1;
+    const auto at = std::find(m_shown.begin(), m_shown.end(), index);
+    if (at == m_shown.end())
+        return m_shown.front();
+    const size_t k = size_t(at - m_shown.begin());
+    if (dx != 0) {
+        const qsizetype next = qsizetype(k) + dx;
+        return next >= 0 && size_t(next) < m_shown.size() ? m_shown[size_t(next)] : -1;
+    }
+    // Up or down: the tile of the row above or below nearest to this column.
+    const int wanted = m_row[k] + dy;
+    int best = -1;
+    int bestDistance = 0;
+    for (size_t j = 0; j < m_shown.size(); ++j) {
+        if (m_row[j] != wanted)
+            continue;
+        const int distance = std::abs(m_column[j] - m_column[k]);
+        if (best < 0 || distance < bestDistance) {
+            best = m_shown[j];
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 int TBoardTiles::heightForWidth(int width) const
 {
-    return ContentHeight(GridFor(int(m_board.m_model.Tiles().size()), QSize(width, ViewArea().height())));
+    const QSize area(width, ViewArea().height());
+    return ContentHeight(m_miniatures ? GridFor(int(m_order.Shown().size()), area) : CompactGridFor(area));
 }
 
 QSize TBoardTiles::sizeHint() const
@@ -151,8 +275,11 @@ QSize TBoardTiles::sizeHint() const
 
 void TBoardTiles::Relayout()
 {
-    m_grid = GridFor(int(m_board.m_model.Tiles().size()), QSize(width(), ViewArea().height()));
-    setMinimumHeight(ContentHeight(m_grid));
+    m_lines = MostLines();
+    const QSize area(width(), ViewArea().height());
+    m_grid = m_miniatures ? GridFor(int(m_order.Shown().size()), area) : CompactGridFor(area);
+    Place();
+    setMinimumHeight(m_height);
     updateGeometry();
     update();
 }
@@ -174,7 +301,7 @@ bool TBoardTiles::eventFilter(QObject* watched, QEvent* event)
 
 std::vector<TBoardTiles::TextLine> TBoardTiles::Lines(int index) const
 {
-    const TBoardModel& model = m_board.m_model;
+    const TBoardModel& model = m_model;
     const TBoardModel::Tile& t = model.Tiles()[index];
     std::vector<TextLine> lines;
     if (t.Away)
@@ -198,7 +325,7 @@ std::vector<TBoardTiles::TextLine> TBoardTiles::Lines(int index) const
 TBoardTiles::Parts TBoardTiles::PartsOf(int index) const
 {
     Parts parts;
-    const TBoardModel& model = m_board.m_model;
+    const TBoardModel& model = m_model;
     if (index < 0 || index >= model.Tiles().size())
         return parts;
     const TBoardModel::Tile& t = model.Tiles()[index];
@@ -242,30 +369,73 @@ TBoardTiles::Parts TBoardTiles::PartsOf(int index) const
     return parts;
 }
 
+TBoardTiles::Mark TBoardTiles::MarkOf(int index) const
+{
+    const TBoardModel::Tile& t = m_model.Tiles()[index];
+    if (t.Away)
+        return Mark::Away;
+    if (!m_model.Holds(t.Number))
+        return Mark::Idle;
+    for (int32_t node : m_model.HeldBy(t.Number))
+        if (m_model.NodeAt(node).Blocked)
+            return Mark::Blocked;
+    return Mark::Busy;
+}
+
+QColor TBoardTiles::MarkColor(Mark mark)
+{
+    // Dark enough to stand 3:1 against the light header and the alert colours' light tints.
+    switch (mark) {
+    case Mark::Busy:
+        return QColor(185, 25, 25);
+    case Mark::Idle:
+        return QColor(0, 115, 0);
+    case Mark::Away:
+        return QColor(100, 100, 100);
+    case Mark::Blocked:
+        return QColor(30, 30, 30);
+    }
+    return Qt::black;
+}
+
 void TBoardTiles::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.fillRect(event->rect(), palette().window());
-    for (int i = 0; i < m_board.m_model.Tiles().size(); ++i)
+    const QColor text = palette().windowText().color();
+    for (const Header& h : m_headers) {
+        if (!h.Rect.intersects(event->rect()))
+            continue;
+        QFont bold = font();
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(text);
+        p.drawText(h.Rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(bold).elidedText(h.Text, Qt::ElideRight, h.Rect.width() - 4));
+        p.fillRect(QRect(h.Rect.left(), h.Rect.bottom(), h.Rect.width(), 1), palette().mid());
+    }
+    p.setFont(font());
+    for (int i : m_shown)
         if (TileRect(i).intersects(event->rect()))
             PaintTile(p, i);
 }
 
 void TBoardTiles::PaintTile(QPainter& p, int index)
 {
-    const TBoardModel& model = m_board.m_model;
+    const TBoardModel& model = m_model;
     const TBoardModel::Tile& t = model.Tiles()[index];
     const QRect r = TileRect(index);
     const Parts parts = PartsOf(index);
     const bool controlled = t.Number == model.Controlled();
-    const bool holds = model.Holds(t.Number);
-    const bool selected = t.Number == m_board.Selected();
+    const bool selected = t.Number == m_selected;
+    const QColor alert = AlertColor ? AlertColor(t.Number) : QColor();
     p.save();
     p.setClipRect(r);
-    p.fillRect(r, palette().base());
-    // The header: under control or accompany it takes the header line's colours.
-    const QColor headBack = controlled ? palette().highlight().color() : palette().button().color();
-    const QColor headText = controlled ? palette().highlightedText().color() : palette().buttonText().color();
+    p.fillRect(r, alert.isValid() ? alert : QColor(Qt::white));
+    // The header: under control or accompany it takes a dark blue with white text (7:1), which
+    // the selection's frame and the marks still stand out against.
+    const QColor headBack = controlled ? QColor(20, 70, 140) : QColor(232, 232, 232);
+    const QColor headText = controlled ? QColor(Qt::white) : QColor(Qt::black);
     p.fillRect(parts.Head, headBack);
     p.setPen(headText);
     QFont bold = font();
@@ -274,17 +444,35 @@ void TBoardTiles::PaintTile(QPainter& p, int index)
     p.setFont(bold);
     p.drawText(parts.Title, Qt::AlignVCenter | Qt::AlignLeft, parts.TitleShown);
     p.setFont(font());
-    // The busy marker: a filled circle while the workstation holds any line.
+    // The state is told by shape as well as colour: busy a filled disc, idle a ring, away a
+    // dashed ring, a blocked line a cross.
+    const Mark mark = MarkOf(index);
+    QColor markColor = MarkColor(mark);
+    if (controlled)
+        markColor = Qt::white;
     p.setRenderHint(QPainter::Antialiasing);
-    if (t.Away) {
-        // Away: an empty ring, neither busy nor idle.
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(palette().mid().color(), 2));
-        p.drawEllipse(parts.Marker.adjusted(1, 1, -1, -1));
-    } else {
-        p.setBrush(holds ? QColor(220, 40, 40) : QColor(60, 170, 60));
+    const QRectF m = QRectF(parts.Marker).adjusted(1, 1, -1, -1);
+    switch (mark) {
+    case Mark::Busy:
         p.setPen(Qt::NoPen);
-        p.drawEllipse(parts.Marker);
+        p.setBrush(markColor);
+        p.drawEllipse(QRectF(parts.Marker));
+        break;
+    case Mark::Idle:
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(markColor, 2.5));
+        p.drawEllipse(m);
+        break;
+    case Mark::Away:
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(markColor, 1.5, Qt::DotLine));
+        p.drawEllipse(m);
+        break;
+    case Mark::Blocked:
+        p.setPen(QPen(markColor, 2.5));
+        p.drawLine(m.topLeft(), m.bottomRight());
+        p.drawLine(m.topRight(), m.bottomLeft());
+        break;
     }
     p.setRenderHint(QPainter::Antialiasing, false);
 
@@ -304,16 +492,16 @@ void TBoardTiles::PaintTile(QPainter& p, int index)
                    QFontMetrics(font()).elidedText(Message(157), Qt::ElideRight, parts.Note.width()));
     }
     p.setClipping(false);
-    // The frame: the selection thick, a tile under control in the header's colour.
+    // The frame: the selection thick and dark, a tile under control in the header's colour.
     if (selected || controlled) {
-        QPen pen(selected ? palette().highlight().color() : headBack, selected ? 3 : 2);
+        QPen pen(selected ? QColor(0, 60, 200) : headBack, selected ? 3 : 2);
         if (selected && controlled)
-            pen.setColor(palette().text().color());
+            pen.setColor(Qt::black);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawRect(r.adjusted(1, 1, -2, -2));
     } else {
-        p.setPen(QPen(palette().mid().color(), 1, t.Away ? Qt::DashLine : Qt::SolidLine));
+        p.setPen(QPen(QColor(118, 118, 118), 1, t.Away ? Qt::DashLine : Qt::SolidLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(r.adjusted(0, 0, -1, -1));
     }
@@ -325,18 +513,12 @@ void TBoardTiles::mousePressEvent(QMouseEvent* event)
     const int i = IndexAt(event->position().toPoint());
     if (i < 0)
         return;
-    const int32_t ws = m_board.m_model.Tiles()[i].Number;
-    m_board.Select(ws);
-    m_board.setFocus();
-    if (event->button() == Qt::RightButton)
-        m_board.OpenTileMenu(ws, event->globalPosition().toPoint());
-    else if (event->button() == Qt::LeftButton)
-        emit m_board.controlRequested(ws, event->modifiers().testFlag(Qt::ShiftModifier));
+    emit tileClicked(m_model.Tiles()[i].Number, event->button(), event->modifiers(), event->globalPosition().toPoint());
 }
 
 QString TBoardTiles::TileText(int index) const
 {
-    const TBoardModel& model = m_board.m_model;
+    const TBoardModel& model = m_model;
     if (index < 0 || index >= model.Tiles().size())
         return {};
     const TBoardModel::Tile& t = model.Tiles()[index];
@@ -346,7 +528,7 @@ QString TBoardTiles::TileText(int index) const
     if (const QString marks = MarkText(t, model); !marks.isEmpty())
         lines << marks;
     for (int32_t node : model.HeldBy(t.Number))
-        lines << m_board.NodeText(node).replace(u'\n', QStringLiteral(", "));
+        lines << (NodeText ? NodeText(node).replace(u'\n', QStringLiteral(", ")) : model.HeldText(node));
     if (m_pictureFailed.contains(t.Number))
         lines << Message(157);
     return lines.join(u'\n');

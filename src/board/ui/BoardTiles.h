@@ -1,15 +1,18 @@
 #pragma once
 
 #include "BoardModel.h"
+#include "BoardOrder.h"
 
 #include <QHash>
 #include <QImage>
 #include <QSet>
 #include <QWidget>
+#include <functional>
 
-class TBoardWindow;
+class QScrollArea;
 
-// The tiles' grid, painted in one widget so a change repaints only its own tile.
+// The tiles' grid, painted in one widget so a change repaints only its own tile. The order and
+// the group headers come from a TBoardOrder; the board and the wallboard each have one.
 class TBoardTiles : public QWidget
 {
     Q_OBJECT
@@ -48,12 +51,34 @@ public:
     };
     Parts PartsOf(int index) const;
 
-    explicit TBoardTiles(TBoardWindow& board);
+    // view: the scroll area the tiles sit in (their room), or none when they fill their widget.
+    TBoardTiles(const TBoardModel& model, const TBoardOrder& order, QScrollArea* view = nullptr);
+
+    // With miniatures off a tile is only as tall as its text.
+    void SetMiniatures(bool on);
+    bool Miniatures() const { return m_miniatures; }
+    // Lays the tiles out again when the lines a tile needs changed; the repaint calls it.
+    void FollowLines();
+    // A group's header and its figures.
+    struct Header
+    {
+        QRect Rect;
+        QString Text;
+    };
+    const std::vector<Header>& Headers() const { return m_headers; }
+    // The shown tiles' model indices in reading order.
+    const std::vector<int>& ShownOrder() const { return m_shown; }
+    // The text a node's line says in the tooltip; the board gives its own.
+    std::function<QString(int32_t node)> NodeText;
+    // Draws an alert's colour on a tile; empty when no alert. Set by whoever follows the alerts.
+    std::function<QColor(int32_t workstation)> AlertColor;
 
     int Columns() const { return m_grid.Columns; }
     QRect TileRect(int index) const;
     int IndexAt(const QPoint& pos) const;
     void Relayout();
+    // The tile beside index in reading order (dx) or a row up or down (dy); -1 when none.
+    int Neighbour(int index, int dx, int dy) const;
     int32_t m_selected = -1;
     QHash<int32_t, QImage> m_pictures; // miniatures by workstation
     QSet<int32_t> m_pictureFailed;
@@ -65,6 +90,14 @@ public:
 
     // Everything the tile says, unshortened, for its tooltip.
     QString TileText(int index) const;
+    // The state's mark: busy filled, idle a ring, away a dashed ring, a blocked line crossed.
+    enum class Mark { Busy, Idle, Away, Blocked };
+    Mark MarkOf(int index) const;
+    static QColor MarkColor(Mark mark);
+
+signals:
+    void tileClicked(int32_t workstation, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                     const QPoint& globalPos);
 
 protected:
     bool event(QEvent* event) override;
@@ -82,9 +115,24 @@ private:
     };
     std::vector<TextLine> Lines(int index) const;
     int NaturalHeight(int tileWidth) const;
+    int CompactHeight() const;
+    int MostLines() const;
+    int HeaderHeight() const;
+    Grid CompactGridFor(const QSize& area) const;
     QSize ViewArea() const;
     int ContentHeight(const Grid& grid) const;
+    void Place();
     void PaintTile(class QPainter& p, int index);
-    TBoardWindow& m_board;
+    const TBoardModel& m_model;
+    const TBoardOrder& m_order;
+    QScrollArea* m_view = nullptr;
+    bool m_miniatures = false;
+    int m_lines = 1; // the band's lines of a compact tile
     Grid m_grid;
+    std::vector<QRect> m_rects; // by model index; empty when not shown
+    std::vector<int> m_shown;
+    std::vector<int> m_row;    // by shown position: row in the grid
+    std::vector<int> m_column; // by shown position
+    std::vector<Header> m_headers;
+    int m_height = 0;
 };

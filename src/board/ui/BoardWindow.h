@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <QWidget>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QScrollArea;
 
@@ -48,8 +50,18 @@ public:
     TBoardSwitch* SwitchWidget() const { return m_switch; }
     QScrollArea* TilesArea() const { return m_tilesArea; }
     int Repaints() const { return m_repaints; }
+    // The order of the tiles: the sort chosen above them, the filter typed, the groups set.
+    const TBoardOrder& Order() const { return m_order; }
+    void SetSort(TBoardOrder::Sort sort);
+    void SetGroups(std::vector<TBoardOrder::GroupSpec> groups);
+    void SetFilter(const QString& text);
+    // Miniatures on: tiles keep room for their picture; off: a tile is as tall as its text.
+    void SetMiniatures(bool on);
 
 signals:
+    // After each repaint that found changes; the wallboard follows the same model through it.
+    void modelChanged(const TBoardModel::Changes& changes);
+    void sortChosen(TBoardOrder::Sort sort);
     void controlRequested(int32_t workstation, bool accompany);
     void callRequested(int32_t workstation);
     void recordingToggled(int32_t workstation);
@@ -66,8 +78,12 @@ private:
     void OpenTileMenu(int32_t workstation, const QPoint& globalPos);
     void MoveSelection(int dx, int dy);
     void FitSwitchPanel();
+    void Reorder(bool tilesChanged);
 
     TBoardModel& m_model;
+    TBoardOrder m_order;
+    QComboBox* m_sortBox = nullptr;
+    QLineEdit* m_filterEdit = nullptr;
     QLabel* m_summary = nullptr;
     QScrollArea* m_tilesArea = nullptr;
     TBoardTiles* m_tiles = nullptr;
