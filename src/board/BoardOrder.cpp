@@ -11,6 +11,15 @@ constexpr std::pair<TBoardOrder::Sort, const char*> kSortKeys[] = {
     {TBoardOrder::Sort::Name, "name"},
 };
 
+// Names in alphabetical order whatever the case and whatever the locale the program runs in: Ё
+// with Е, as in the floor's lists.
+QString NameKey(const QString& name)
+{
+    QString key = name.toCaseFolded();
+    key.replace(QChar(0x0451), QChar(0x0435));
+    return key;
+}
+
 } // namespace
 
 QString TBoardOrder::SortKey(Sort sort)
@@ -113,7 +122,7 @@ void TBoardOrder::SortTiles(const TBoardModel& model, Sort sort, std::vector<int
                 return key[size_t(a)] > key[size_t(b)];
             return byNumber(a, b);
         case Sort::Name: {
-            const int c = all[a].OperatorName.localeAwareCompare(all[b].OperatorName);
+            const int c = QString::compare(NameKey(all[a].OperatorName), NameKey(all[b].OperatorName));
             return c != 0 ? c < 0 : byNumber(a, b);
         }
         }
