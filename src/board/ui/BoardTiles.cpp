@@ -67,18 +67,18 @@ int TBoardTiles::NaturalHeight(int tileWidth) const
     return line + 4 + 2 + kBandLines * line + 2 + picture + 2;
 }
 
-int TBoardTiles::MostLines() const
+std::vector<int> TBoardTiles::LineCounts() const
 {
-    int most = 1;
+    std::vector<int> counts(size_t(m_model.Tiles().size()), 1);
     for (int i : m_order.Shown())
-        most = std::max(most, int(Lines(i).size()));
-    return most;
+        counts[size_t(i)] = std::max(1, int(Lines(i).size()));
+    return counts;
 }
 
-int TBoardTiles::CompactHeight() const
+int TBoardTiles::CompactHeight(int lines) const
 {
     const int line = QFontMetrics(font()).height();
-    return line + 4 + 2 + m_lines * line + 3;
+    return line + 4 + 2 + lines * line + 3;
 }
 
 int TBoardTiles::HeaderHeight() const
@@ -86,31 +86,45 @@ int TBoardTiles::HeaderHeight() const
     return QFontMetrics(font()).height() + 4;
 }
 
+bool TBoardTiles::Headed() const
+{
+    const std::vector<TBoardOrder::Section>& sections = m_order.Sections();
+    return sections.size() > 1 || (sections.size() == 1 && !sections[0].Name.isEmpty());
+}
+
+int TBoardTiles::CompactContent(int columns, const std::vector<int>& counts) const
+{
+    // Each row is as tall as the most lines one of its tiles holds.
+    int height = kGap;
+    for (const TBoardOrder::Section& s : m_order.Sections()) {
+        if (Headed())
+            height += HeaderHeight() + kGap;
+        for (size_t k = 0; k < s.Tiles.size(); k += size_t(columns)) {
+            int lines = 1;
+            for (size_t j = k; j < std::min(s.Tiles.size(), k + size_t(columns)); ++j)
+                lines = std::max(lines, size_t(s.Tiles[j]) < counts.size() ? counts[size_t(s.Tiles[j])] : 1);
+            height += CompactHeight(lines) + kGap;
+        }
+    }
+    return height;
+}
+
 void TBoardTiles::FollowLines()
 {
-    if (!m_miniatures && MostLines() != m_lines)
+    if (!m_miniatures && LineCounts() != m_counts)
         Relayout();
 }
 
-TBoardTiles::Grid TBoardTiles::CompactGridFor(const QSize& area) const
+TBoardTiles::Grid TBoardTiles::CompactGridFor(const QSize& area, const std::vector<int>& counts) const
 {
     // The fewest columns that show every tile without scrolling: the widest tiles, so names
     // stay whole. When none does, as many columns as fit, scrolled.
-    const int height = CompactHeight();
-    const std::vector<TBoardOrder::Section>& sections = m_order.Sections();
-    const bool headed = sections.size() > 1 || (sections.size() == 1 && !sections[0].Name.isEmpty());
-    const int headers = headed ? int(sections.size()) : 0;
     auto widthFor = [&](int columns) { return std::min(kMaxTileWidth, (area.width() - kGap) / columns - kGap); };
     const int most = std::max(1, (area.width() - kGap) / (kMinTileWidth + kGap));
-    for (int columns = 1; columns <= most; ++columns) {
-        int rows = 0;
-        for (const TBoardOrder::Section& s : sections)
-            rows += (int(s.Tiles.size()) + columns - 1) / columns;
-        const int content = kGap + headers * (HeaderHeight() + kGap) + rows * (height + kGap);
-        if (content <= area.height())
-            return Grid{columns, QSize(std::max(1, widthFor(columns)), height)};
-    }
-    return Grid{most, QSize(std::max(1, widthFor(most)), height)};
+    for (int columns = 1; columns <= most; ++columns)
+        if (CompactContent(columns, counts) <= area.height())
+            return Grid{columns, QSize(std::max(1, widthFor(columns)), CompactHeight(1))};
+    return Grid{most, QSize(std::max(1, widthFor(most)), CompactHeight(1))};
 }
 
 TBoardTiles::Grid TBoardTiles::GridFor(int count, const QSize& area) const
@@ -171,12 +185,13 @@ QSize TBoardTiles::ViewArea() const
 
 int TBoardTiles::ContentHeight(const Grid& grid) const
 {
-    const std::vector<TBoardOrder::Section>& sections = m_order.Sections();
-    const bool headed = sections.size() > 1 || (sections.size() == 1 && !sections[0].Name.isEmpty());
+    if (!m_miniatures)
+        return CompactContent(grid.Columns, m_counts);
     int rows = 0;
-    for (const TBoardOrder::Section& s : sections)
+    for (const TBoardOrder::Section& s : m_order.Sections())
         rows += (int(s.Tiles.size()) + grid.Columns - 1) / grid.Columns;
-    return kGap + (headed ? int(sections.size()) * (HeaderHeight() + kGap) : 0) + rows * (grid.Tile.height() + kGap);
+    return kGap + (Headed() ? int(m_order.Sections().size()) * (HeaderHeight() + kGap) : 0) +
+           rows * (grid.Tile.height() + kGap);
 }
 
 void TBoardTiles::Place()
@@ -186,33 +201,36 @@ void TBoardTiles::Place()
     m_row.clear();
     m_column.clear();
     m_headers.clear();
-    const std::vector<TBoardOrder::Section>& sections = m_order.Sections();
-    const bool headed = sections.size() > 1 || (sections.size() == 1 && !sections[0].Name.isEmpty());
+    const bool headed = Headed();
     int y = kGap;
     int row = 0;
     const int rowWidth = m_grid.Columns * (m_grid.Tile.width() + kGap) - kGap;
-    for (const TBoardOrder::Section& s : sections) {
+    const size_t columns = size_t(m_grid.Columns);
+    for (const TBoardOrder::Section& s : m_order.Sections()) {
         if (headed) {
             const QString name = s.Others ? Message(353) : s.Name;
             m_headers.push_back({QRect(kGap, y, std::max(rowWidth, 1), HeaderHeight()),
                                  Message(354).arg(name).arg(s.Present).arg(s.Holding).arg(s.Idle)});
             y += HeaderHeight() + kGap;
         }
-        for (size_t k = 0; k < s.Tiles.size(); ++k) {
-            const int column = int(k) % m_grid.Columns;
-            if (k > 0 && column == 0) {
-                y += m_grid.Tile.height() + kGap;
-                ++row;
+        for (size_t k = 0; k < s.Tiles.size(); k += columns) {
+            const size_t end = std::min(s.Tiles.size(), k + columns);
+            int height = m_grid.Tile.height();
+            if (!m_miniatures) {
+                int lines = 1;
+                for (size_t j = k; j < end; ++j)
+                    lines = std::max(lines, m_counts[size_t(s.Tiles[j])]);
+                height = CompactHeight(lines);
             }
-            if (size_t(s.Tiles[k]) < m_rects.size())
-                m_rects[size_t(s.Tiles[k])] =
-                    QRect(QPoint(kGap + column * (m_grid.Tile.width() + kGap), y), m_grid.Tile);
-            m_shown.push_back(s.Tiles[k]);
-            m_row.push_back(row);
-            m_column.push_back(column);
-        }
-        if (!s.Tiles.empty()) {
-            y += m_grid.Tile.height() + kGap;
+            for (size_t j = k; j < end; ++j) {
+                const int column = int(j - k);
+                m_rects[size_t(s.Tiles[j])] =
+                    QRect(kGap + column * (m_grid.Tile.width() + kGap), y, m_grid.Tile.width(), height);
+                m_shown.push_back(s.Tiles[j]);
+                m_row.push_back(row);
+                m_column.push_back(column);
+            }
+            y += height + kGap;
             ++row;
         }
     }
@@ -265,7 +283,7 @@ int TBoardTiles::Neighbour(int index, int dx, int dy) const
 int TBoardTiles::heightForWidth(int width) const
 {
     const QSize area(width, ViewArea().height());
-    return ContentHeight(m_miniatures ? GridFor(int(m_order.Shown().size()), area) : CompactGridFor(area));
+    return ContentHeight(m_miniatures ? GridFor(int(m_order.Shown().size()), area) : CompactGridFor(area, m_counts));
 }
 
 QSize TBoardTiles::sizeHint() const
@@ -275,9 +293,9 @@ QSize TBoardTiles::sizeHint() const
 
 void TBoardTiles::Relayout()
 {
-    m_lines = MostLines();
+    m_counts = LineCounts();
     const QSize area(width(), ViewArea().height());
-    m_grid = m_miniatures ? GridFor(int(m_order.Shown().size()), area) : CompactGridFor(area);
+    m_grid = m_miniatures ? GridFor(int(m_order.Shown().size()), area) : CompactGridFor(area, m_counts);
     Place();
     setMinimumHeight(m_height);
     updateGeometry();
@@ -338,9 +356,11 @@ TBoardTiles::Parts TBoardTiles::PartsOf(int index) const
     QFont bold = font();
     bold.setBold(true);
     bold.setItalic(t.Away);
-    parts.TitleShown = QFontMetrics(bold).elidedText(
-        QStringLiteral("%1 (%2) %3").arg(t.Number).arg(t.OperatorNumber).arg(t.OperatorName), Qt::ElideRight,
-        parts.Title.width());
+    // A compact tile gives the name the room of the operator's number, which its tooltip says.
+    const QString title = m_miniatures
+                              ? QStringLiteral("%1 (%2) %3").arg(t.Number).arg(t.OperatorNumber).arg(t.OperatorName)
+                              : QStringLiteral("%1 %2").arg(t.Number).arg(t.OperatorName);
+    parts.TitleShown = QFontMetrics(bold).elidedText(title, Qt::ElideRight, parts.Title.width());
     // The band is as tall as its lines need, at least its kept lines; the picture has the rest.
     const std::vector<TextLine> lines = Lines(index);
     const int top = parts.Head.bottom() + 1 + 2;

@@ -115,10 +115,12 @@ private:
     };
     std::vector<TextLine> Lines(int index) const;
     int NaturalHeight(int tileWidth) const;
-    int CompactHeight() const;
-    int MostLines() const;
+    int CompactHeight(int lines) const;
+    std::vector<int> LineCounts() const; // the band's lines each tile needs, by model index
+    int CompactContent(int columns, const std::vector<int>& counts) const;
     int HeaderHeight() const;
-    Grid CompactGridFor(const QSize& area) const;
+    bool Headed() const;
+    Grid CompactGridFor(const QSize& area, const std::vector<int>& counts) const;
     QSize ViewArea() const;
     int ContentHeight(const Grid& grid) const;
     void Place();
@@ -127,7 +129,7 @@ private:
     const TBoardOrder& m_order;
     QScrollArea* m_view = nullptr;
     bool m_miniatures = false;
-    int m_lines = 1; // the band's lines of a compact tile
+    std::vector<int> m_counts; // the band's lines of each compact tile, by model index
     Grid m_grid;
     std::vector<QRect> m_rects; // by model index; empty when not shown
     std::vector<int> m_shown;
