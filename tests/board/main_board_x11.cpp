@@ -1,4 +1,5 @@
 #include "X11Session.h"
+#include "uTranslatorStrings.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -21,10 +22,10 @@ int main(int argc, char** argv)
             if (bool ok = false; n.toInt(&ok), ok)
                 displays << n.toInt();
     }
-    // Two monitors side by side, as a console with a wallboard beside it has them.
-    const QStringList screens = {QStringLiteral("-screen"),  QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                 QStringLiteral("-screen"),  QStringLiteral("1"), QStringLiteral("1920x1080x24"),
-                                 QStringLiteral("+xinerama")};
+    // Two monitors, as a console with a wallboard beside it has them: two X screens, each of
+    // which Qt shows as a screen of its own (Xvfb's Xinerama would make them one).
+    const QStringList screens = {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                                 QStringLiteral("-screen"), QStringLiteral("1"), QStringLiteral("1920x1080x24")};
     if (!listing && TestDisplay().Start(displays, screens))
         qputenv("QT_QPA_PLATFORM", "xcb");
     else
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     int result = 0;
     {
         QApplication app(argc, argv);
+        InitMessageTable();
         result = RUN_ALL_TESTS();
     }
     TestDisplay().Stop();

@@ -17,7 +17,7 @@ TEST(WallboardX11, OpensFullScreenOnTheChosenScreenApartFromTheBoard)
 {
     SKIP_WITHOUT_X11();
     const QList<QScreen*> screens = QGuiApplication::screens();
-    ASSERT_EQ(screens.size(), 2) << "Xinerama gives Qt both screens";
+    ASSERT_EQ(screens.size(), 2) << "each X screen is a screen of its own";
     EXPECT_EQ(screens[1]->geometry().size(), QSize(1920, 1080));
     int64_t now = 0;
     TFloorTracker tracker{[&] { return now; }};
@@ -39,6 +39,7 @@ TEST(WallboardX11, OpensFullScreenOnTheChosenScreenApartFromTheBoard)
     EXPECT_TRUE(wall.isFullScreen());
     EXPECT_EQ(wall.screen(), screens[1]);
     // The board's own window stays on the first screen, uncovered.
+    EXPECT_EQ(board.screen(), screens[0]);
     EXPECT_TRUE(screens[0]->geometry().contains(board.geometry()));
     // Every workstation's tile in view, without scrolling.
     for (int ws = 1; ws <= 127; ++ws) {
