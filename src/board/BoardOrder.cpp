@@ -133,7 +133,9 @@ void TBoardOrder::SortTiles(const TBoardModel& model, Sort sort, std::vector<int
 bool TBoardOrder::Update(const TBoardModel& model, bool tilesChanged)
 {
     const int64_t now = model.Now();
-    if (!m_dirty && !tilesChanged && m_built && (now - m_lastBuilt < kMinInterval))
+    // Only the times and the groups' figures move by themselves: the rest waits for a change.
+    const bool moving = m_sort == Sort::LongestCall || m_sort == Sort::LongestIdle || !m_groups.empty();
+    if (!m_dirty && !tilesChanged && m_built && (!moving || now - m_lastBuilt < kMinInterval))
         return false;
     const std::vector<Section> old = std::move(m_sections);
     Rebuild(model);

@@ -109,10 +109,19 @@ int TBoardTiles::CompactContent(int columns, const std::vector<int>& counts) con
     return height;
 }
 
-void TBoardTiles::FollowLines()
+void TBoardTiles::FollowLines(const QSet<int32_t>& workstations)
 {
-    if (!m_miniatures && LineCounts() != m_counts)
-        Relayout();
+    if (m_miniatures)
+        return;
+    for (int32_t ws : workstations) {
+        const int i = m_model.TileIndex(ws);
+        if (i < 0 || size_t(i) >= m_counts.size() || m_rects[size_t(i)].isEmpty())
+            continue;
+        if (std::max(1, int(Lines(i).size())) != m_counts[size_t(i)]) {
+            Relayout();
+            return;
+        }
+    }
 }
 
 TBoardTiles::Grid TBoardTiles::CompactGridFor(const QSize& area, const std::vector<int>& counts) const

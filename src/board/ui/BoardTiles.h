@@ -57,8 +57,8 @@ public:
     // With miniatures off a tile is only as tall as its text.
     void SetMiniatures(bool on);
     bool Miniatures() const { return m_miniatures; }
-    // Lays the tiles out again when the lines a tile needs changed; the repaint calls it.
-    void FollowLines();
+    // Lays the tiles out again when the lines one of these workstations' tiles needs changed.
+    void FollowLines(const QSet<int32_t>& workstations);
     // A group's header and its figures.
     struct Header
     {

@@ -150,7 +150,7 @@ void TWallboard::Follow(const TBoardModel::Changes& changes)
         for (int32_t ws : std::as_const(changes.Workstations))
             if (const int i = m_model.TileIndex(ws); i >= 0)
                 m_tiles->update(m_tiles->TileRect(i));
-    m_tiles->FollowLines();
+    m_tiles->FollowLines(changes.Workstations);
     UpdateFigures();
 }
 
