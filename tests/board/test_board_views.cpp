@@ -136,6 +136,9 @@ TEST_P(CompactFit, EveryTileFitsWithItsNameWholeAndNothingOverlaps)
     QScrollBar* bar = window->TilesArea()->verticalScrollBar();
     EXPECT_EQ(bar->maximum(), 0) << "the tiles must fit without scrolling";
     const QImage shot = window->grab().toImage();
+    // ZOL_BOARD_SHOTS names a folder for the pictures, to look at them.
+    if (const QString dir = qEnvironmentVariable("ZOL_BOARD_SHOTS"); !dir.isEmpty())
+        shot.save(QStringLiteral("%1/board-%2x%3.png").arg(dir).arg(c.screen.width()).arg(c.screen.height()));
     const QRect view(window->TilesArea()->viewport()->mapTo(window.get(), QPoint(0, 0)),
                      window->TilesArea()->viewport()->size());
     TBoardTiles* tiles = window->TilesWidget();

@@ -26,6 +26,9 @@ TEST(WallboardX11, OpensFullScreenOnTheChosenScreenApartFromTheBoard)
     for (int i = 1; i <= 127; ++i)
         recs.push_back({.number = i, .operatorNumber = 1000 + i, .operatorName = "Operator"});
     tracker.SetWorkstations(Records(recs));
+    for (int ws = 1; ws <= 127; ws += 3)
+        tracker.ApplyTakeResult(ws, 1, ws);
+    now = 75'000;
     TBoardWindow board(model);
     board.setGeometry(QRect(screens[0]->geometry().topLeft() + QPoint(20, 20), QSize(1000, 700)));
     board.show();
@@ -53,6 +56,8 @@ TEST(WallboardX11, OpensFullScreenOnTheChosenScreenApartFromTheBoard)
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(1920, 1080));
     const QImage own = wall.grab().toImage();
+    if (const QString dir = qEnvironmentVariable("ZOL_BOARD_SHOTS"); !dir.isEmpty())
+        shot.save(dir + QStringLiteral("/wallboard-1920x1080.png"));
     EXPECT_EQ(shot.pixelColor(5, 5), own.pixelColor(5, 5));
 }
 
