@@ -43,15 +43,15 @@ QColor TBoardSwitch::ColorOf(TBoardModel::OwnerKind kind)
 
 void TBoardSwitch::DrawCell(QPainter& p, const QRect& cell, TBoardModel::OwnerKind kind)
 {
+    // Rectangles only, no pens: a full switch repaints thousands of cells.
     const QColor c = ColorOf(kind);
     const QColor back(255, 255, 255);
+    const QRect inner = cell.adjusted(1, 1, -1, -1);
     switch (kind) {
     case TBoardModel::OwnerKind::Free:
         // Free: an outline only.
-        p.fillRect(cell, back);
-        p.setPen(c);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(cell.adjusted(0, 0, -1, -1));
+        p.fillRect(cell, c);
+        p.fillRect(inner, back);
         break;
     case TBoardModel::OwnerKind::Operator:
         p.fillRect(cell, c);
@@ -59,24 +59,22 @@ void TBoardSwitch::DrawCell(QPainter& p, const QRect& cell, TBoardModel::OwnerKi
     case TBoardModel::OwnerKind::Mine:
         // Mine: filled with a light centre, so it never reads as a supervisor's.
         p.fillRect(cell, c);
-        p.fillRect(
-            QRect(cell.center() - QPoint(0, 0), QSize(std::max(1, cell.width() / 3), std::max(1, cell.height() / 3))),
-            back);
+        p.fillRect(QRect(cell.center(), QSize(std::max(1, cell.width() / 3), std::max(1, cell.height() / 3))), back);
         break;
     case TBoardModel::OwnerKind::Supervisor:
         // A supervisor's: the upper half filled, the lower half outlined.
-        p.fillRect(cell, back);
-        p.fillRect(QRect(cell.topLeft(), QSize(cell.width(), (cell.height() + 1) / 2)), c);
-        p.setPen(c);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(cell.adjusted(0, 0, -1, -1));
+        p.fillRect(cell, c);
+        p.fillRect(QRect(inner.left(), cell.top() + (cell.height() + 1) / 2, inner.width(),
+                         inner.bottom() - (cell.top() + (cell.height() + 1) / 2) + 1),
+                   back);
         break;
     case TBoardModel::OwnerKind::Blocked:
         // Blocked: crossed.
         p.fillRect(cell, back);
-        p.setPen(c);
-        p.drawLine(cell.topLeft(), cell.bottomRight());
-        p.drawLine(cell.topRight(), cell.bottomLeft());
+        for (int i = 0; i < std::min(cell.width(), cell.height()); ++i) {
+            p.fillRect(QRect(cell.left() + i, cell.top() + i, 1, 1), c);
+            p.fillRect(QRect(cell.right() - i, cell.top() + i, 1, 1), c);
+        }
         break;
     }
 }
@@ -196,6 +194,7 @@ void TBoardSwitch::Relayout()
                 b.Origin + QPoint(int(i % size_t(b.PerRow)) * kPitch, int(i / size_t(b.PerRow)) * kPitch);
     }
     m_laidOutWidth = width();
+    m_cacheValid = false;
     setMinimumHeight(m_height);
     updateGeometry();
 }
@@ -235,38 +234,58 @@ int32_t TBoardSwitch::NodeAt(const QPoint& pos) const
     return -1;
 }
 
-void TBoardSwitch::paintEvent(QPaintEvent* event)
+void TBoardSwitch::Render()
 {
-    QPainter p(this);
-    const QRect dirty = event->rect();
-    p.fillRect(dirty, palette().window());
+    // The whole panel drawn once into the cache; changes then draw only their cells into it, so a
+    // flood of changes costs a few rectangles each and a blit, not the thousands of cells.
+    const qreal ratio = devicePixelRatioF();
+    m_cache = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    m_cache.setDevicePixelRatio(ratio);
+    QPainter p(&m_cache);
+    p.fillRect(rect(), palette().window());
     const QFontMetrics fm(font());
     const int line = fm.height();
+    p.setFont(font());
     p.setPen(palette().text().color());
-    if (dirty.top() < m_legendBottom + line + 4) {
-        for (const LegendItem& item : m_legend) {
-            DrawCell(p, item.Swatch, item.Kind);
-            p.setPen(palette().text().color());
-            p.drawText(item.Name.Rect, Qt::AlignVCenter, item.Name.Shown);
-        }
-        int configured = 0;
-        for (const TBoardModel::Group& g : m_groups)
-            configured += int(g.Nodes.size());
-        p.drawText(QRect(4, m_legendBottom + 2, width() - 8, line), Qt::AlignVCenter, Message(158).arg(configured));
+    for (const LegendItem& item : m_legend) {
+        DrawCell(p, item.Swatch, item.Kind);
+        p.setPen(palette().text().color());
+        p.drawText(item.Name.Rect, Qt::AlignVCenter, item.Name.Shown);
     }
+    int configured = 0;
+    for (const TBoardModel::Group& g : m_groups)
+        configured += int(g.Nodes.size());
+    p.drawText(QRect(4, m_legendBottom + 2, width() - 8, line), Qt::AlignVCenter, Message(158).arg(configured));
     for (const Block& b : m_blocks)
-        if (b.Label.intersects(dirty))
-            p.drawText(b.Label, Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(b.Text, Qt::ElideRight, b.Label.width()));
+        p.drawText(b.Label, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(b.Text, Qt::ElideRight, b.Label.width()));
     const TBoardModel& model = m_board.m_model;
-    for (const TBoardModel::Group& g : m_groups) {
-        for (int32_t node : g.Nodes) {
-            const QRect cell(m_cellAt[size_t(node)], QSize(kCell, kCell));
-            if (!cell.intersects(dirty))
-                continue;
-            DrawCell(p, cell, model.KindOf(node));
-        }
+    for (const TBoardModel::Group& g : m_groups)
+        for (int32_t node : g.Nodes)
+            DrawCell(p, QRect(m_cellAt[size_t(node)], QSize(kCell, kCell)), model.KindOf(node));
+    m_cacheValid = true;
+}
+
+void TBoardSwitch::UpdateCell(int32_t node)
+{
+    const QRect cell = CellRect(node);
+    if (cell.isEmpty())
+        return;
+    if (m_cacheValid) {
+        QPainter p(&m_cache);
+        DrawCell(p, cell, m_board.m_model.KindOf(node));
     }
+    update(cell);
+}
+
+void TBoardSwitch::paintEvent(QPaintEvent* event)
+{
+    if (!m_cacheValid || m_cache.deviceIndependentSize().toSize() != size())
+        Render();
+    QPainter p(this);
+    for (const QRect& r : event->region())
+        p.drawImage(
+            r, m_cache,
+            QRectF(QPointF(r.topLeft()) * m_cache.devicePixelRatio(), QSizeF(r.size()) * m_cache.devicePixelRatio()));
     if (const QRect sel = CellRect(m_selectedNode); !sel.isEmpty()) {
         p.setPen(QPen(palette().text().color(), 1));
         p.drawRect(sel.adjusted(-1, -1, 0, 0));

@@ -2,6 +2,7 @@
 
 #include "BoardModel.h"
 
+#include <QImage>
 #include <QWidget>
 
 class TBoardWindow;
@@ -20,6 +21,8 @@ public:
     explicit TBoardSwitch(TBoardWindow& board);
 
     void Relayout();
+    // Draws a node's cell again after its owner changed.
+    void UpdateCell(int32_t node);
     QRect CellRect(int32_t node) const; // empty for a node that is not shown
     int32_t NodeAt(const QPoint& pos) const;
     int ContentHeight(int width) const;
@@ -82,4 +85,7 @@ private:
     std::vector<Block> m_blocks;
     int m_height = 0;
     int m_laidOutWidth = -1;
+    void Render();
+    QImage m_cache;
+    bool m_cacheValid = false;
 };
