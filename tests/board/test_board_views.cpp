@@ -356,6 +356,28 @@ TEST_F(ViewsFixture, EveryStateIsToldByShapeAndStandsOutFromWhatSurroundsIt)
             EXPECT_NE(shapes[i], shapes[j]) << i << " " << j;
 }
 
+TEST_F(ViewsFixture, AnAlertsColourFillsItsTileAndTheStripSitsAboveTheTiles)
+{
+    Open(4, QSize(1280, 964));
+    const QColor alert(255, 220, 150);
+    bool on = true;
+    window->SetAlertColor([&](int32_t ws) { return ws == 2 && on ? alert : QColor(); });
+    auto* strip = new QLabel(QStringLiteral("strip"));
+    window->SetAlertStrip(strip);
+    QApplication::processEvents();
+    EXPECT_LT(strip->geometry().bottom(), window->TilesArea()->geometry().top());
+    auto band = [&](int ws) {
+        const QImage tile = window->grab(window->TileRect(ws)).toImage();
+        return tile.pixelColor(tile.width() / 2, tile.height() - 4);
+    };
+    EXPECT_EQ(band(2), alert);
+    EXPECT_NE(band(1), alert);
+    // The blink's other half.
+    on = false;
+    window->UpdateTile(2);
+    EXPECT_NE(band(2), alert);
+}
+
 // The history's hours for the wallboard's day figures; nothing else is asked.
 struct HoursOnly : IHistoryQueries
 {

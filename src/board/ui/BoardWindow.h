@@ -57,6 +57,12 @@ public:
     void SetFilter(const QString& text);
     // Miniatures on: tiles keep room for their picture; off: a tile is as tall as its text.
     void SetMiniatures(bool on);
+    // For the alerts: a tile's background while its workstation has an alert (an invalid colour
+    // for none; the caller blinks it by answering differently and calling UpdateTile), and the
+    // strip of open alerts, placed above the tiles (the window takes it over).
+    void SetAlertColor(std::function<QColor(int32_t workstation)> color);
+    void UpdateTile(int32_t workstation);
+    void SetAlertStrip(QWidget* strip);
 
 signals:
     // After each repaint that found changes; the wallboard follows the same model through it.

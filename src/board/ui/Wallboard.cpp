@@ -140,6 +140,11 @@ void TWallboard::SetAlertColor(std::function<QColor(int32_t workstation)> color)
     m_tiles->update();
 }
 
+void TWallboard::UpdateTile(int32_t workstation)
+{
+    m_tiles->update(m_tiles->TileRect(m_model.TileIndex(workstation)));
+}
+
 void TWallboard::Follow(const TBoardModel::Changes& changes)
 {
     if (!isVisible())

@@ -41,8 +41,9 @@ public:
     void SetHistory(IHistoryQueries* history);
     // The open alerts' count, from whoever follows the alerts; -1: not known ("—").
     void SetOpenAlerts(int count);
-    // Draws an alert's colour on a tile (as on the board); empty colour for none.
+    // Draws an alert's colour on a tile (as on the board); an invalid colour for none.
     void SetAlertColor(std::function<QColor(int32_t workstation)> color);
+    void UpdateTile(int32_t workstation);
     // The board took these changes of the model.
     void Follow(const TBoardModel::Changes& changes);
     // Asks the history now (the timer does every kHistoryInterval); the answer comes later.
