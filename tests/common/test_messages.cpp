@@ -52,9 +52,9 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool archive = (n >= 160 && n <= 164) || (n >= 200 && n <= 218);
         const bool control = n >= 118 && n <= 124; // the control window's state line and caption
         const bool board = (n >= 130 && n <= 159) || (n >= 180 && n <= 181); // the floor board's texts
-        const bool reports = n >= 260 && n <= 299; // the reports window's texts
-        const bool errors = n >= 165 && n <= 179;  // the system's errors
-        const bool boardView = n >= 350 && n <= 367; // the board's order and the wallboard
+        const bool reports = n >= 260 && n <= 299;                           // the reports window's texts
+        const bool errors = n >= 165 && n <= 179;                            // the system's errors
+        const bool boardView = n >= 350 && n <= 367;                         // the board's order and the wallboard
         const bool empty =
             (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports && !errors && !boardView);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
@@ -164,7 +164,9 @@ TEST_F(LanguageFileTest, MissingFileKeepsTheBuiltInTexts)
 
 TEST_F(LanguageFileTest, ReplacesOnlyTheMessagesItNames)
 {
-    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0301=beyond\r\n"));
+    // One number beyond the table, whatever its size.
+    const QByteArray beyond = QByteArray::number(kMessageCount + 1).rightJustified(4, '0');
+    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n" + beyond + "=beyond\r\n"));
     EXPECT_TRUE(IsLanguageFileOpen());
     EXPECT_EQ(Message(22), QStringLiteral("Quit now?"));
     expectOthersBuiltIn({22});
