@@ -117,6 +117,8 @@ void TWallboard::ShowOnScreen(int index)
     }
     showFullScreen();
     raise();
+    // Esc closes it at once, without a click first.
+    activateWindow();
     AskHistory();
 }
 
