@@ -7,7 +7,11 @@
 // before, for a few seconds. It prints how late the window's thread gets meanwhile (a 10-ms timer's
 // lateness) and what one ownership change costs the board afterwards, from the tracker to the
 // drawn window.
+//
+// Last a real floor's day: 127 workstations on 480 lines, 120 calls a minute of a minute or two
+// each, the board at 1920 × 1080 with compact tiles and the wallboard open beside it.
 #include "BoardWindow.h"
+#include "Wallboard.h"
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
@@ -37,6 +41,9 @@ constexpr int kHostilePerSecond = 500;
 constexpr int kTickMs = 10;
 constexpr double kLatenessAimMs = 20.0; // the window's 99th-percentile lateness under the flood
 constexpr double kChangeAimMs = 10.0;   // one ownership change drawn, after the flood
+constexpr int kFloorSeconds = 20;
+constexpr int kCallsPerMinute = 120;
+constexpr double kFloorCpuAim = 5.0; // board, alerts and wallboard together, percent of one core
 
 double ThreadCpuSeconds()
 {
@@ -144,6 +151,7 @@ int main(int argc, char** argv)
         tracker.SetNodeConfig(node, QStringLiteral("T%1").arg(node / 480),
                               node % 2 ? QStringLiteral("in") : QStringLiteral("out"));
     TBoardWindow window(model);
+    window.SetMiniatures(true);
     window.resize(1280, 964);
     window.show();
     QApplication::processEvents();
@@ -250,5 +258,73 @@ int main(int argc, char** argv)
                 worst, kLatenessAimMs, p99 <= kLatenessAimMs ? "OK" : "MISSED");
     std::printf("a board change drawn afterwards: at most %.2f ms (aim <= %.0f ms) %s\n", change, kChangeAimMs,
                 change <= kChangeAimMs ? "OK" : "MISSED");
+
+    // ---- a floor's day: the board and the wallboard together
+    {
+        TFloorTracker floor;
+        TBoardModel floorModel(floor);
+        floorModel.SetOwnWorkstation(127);
+        for (int32_t node = 0; node < 480; ++node)
+            floor.SetNodeConfig(node, QStringLiteral("T%1").arg(node / 40),
+                                node % 2 ? QStringLiteral("in") : QStringLiteral("out"));
+        QByteArray full(1, char(141));
+        for (int32_t ws = 1; ws <= 127; ++ws)
+            full += Record(ws, 1000 + ws, "WSService", "Operator " + QByteArray::number(ws));
+        full += Record(128, 25, "CWSService", "Supervisor");
+        TActiveRMTList floorList;
+        floorList.Assign(full);
+        floor.SetWorkstations(floorList.Records());
+        const double floorBefore = ResidentMb();
+        TBoardWindow board(floorModel);
+        board.resize(1920, 1020);
+        board.show();
+        TWallboard wallboard(floorModel);
+        QObject::connect(&board, &TBoardWindow::modelChanged, &wallboard, &TWallboard::Follow);
+        wallboard.ShowOnScreen(0);
+        wallboard.resize(1920, 1080);
+        QApplication::processEvents();
+        // Calls start at 2 a second on a free workstation's free line and last 60 to 120 s.
+        std::vector<int64_t> endsAt(480, -1);
+        QElapsedTimer clock;
+        clock.start();
+        int calls = 0;
+        QTimer traffic;
+        traffic.setInterval(1000 * 60 / kCallsPerMinute);
+        QObject::connect(&traffic, &QTimer::timeout, [&] {
+            const int64_t now = clock.elapsed();
+            for (int32_t node = 0; node < 480; ++node)
+                if (endsAt[size_t(node)] >= 0 && endsAt[size_t(node)] <= now) {
+                    floor.ApplyServerMessage(TakeResult(node, 0, -1));
+                    endsAt[size_t(node)] = -1;
+                }
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                const int32_t node = std::uniform_int_distribution<int32_t>(0, 479)(random);
+                const int32_t ws = std::uniform_int_distribution<int32_t>(1, 127)(random);
+                if (endsAt[size_t(node)] >= 0 || floorModel.Holds(ws))
+                    continue;
+                floor.ApplyServerMessage(TakeResult(node, 1, ws));
+                endsAt[size_t(node)] = now + std::uniform_int_distribution<int64_t>(60'000, 120'000)(random);
+                ++calls;
+                break;
+            }
+        });
+        QElapsedTimer floorWall;
+        const double floorCpuStart = ThreadCpuSeconds();
+        floorWall.start();
+        traffic.start();
+        QTimer::singleShot(kFloorSeconds * 1000, &app, &QCoreApplication::quit);
+        QApplication::exec();
+        const double floorCpu = ThreadCpuSeconds() - floorCpuStart;
+        const double floorSeconds = floorWall.elapsed() / 1000.0;
+        const double floorShare = 100.0 * floorCpu / floorSeconds;
+        const double floorMemory = ResidentMb() - floorBefore;
+        std::printf("floor: 127 workstations, %d calls in %.1f s (%d a minute), board and wallboard open, %d wallboard "
+                    "updates\n",
+                    calls, floorSeconds, kCallsPerMinute, wallboard.Updates());
+        std::printf("board + wallboard CPU: %.2f%% of one core (aim <= %.0f%% with the alerts) %s\n", floorShare,
+                    kFloorCpuAim, floorShare <= kFloorCpuAim ? "OK" : "MISSED");
+        std::printf("board + wallboard memory: %.1f MB (aim <= %.0f MB) %s\n", floorMemory, kMemoryAim,
+                    floorMemory <= kMemoryAim ? "OK" : "MISSED");
+    }
     return 0;
 }

@@ -27,6 +27,13 @@ void TBoardModel::OnEvent(const FloorEvent& e)
         if (IsValidNode(e.Node))
             MarkNode(e.Node);
         m_changes.Workstations.insert(e.Workstation);
+        m_lastBusy[e.Workstation] = e.TimeMs;
+        break;
+    case FloorEvent::Kind::Arrived:
+        m_lastBusy[e.Workstation] = e.TimeMs;
+        break;
+    case FloorEvent::Kind::Left:
+        m_lastBusy.erase(e.Workstation);
         break;
     default:
         // Presence, recording and intercom come with the list or the recording states, whose
@@ -191,6 +198,23 @@ int64_t TBoardModel::HeldFor(int32_t node) const
     if (!IsValidNode(node) || m_tracker.NodeAt(node).Owner <= 0)
         return 0;
     return std::max<int64_t>(0, m_tracker.Now() - m_tracker.NodeAt(node).Since);
+}
+
+int64_t TBoardModel::LongestHeldFor(int32_t workstation) const
+{
+    int64_t longest = 0;
+    if (workstation > 0 && m_tracker.Holds(workstation))
+        for (int32_t node : m_tracker.HeldBy(workstation))
+            longest = std::max(longest, HeldFor(node));
+    return longest;
+}
+
+int64_t TBoardModel::IdleFor(int32_t workstation) const
+{
+    if (!m_tracker.IsPresent(workstation) || m_tracker.Holds(workstation))
+        return 0;
+    auto it = m_lastBusy.find(workstation);
+    return it == m_lastBusy.end() ? 0 : std::max<int64_t>(0, m_tracker.Now() - it->second);
 }
 
 QString TBoardModel::HeldText(int32_t node) const

@@ -135,9 +135,10 @@ TEST_F(BoardE2E, ShowsAfterRegistrationAndSitsFirstInTheFunctionsMenu)
             intercom = i;
     }
     ASSERT_GE(board, 0);
-    // The reports sit between the board and the intercom.
-    EXPECT_EQ(board + 2, intercom);
+    // The reports and the wallboard sit between the board and the intercom.
+    EXPECT_EQ(board + 3, intercom);
     EXPECT_EQ(items[board + 1]->text(), QStringLiteral("Отчёты"));
+    EXPECT_EQ(items[board + 2]->text(), QStringLiteral("Табло"));
     EXPECT_EQ(items[board]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F3));
     // The demo's four operator workstations present, in list order.
     const QList<TBoardModel::Tile>& tiles = Board().Model().Tiles();

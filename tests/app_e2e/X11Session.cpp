@@ -58,7 +58,7 @@ void End(int& pid)
 
 } // namespace
 
-bool X11Session::Start(const QList<int>& displays)
+bool X11Session::Start(const QList<int>& displays, const QStringList& screens)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
@@ -73,10 +73,12 @@ bool X11Session::Start(const QList<int>& displays)
         if (QFileInfo::exists(socket))
             continue;
         m_display = QStringLiteral(":%1").arg(n);
-        m_xvfb = Spawn(xvfb,
-                       {m_display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")},
-                       {});
+        QStringList args{m_display};
+        args << (screens.isEmpty()
+                     ? QStringList{QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")}
+                     : screens);
+        args << QStringLiteral("-nolisten") << QStringLiteral("tcp");
+        m_xvfb = Spawn(xvfb, args, {});
         for (int i = 0; i < 100 && !QFileInfo::exists(socket); ++i)
             QThread::msleep(50);
         if (!QFileInfo::exists(socket)) {

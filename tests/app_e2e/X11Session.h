@@ -10,8 +10,9 @@
 class X11Session
 {
 public:
-    // Tries the displays given in turn; Error() says why none could be used.
-    bool Start(const QList<int>& displays);
+    // Tries the displays given in turn; Error() says why none could be used. screens: Xvfb's
+    // screen arguments (one 1280 × 1024 screen when empty).
+    bool Start(const QList<int>& displays, const QStringList& screens = {});
     void Stop();
     bool Running() const { return m_xvfb > 0; }
     QString Error() const { return m_error; }

@@ -32,12 +32,15 @@ struct BoardWindowFixture : testing::Test
     TFloorTracker tracker{[this] { return now; }};
     TBoardModel model{tracker};
     std::unique_ptr<TBoardWindow> window;
+    // These tiles keep room for their pictures; the compact ones have tests of their own.
+    bool miniatures = true;
 
     void Open(int operators, QSize size = kWorkingArea)
     {
         model.SetOwnWorkstation(70);
         tracker.SetWorkstations(Records(Operators(operators)));
         window = std::make_unique<TBoardWindow>(model);
+        window->SetMiniatures(miniatures);
         window->resize(size);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -100,7 +103,8 @@ TEST_F(BoardWindowFixture, AHeldLineShowsInTheCellsColourAndInTheNodesText)
     now += 83'000;
     window->Refresh();
     const QImage shot = window->SwitchWidget()->grab().toImage();
-    auto colourOf = [&](int node) { return shot.pixelColor(window->SwitchWidget()->CellRect(node).center()); };
+    // Every kind draws its corner in its colour; the shapes differ inside.
+    auto colourOf = [&](int node) { return shot.pixelColor(window->SwitchWidget()->CellRect(node).topLeft()); };
     EXPECT_EQ(colourOf(5), TBoardSwitch::ColorOf(TBoardModel::OwnerKind::Operator));
     EXPECT_EQ(colourOf(6), TBoardSwitch::ColorOf(TBoardModel::OwnerKind::Mine));
     EXPECT_EQ(colourOf(7), TBoardSwitch::ColorOf(TBoardModel::OwnerKind::Blocked));
@@ -246,9 +250,10 @@ TEST_F(BoardWindowFixture, ATileShowsItsHeldLinesAndMarks)
                     return true;
         return false;
     };
-    EXPECT_TRUE(hasColour(tile, QColor(220, 40, 40)));
-    EXPECT_FALSE(hasColour(idle, QColor(220, 40, 40)));
-    EXPECT_TRUE(hasColour(idle, QColor(60, 170, 60)));
+    const QColor busy = TBoardTiles::MarkColor(TBoardTiles::Mark::Busy);
+    EXPECT_TRUE(hasColour(tile, busy));
+    EXPECT_FALSE(hasColour(idle, busy));
+    EXPECT_TRUE(hasColour(idle, TBoardTiles::MarkColor(TBoardTiles::Mark::Idle)));
     // The tooltip says in full what the tile may have to shorten.
     const QString text = window->TilesWidget()->TileText(0);
     EXPECT_TRUE(text.startsWith(QStringLiteral("1 (101) Operator 1\nЗапись, Вызывает меня\nУзел 9: T1 in")))
@@ -338,6 +343,7 @@ struct BoardLayout : BoardWindowFixture, testing::WithParamInterface<LayoutCase>
         tracker.SetWorkstations(Records(recs));
         tracker.ApplyTakeResult(50, 1, 1);
         window = std::make_unique<TBoardWindow>(model);
+        window->SetMiniatures(miniatures);
         window->resize(c.window);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

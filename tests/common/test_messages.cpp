@@ -44,6 +44,8 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {300, "Оценки"},
         {324, "%1–%2"},
         {330, "Нет связи с экраном РМТ"},
+        {353, "Прочие"},
+        {358, "Табло"},
     };
     for (const auto& [n, text] : samples)
         EXPECT_EQ(Message(n), QString::fromUtf8(text)) << n;
@@ -62,13 +64,14 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool history = n >= 235 && n <= 240; // the floor history's faults and link
         const bool screens = n >= 330 && n <= 332; // screen recording's notes
         const bool alerts = n >= 380 && n <= 395;  // the alerts' rules, strip and dialog
+        const bool boardView = n >= 350 && n <= 367; // the board's order and the wallboard
         const bool empty = (n >= 95 && n <= 99) ||
                            (n >= 118 && !archive && !control && !board && !reports && !errors && !review &&
-                                            !history && !screens && !alerts);
+                                            !history && !screens && !alerts && !boardView);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 280);
+    EXPECT_EQ(filled, 298);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));
@@ -172,7 +175,9 @@ TEST_F(LanguageFileTest, MissingFileKeepsTheBuiltInTexts)
 
 TEST_F(LanguageFileTest, ReplacesOnlyTheMessagesItNames)
 {
-    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0401=beyond\r\n"));
+    // One number beyond the table, whatever its size.
+    const QByteArray beyond = QByteArray::number(kMessageCount + 1).rightJustified(4, '0');
+    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n" + beyond + "=beyond\r\n"));
     EXPECT_TRUE(IsLanguageFileOpen());
     EXPECT_EQ(Message(22), QStringLiteral("Quit now?"));
     expectOthersBuiltIn({22});

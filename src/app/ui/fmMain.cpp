@@ -224,6 +224,7 @@ void TZOLForm::BuildMenus()
     QMenu* f = m_functionsMenu;
     item(f, "miBoard", "Обзор", QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { OpenBoard(); });
     item(f, "miReports", "Отчёты", QKeySequence(Qt::CTRL | Qt::Key_F7), [this] { OpenReports(); });
+    item(f, "miWallboard", "Табло", QKeySequence(), [this] { emit wallboardRequested(); });
     item(f, "miInterCom", "Служебная связь", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { OpenInterCom(); });
     item(f, "miControl", "Контроль", QKeySequence(Qt::CTRL | Qt::Key_F5),
          [this] { PopupUnderSection(m_activeRMTMenu, hsControl); });

@@ -146,6 +146,8 @@ signals:
     void stopAllRecordingsRequested();
     void volumeWindowRequested();
     void boardRequested();
+    // The wallboard "Табло", a window of its own.
+    void wallboardRequested();
     void reportsRequested();
     // The header line's 500-ms tick, for whatever blinks with it (the alerts).
     void headerLineTicked(int32_t tick);
