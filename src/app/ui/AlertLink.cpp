@@ -7,6 +7,7 @@
 #include "BoardLink.h"
 #include "BoardScreens.h"
 #include "BoardWindow.h"
+#include "Wallboard.h"
 #include "IniFile.h"
 #include "LkAudio.h"
 #include "Settings.h"
@@ -57,6 +58,14 @@ TAlertLink::TAlertLink(TZOLForm* main, TBoardLink& board, TfmLkAudio* archive)
     m_strip = new TAlertStrip(window);
     window->AddAboveTiles(m_strip);
     window->SetAlertMark([this](int32_t ws) { return TAlertStrip::MarkColor(m_rules.ForWorkstation(ws), m_blinkOn); });
+    // The wallboard, made at its first opening, marks the same alerts.
+    const auto markWallboard = [this] {
+        if (TWallboard* wall = m_board.Wallboard())
+            wall->SetAlertMark(
+                [this](int32_t ws) { return TAlertStrip::MarkColor(m_rules.ForWorkstation(ws), m_blinkOn); });
+    };
+    markWallboard();
+    connect(&board, &TBoardLink::wallboardOpened, this, markWallboard);
     connect(m_strip, &TAlertStrip::acknowledgeRequested, this, [this](int64_t id) {
         if (m_rules.Acknowledge(id, OperatorNumber()))
             ShowAlerts();
@@ -78,6 +87,8 @@ TAlertLink::~TAlertLink()
     // rules that are gone.
     if (TBoardWindow* window = m_board.Window())
         window->SetAlertMark({});
+    if (TWallboard* wall = m_board.Wallboard())
+        wall->SetAlertMark({});
 }
 
 void TAlertLink::Evaluate()
@@ -99,6 +110,10 @@ void TAlertLink::ShowAlerts()
     TBoardWindow* window = m_board.Window();
     window->TilesWidget()->update();
     window->SetSummaryMark(TAlertStrip::MarkColor(m_rules.ForWorkstation(-1), m_blinkOn));
+    if (TWallboard* wall = m_board.Wallboard()) {
+        wall->SetOpenAlerts(int(m_rules.Open().size()));
+        wall->update();
+    }
 }
 
 void TAlertLink::Blink(int32_t tick)

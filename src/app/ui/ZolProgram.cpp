@@ -24,6 +24,7 @@
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QThreadPool>
 
 TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
 
@@ -34,6 +35,10 @@ TProgram::~TProgram()
     // while the windows still exist.
     if (m_reports)
         m_reports->SetQueries(nullptr);
+    // The wallboard asks on the shared pool: a question under way ends before the history goes.
+    if (m_board)
+        m_board->SetHistory(nullptr);
+    QThreadPool::globalInstance()->waitForDone(5000);
     m_history.reset();
     m_board.reset();
     delete m_reports.data();
@@ -123,9 +128,14 @@ bool TProgram::Start()
                              alerts->Resume(history->History()->OpenAlerts().Rows);
                      });
     QObject::connect(m_history.get(), &THistoryLink::ready, m_reports,
-                     [reports = m_reports.data(), history = m_history.get()] { reports->SetQueries(history->Queries()); });
-    if (IHistoryQueries* queries = m_history->Queries())
+                     [reports = m_reports.data(), board = m_board.get(), history = m_history.get()] {
+                         reports->SetQueries(history->Queries());
+                         board->SetHistory(history->Queries());
+                     });
+    if (IHistoryQueries* queries = m_history->Queries()) {
         m_reports->SetQueries(queries);
+        m_board->SetHistory(queries);
+    }
 
     const QSize screen = ScreenSize();
     m_main->CoverScreen(screen);

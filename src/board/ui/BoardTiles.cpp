@@ -463,9 +463,9 @@ void TBoardTiles::PaintTile(QPainter& p, int index)
     p.fillRect(r, alert.isValid() ? alert : QColor(Qt::white));
     // The header: under control or accompany it takes a dark blue with white text (7:1), which
     // the selection's frame and the marks still stand out against.
-    const QColor mark = AlertMark ? AlertMark(t.Number) : QColor();
-    const QColor headBack = mark.isValid() ? mark : controlled ? QColor(20, 70, 140) : QColor(232, 232, 232);
-    const QColor headText = mark.isValid() || controlled ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor alertMark = AlertMark ? AlertMark(t.Number) : QColor();
+    const QColor headBack = alertMark.isValid() ? alertMark : controlled ? QColor(20, 70, 140) : QColor(232, 232, 232);
+    const QColor headText = alertMark.isValid() || controlled ? QColor(Qt::white) : QColor(Qt::black);
     p.fillRect(parts.Head, headBack);
     p.setPen(headText);
     QFont bold = font();
@@ -530,8 +530,8 @@ void TBoardTiles::PaintTile(QPainter& p, int index)
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawRect(r.adjusted(1, 1, -2, -2));
-    } else if (mark.isValid()) {
-        p.setPen(QPen(mark, 3));
+    } else if (alertMark.isValid()) {
+        p.setPen(QPen(alertMark, 3));
         p.setBrush(Qt::NoBrush);
         p.drawRect(r.adjusted(1, 1, -2, -2));
     } else {

@@ -142,6 +142,12 @@ void TWallboard::SetAlertColor(std::function<QColor(int32_t workstation)> color)
     m_tiles->update();
 }
 
+void TWallboard::SetAlertMark(std::function<QColor(int32_t workstation)> mark)
+{
+    m_tiles->AlertMark = std::move(mark);
+    m_tiles->update();
+}
+
 void TWallboard::UpdateTile(int32_t workstation)
 {
     m_tiles->update(m_tiles->TileRect(m_model.TileIndex(workstation)));

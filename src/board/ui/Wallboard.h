@@ -44,6 +44,8 @@ public:
     // Draws an alert's colour on a tile (as on the board); an invalid colour for none.
     void SetAlertColor(std::function<QColor(int32_t workstation)> color);
     void UpdateTile(int32_t workstation);
+    // The alerts' mark of a tile's header and frame, as on the board (invalid: none).
+    void SetAlertMark(std::function<QColor(int32_t workstation)> mark);
     // The board took these changes of the model.
     void Follow(const TBoardModel::Changes& changes);
     // Asks the history now (the timer does every kHistoryInterval); the answer comes later.
