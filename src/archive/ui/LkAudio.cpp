@@ -9,6 +9,9 @@
 #include "FileLocations.h"
 #include "FontUtils.h"
 #include "IniFile.h"
+#include "JobRunner.h"
+#include "PlayQueue.h"
+#include "RecordingDeletion.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveBar.h"
@@ -111,6 +114,18 @@ std::optional<QTime> ReadTime(const QString& text)
     return t.isValid() ? std::optional<QTime>(t) : std::nullopt;
 }
 
+// The queue's marks are the check marks of the list's rows.
+class TModelMarks : public TPlayQueue::TMarks
+{
+public:
+    explicit TModelMarks(TArchiveModel* model) : m_model(model) {}
+    int FirstChecked() const override { return m_model->FirstChecked(); }
+    void Uncheck(int row) override { m_model->SetChecked(row, false); }
+
+private:
+    TArchiveModel* m_model;
+};
+
 int32_t IntOr(const QString& text, int32_t def)
 {
     bool ok = false;
@@ -132,6 +147,26 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
     connect(&m_timer, &QTimer::timeout, this, &TfmLkAudio::tmApplicTimer);
     m_durations = std::make_shared<TDurationCache>();
     m_progressTimer.setInterval(100);
+    m_jobs = std::make_unique<TJobRunner>(
+        [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); });
+    m_jobs->OnEnded = [this] {
+        m_progressTimer.stop();
+        for (QWidget* w :
+             {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
+            w->hide();
+    };
+    m_jobs->OnFinished = [this] {
+        switch (m_jobs->TakePending()) {
+        case TJobRunner::TPending::Rebuild:
+            RebuildList();
+            break;
+        case TJobRunner::TPending::Refresh:
+            Refresh();
+            break;
+        case TJobRunner::TPending::None:
+            break;
+        }
+    };
     m_watcher = new QFileSystemWatcher(this);
     m_refreshDelay.setSingleShot(true);
     m_refreshDelay.setInterval(kRefreshDelayMs);
@@ -590,62 +625,52 @@ void TfmLkAudio::Refresh()
 
 void TfmLkAudio::StartSearch(bool refresh)
 {
-    if (m_work) {
-        // A search under way is outdone by a new one; deleting finishes first.
-        if (refresh) {
-            m_refreshPending = true;
-            return;
-        }
-        m_rebuildPending = true;
-        if (m_jobIsSearch)
-            m_work->Cancel = true;
+    if (!m_jobs->AskSearch(refresh))
         return;
-    }
-    m_rebuildPending = false;
-    m_refreshPending = false;
     const QString dir = m_archiveDir;
     const TWaveFilter filter = m_filter;
     const int sortColumn = m_sortColumn;
     const bool descending = m_sortOrder == Qt::DescendingOrder;
     std::shared_ptr<TDurationCache> durations = m_durations;
-    StartJob(refresh ? QString() : Message(160), true, [=, this](TWorkControl& control) -> std::function<void()> {
-        // The directory's time stamp first: a change while it is read makes the next look read it again.
-        struct stat st
-        {
-        };
-        const int64_t stamp = ::stat(QFile::encodeName(dir).constData(), &st) == 0
-                                  ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
-                                  : -1;
-        auto list = std::make_shared<TFilteredWaveList>(
-            dir, filter, [durations](const QByteArray& path) { return durations->Duration(path); }, &control);
-        if (sortColumn >= 0 && !control.Cancel)
-            list->SortMatches(TWaveSortKey(sortColumn + 1), descending);
-        if (control.Cancel)
-            return {};
-        const auto readAt = std::chrono::steady_clock::now();
-        return [this, list, refresh, stamp, readAt] {
-            m_dirStamp = stamp;
-            m_listReadAt = readAt;
-            if (refresh && m_list && m_list->Dir() == list->Dir()) {
-                m_model->ReplaceList(list.get());
-                KeepList(list);
-                ShowPlayingRow();
-                return;
-            }
-            m_currentRow = QPersistentModelIndex();
-            m_model->SetList(nullptr);
-            KeepList(list);
-            m_model->SetList(m_list.get());
-            ShowPlayingRow();
-            WatchDirectory();
-            // One name without a readable time stamp is reported once for the search; it is left
-            // out and the other recordings are listed.
-            if (const auto& error = m_list->NameError()) {
-                Log(QStringLiteral("Archive: %1: %2").arg(error->FileName, error->Text));
-                m_prompts.ShowError(this, QStringLiteral("%1\r\n%2").arg(error->Text, error->FileName));
-            }
-        };
-    });
+    StartJob(refresh ? QString() : Message(160), refresh ? TJobRunner::TKind::Refresh : TJobRunner::TKind::Search,
+             [=, this](TWorkControl& control) -> std::function<void()> {
+                 // The directory's time stamp first: a change while it is read makes the next look read it again.
+                 struct stat st
+                 {
+                 };
+                 const int64_t stamp = ::stat(QFile::encodeName(dir).constData(), &st) == 0
+                                           ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
+                                           : -1;
+                 auto list = std::make_shared<TFilteredWaveList>(
+                     dir, filter, [durations](const QByteArray& path) { return durations->Duration(path); }, &control);
+                 if (sortColumn >= 0 && !control.Cancel)
+                     list->SortMatches(TWaveSortKey(sortColumn + 1), descending);
+                 if (control.Cancel)
+                     return {};
+                 const auto readAt = std::chrono::steady_clock::now();
+                 return [this, list, refresh, stamp, readAt] {
+                     m_dirStamp = stamp;
+                     m_listReadAt = readAt;
+                     if (refresh && m_list && m_list->Dir() == list->Dir()) {
+                         m_model->ReplaceList(list.get());
+                         KeepList(list);
+                         ShowPlayingRow();
+                         return;
+                     }
+                     m_currentRow = QPersistentModelIndex();
+                     m_model->SetList(nullptr);
+                     KeepList(list);
+                     m_model->SetList(m_list.get());
+                     ShowPlayingRow();
+                     WatchDirectory();
+                     // One name without a readable time stamp is reported once for the search; it is left
+                     // out and the other recordings are listed.
+                     if (const auto& error = m_list->NameError()) {
+                         Log(QStringLiteral("Archive: %1: %2").arg(error->FileName, error->Text));
+                         m_prompts.ShowError(this, QStringLiteral("%1\r\n%2").arg(error->Text, error->FileName));
+                     }
+                 };
+             });
 }
 
 // Freeing the strings of 100,000 entries takes longer than showing the new ones: the list the
@@ -674,50 +699,24 @@ void TfmLkAudio::WatchDirectory()
     m_rescan.start();
 }
 
-void TfmLkAudio::StartJob(const QString& what, bool search, TJob work)
+void TfmLkAudio::StartJob(const QString& what, TJobRunner::TKind kind, TJobRunner::TJob work)
 {
-    if (m_worker.joinable())
-        m_worker.join();
-    auto control = std::make_shared<TWorkControl>();
-    m_work = control;
-    m_jobIsSearch = search;
+    m_jobs->Start(kind, std::move(work));
     m_jobQuiet = what.isEmpty();
     lWork->setText(what);
     pbWork->setRange(0, 0);
     btnCancel->setEnabled(true);
     m_progressTimer.start();
-    m_worker = std::thread([this, control, work = std::move(work)] {
-        std::function<void()> done = work(*control);
-        QMetaObject::invokeMethod(
-            this, [this, control, done = std::move(done)] { FinishJob(control, done); }, Qt::QueuedConnection);
-    });
-}
-
-void TfmLkAudio::FinishJob(const std::shared_ptr<TWorkControl>& control, const std::function<void()>& done)
-{
-    if (control != m_work)
-        return;
-    if (m_worker.joinable())
-        m_worker.join();
-    m_work.reset();
-    m_progressTimer.stop();
-    for (QWidget* w : {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
-        w->hide();
-    if (done)
-        done();
-    if (m_rebuildPending)
-        RebuildList();
-    else if (m_refreshPending)
-        Refresh();
 }
 
 // The bar appears only for work that lasts: a quick search does not flash it.
 void TfmLkAudio::ShowProgress()
 {
-    if (!m_work || m_jobQuiet)
+    const TWorkControl* work = m_jobs->Control();
+    if (!work || m_jobQuiet)
         return;
-    const int64_t total = m_work->Total;
-    const int64_t done = m_work->Done;
+    const int64_t total = work->Total;
+    const int64_t done = work->Done;
     if (total > 0) {
         pbWork->setRange(0, int(std::min<int64_t>(total, std::numeric_limits<int>::max())));
         pbWork->setValue(int(std::min(done, total)));
@@ -728,21 +727,15 @@ void TfmLkAudio::ShowProgress()
 
 void TfmLkAudio::btnCancelClick()
 {
-    if (m_work) {
-        m_work->Cancel = true;
+    if (m_jobs->Running()) {
+        m_jobs->Cancel();
         btnCancel->setEnabled(false);
     }
 }
 
 void TfmLkAudio::StopWorker()
 {
-    if (m_work)
-        m_work->Cancel = true;
-    if (m_worker.joinable())
-        m_worker.join();
-    m_work.reset();
-    m_rebuildPending = false;
-    m_refreshPending = false;
+    m_jobs->Stop();
     m_progressTimer.stop();
 }
 
@@ -1023,12 +1016,10 @@ void TfmLkAudio::btnStopClick()
     m_timer.stop();
     m_player->Seek(0);
     SetBar(m_barMax, 0);
-    if (m_currentRow.isValid()) {
-        m_model->SetChecked(m_currentRow.row(), false);
-        m_currentRow = QPersistentModelIndex();
-    }
+    TModelMarks marks(m_model);
+    m_queue.Stop(marks, m_currentRow.isValid() ? m_currentRow.row() : -1);
+    m_currentRow = QPersistentModelIndex();
     ShowPlayingRow();
-    m_stopRequested = true;
 }
 
 void TfmLkAudio::NextInQueue()
@@ -1047,20 +1038,12 @@ void TfmLkAudio::NextInQueue()
     m_timer.stop();
     lTime->setText(FormatPlayTime(m_barMax));
     SetButtons(Buttons::Stopped);
-    if (m_stopRequested || m_model->FirstChecked() < 0) {
-        m_stopRequested = false;
+    TModelMarks marks(m_model);
+    const int row = m_queue.Advance(marks, m_currentRow.isValid() ? m_currentRow.row() : -1);
+    if (row < 0) {
         m_currentRow = QPersistentModelIndex();
         ShowPlayingRow();
         return;
-    }
-    int row = m_model->FirstChecked();
-    if (m_currentRow.isValid() && row == m_currentRow.row()) {
-        m_model->SetChecked(row, false);
-        m_currentRow = QPersistentModelIndex();
-        ShowPlayingRow();
-        row = m_model->FirstChecked();
-        if (row < 0)
-            return;
     }
     m_currentRow = QPersistentModelIndex(m_model->index(row, 0));
     LoadEntry(row);
@@ -1133,9 +1116,9 @@ void TfmLkAudio::vtFilesDblClick()
 // A look for new recordings gives way to what the supervisor asks for, and is made again after.
 void TfmLkAudio::YieldRefresh()
 {
-    if (m_work && m_jobQuiet) {
-        StopWorker();
-        m_refreshPending = true;
+    if (m_jobs->Running() && m_jobs->Kind() == TJobRunner::TKind::Refresh) {
+        m_jobs->YieldRefresh();
+        m_progressTimer.stop();
     }
 }
 
@@ -1143,81 +1126,60 @@ void TfmLkAudio::btnDeleteClick()
 {
     if (m_player->GetState() != TArchivePlayer::State::Playing)
         YieldRefresh();
-    if (!m_list || m_work || m_player->GetState() == TArchivePlayer::State::Playing)
+    if (!m_list || m_jobs->Running() || m_player->GetState() == TArchivePlayer::State::Playing)
         return;
     const QList<int> selected = SelectedRows();
     if (selected.isEmpty())
         return;
     if (m_prompts.AskDelete(this, Message(47)) != QMessageBox::Yes)
         return;
-    // The names come from the list alone: no file is looked at for a row that is going.
-    struct TItem
-    {
-        int row;
-        QByteArray native;
-        QString name;
-    };
-    auto items = std::make_shared<std::vector<TItem>>();
-    items->reserve(size_t(selected.size()));
+    std::vector<TRecordingDeletion::TItem> items;
+    items.reserve(size_t(selected.size()));
     for (int row : selected) {
         const TWaveMatch& m = m_list->Matches()[row];
-        items->push_back(TItem{row, m.NativePath, BaseNameOf(m.Path)});
+        items.push_back(TRecordingDeletion::TItem{row, m.NativePath, BaseNameOf(m.Path)});
     }
-    auto results = std::make_shared<std::vector<TFilteredWaveList::TDeleteResult>>(items->size());
-    const QByteArray dir = m_list->NativeDir();
+    auto deletion = std::make_shared<TRecordingDeletion>(m_list->NativeDir(), std::move(items));
     const std::shared_ptr<TFilteredWaveList> list = m_list;
-    StartJob(Message(161), false, [=, this](TWorkControl& control) -> std::function<void()> {
-        control.Total = int64_t(items->size());
-        size_t done = 0;
-        for (; done < items->size() && !control.Cancel; ++done) {
-            (*results)[done] = TFilteredWaveList::UnlinkEntry(dir, (*items)[done].native);
-            control.Done = int64_t(done + 1);
-        }
-        return [this, items, results, list, done] {
-            if (list != m_list)
-                return;
-            std::vector<int> deleted;
-            deleted.reserve(done);
-            QStringList errors;
-            for (size_t i = 0; i < done; ++i) {
-                const TItem& item = (*items)[i];
-                const TFilteredWaveList::TDeleteResult& r = (*results)[i];
-                if (r.Deleted) {
-                    deleted.push_back(item.row);
-                    Log(QStringLiteral("Archive: deleted %1").arg(item.name));
-                } else {
-                    errors << QStringLiteral("Запись: ") + item.name
-                           << QStringLiteral("Ошибка удаления: ") + ArchiveErrorText(r.ErrorCode) << QString();
-                }
-            }
-            const int before = items->front().row - 1;
-            // A selection that is going anyway is dropped first: the grid would otherwise carry
-            // every selected row through the change of layout.
-            if (errors.isEmpty())
-                vtFiles->clearSelection();
-            m_list->RemoveMatches(deleted);
-            m_model->RemoveRowsOfDeletedMatches(deleted);
-            if (!errors.isEmpty()) {
-                for (const QString& line : errors)
-                    mLog->appendPlainText(line);
-                mLog->show();
-            } else {
-                if (before >= 0 && before < m_model->rowCount()) {
-                    const QModelIndex focus = m_model->index(before, 0);
-                    vtFiles->selectionModel()->setCurrentIndex(focus, QItemSelectionModel::ClearAndSelect |
-                                                                          QItemSelectionModel::Rows);
-                } else {
-                    vtFiles->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-                }
-            }
-        };
+    StartJob(Message(161), TJobRunner::TKind::Files, [=, this](TWorkControl& control) -> std::function<void()> {
+        deletion->Run(control);
+        return [this, deletion, list] { DeletionDone(*deletion, list); };
     });
+}
+
+void TfmLkAudio::DeletionDone(const TRecordingDeletion& deletion, const std::shared_ptr<TFilteredWaveList>& list)
+{
+    if (list != m_list)
+        return;
+    for (const TRecordingDeletion::TReport& r : deletion.Reports())
+        if (r.Deleted)
+            Log(QStringLiteral("Archive: deleted %1").arg(r.Item.Name));
+    const std::vector<int> deleted = deletion.DeletedRows();
+    const QStringList errors = deletion.ErrorLines();
+    const int before = deletion.Reports().front().Item.Row - 1;
+    // A selection that is going anyway is dropped first: the grid would otherwise carry
+    // every selected row through the change of layout.
+    if (errors.isEmpty())
+        vtFiles->clearSelection();
+    m_list->RemoveMatches(deleted);
+    m_model->RemoveRowsOfDeletedMatches(deleted);
+    if (!errors.isEmpty()) {
+        for (const QString& line : errors)
+            mLog->appendPlainText(line);
+        mLog->show();
+    } else if (before >= 0 && before < m_model->rowCount()) {
+        const QModelIndex focus = m_model->index(before, 0);
+        vtFiles->selectionModel()->setCurrentIndex(focus,
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        vtFiles->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    }
 }
 
 void TfmLkAudio::btnExportClick()
 {
     YieldRefresh();
-    if (!m_list || m_work)
+    if (!m_list || m_jobs->Running())
         return;
     // The marked recordings, or else the selected one.
     std::vector<int> rows;
@@ -1242,7 +1204,7 @@ void TfmLkAudio::btnExportClick()
         items->push_back(TItem{m_list->Matches()[r].NativePath, FileNameOf(m_list->Matches()[r].Path)});
     auto results = std::make_shared<std::vector<TCopyResult>>(items->size());
     const QByteArray to = QFile::encodeName(target);
-    StartJob(Message(162), false, [=, this](TWorkControl& control) -> std::function<void()> {
+    StartJob(Message(162), TJobRunner::TKind::Files, [=, this](TWorkControl& control) -> std::function<void()> {
         control.Total = int64_t(items->size());
         size_t done = 0;
         for (; done < items->size() && !control.Cancel; ++done) {

@@ -2,6 +2,8 @@
 
 #include "ArchivePlayer.h"
 #include "ColumnFit.h"
+#include "JobRunner.h"
+#include "PlayQueue.h"
 #include "WaveFilter.h"
 
 #include <QMessageBox>
@@ -29,6 +31,7 @@ class QToolButton;
 class TArchiveModel;
 class TWaveBar;
 class TFilteredWaveList;
+class TRecordingDeletion;
 
 // The archive window: a child window of the main window's client area, visible from start-up,
 // in which the supervisor browses the recorded conversations of the archive directory, narrows
@@ -91,7 +94,7 @@ public:
     const TWaveFilter& Filter() const { return m_filter; }
     TFilteredWaveList* List() const { return m_list.get(); }
     // Searching and deleting run off the window's thread; Busy while one of them does.
-    bool Busy() const { return m_work != nullptr || m_rebuildPending || m_refreshPending; }
+    bool Busy() const { return m_jobs->Busy(); }
     // Runs the event loop until the work in hand is done (or timeoutMs has passed); for tests.
     bool WaitForWork(int timeoutMs = 30000);
     // When the worker of the last search had the directory read, filtered and sorted: what the
@@ -102,7 +105,7 @@ public:
     TArchivePlayer* Player() const { return m_player; }
     int CurrentRow() const; // -1 when none
     int FirstSelectedRowForTest() const { return FirstSelectedRow(); }
-    bool StopRequested() const { return m_stopRequested; }
+    bool StopRequested() const { return m_queue.StopRequested(); }
     bool ForceNext() const { return m_forceNext; }
     int BarMaximum() const { return m_barMax; }
     int BarPosition() const;
@@ -170,11 +173,9 @@ private:
     void ApplySort();
     void SortClicked(int column);
     void GuardFrame();
-    // Work done on a thread of its own: `work` runs there and returns what the window's thread
-    // then does with its result. One piece of work at a time.
-    using TJob = std::function<std::function<void()>(TWorkControl& control)>;
-    void StartJob(const QString& what, bool search, TJob work);
-    void FinishJob(const std::shared_ptr<TWorkControl>& control, const std::function<void()>& done);
+    // Work done on a thread of its own, with its progress shown unless `what` is empty.
+    void StartJob(const QString& what, TJobRunner::TKind kind, TJobRunner::TJob work);
+    void DeletionDone(const TRecordingDeletion& deletion, const std::shared_ptr<TFilteredWaveList>& list);
     void ShowProgress();
     void StopWorker();
     void YieldRefresh();
@@ -190,17 +191,14 @@ private:
     TArchiveModel* m_model = nullptr;
     std::shared_ptr<TFilteredWaveList> m_list;
     std::shared_ptr<TDurationCache> m_durations;
-    std::shared_ptr<TWorkControl> m_work;
-    std::thread m_worker;
-    std::thread m_disposer; // frees a list the window no longer shows
-    bool m_jobIsSearch = false;
+    std::unique_ptr<TJobRunner> m_jobs;
+    TPlayQueue m_queue;
+    std::thread m_disposer;  // frees a list the window no longer shows
     bool m_jobQuiet = false; // a look for new recordings shows no progress
-    bool m_rebuildPending = false;
     QTimer m_progressTimer;
     QString m_exportDir;
     std::thread m_waveThread;
     std::shared_ptr<TWorkControl> m_waveWork;
-    bool m_refreshPending = false;
     QTimer m_refreshDelay;
     QTimer m_rescan;
     QTimer m_growth;
@@ -210,7 +208,6 @@ private:
     TWaveFilter m_filter;
     QString m_archiveDir;
     QPersistentModelIndex m_currentRow;
-    bool m_stopRequested = false;
     bool m_forceNext = false;
     int m_barMax = 0;
     int m_barPos = 0;
