@@ -392,7 +392,7 @@ TEST_F(ArchiveWindow, ProgressFollowsThePlayerAndEndsTheFile)
     EXPECT_EQ(Playing(), kNames[1]);
 }
 
-TEST_F(ArchiveWindow, AClickOnTheBarSeeksOnlyWhilePlaying)
+TEST_F(ArchiveWindow, AClickOnTheBarSeeksWhilePlayingAndWhilePaused)
 {
     Open();
     Select({0});
@@ -401,16 +401,106 @@ TEST_F(ArchiveWindow, AClickOnTheBarSeeksOnlyWhilePlaying)
     const int width = bar->width();
     ASSERT_GT(width, 10);
     const QPoint quarter(width / 4, bar->height() / 2);
+    const QPoint half(width / 2, bar->height() / 2);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, quarter);
     EXPECT_EQ(m_player->Journal.filter("seek ").size(), 1);
     EXPECT_EQ(m_player->Position(), int64_t(1000) * (width / 4) / width);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::ShiftModifier, quarter);
     QTest::mouseClick(bar, Qt::RightButton, Qt::NoModifier, quarter);
     m_window->btnPause->click();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, half);
+    EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Paused) << "a seek while paused stays paused";
+    EXPECT_EQ(m_window->BarPosition(), 1000 * (width / 2) / width);
+    m_window->btnStopClick();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, quarter);
-    // Only the first press seeked.
+    // The plain left presses while playing or paused seeked; the others, and the one after Stop, did not.
     EXPECT_EQ(m_player->Journal.filter("seek "),
-              QStringList{QStringLiteral("seek %1").arg(1000 * (width / 4) / width)});
+              (QStringList{QStringLiteral("seek %1").arg(1000 * (width / 4) / width),
+                           QStringLiteral("seek %1").arg(1000 * (width / 2) / width), QStringLiteral("seek 0")}));
+}
+
+// The listening keys as the window gets them, wherever the focus is but in a box being typed in.
+TEST_F(ArchiveWindow, ListeningKeys)
+{
+    Open();
+    m_player->DefaultLength = 60000;
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    Select({1});
+    QWidget* list = m_window->vtFiles;
+    list->setFocus();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(list, k, m); };
+
+    key(Qt::Key_Space);
+    ASSERT_EQ(m_player->GetState(), TArchivePlayer::State::Playing);
+    EXPECT_EQ(Playing(), kNames[1]);
+    m_player->SetPosition(12000);
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int64_t to;
+    } jumps[] = {
+        {Qt::Key_Right, Qt::NoModifier, 17000}, {Qt::Key_Right, Qt::ShiftModifier, 18000},
+        {Qt::Key_Left, Qt::NoModifier, 13000},  {Qt::Key_Left, Qt::ShiftModifier, 12000},
+        {Qt::Key_End, Qt::NoModifier, 60000},   {Qt::Key_Home, Qt::NoModifier, 0},
+    };
+    for (const auto& j : jumps) {
+        key(j.key, j.modifiers);
+        EXPECT_EQ(m_player->Position(), j.to) << j.key;
+        EXPECT_EQ(m_window->BarPosition(), j.to) << j.key;
+    }
+    EXPECT_EQ(m_window->CurrentRow(), 1) << "Home and End move within the recording, not the list";
+
+    // A loop from 2 s to 4 s: playing past its end goes back to its start, until cleared.
+    m_player->SetPosition(2000);
+    key(Qt::Key_BracketLeft);
+    m_player->SetPosition(4000);
+    key(Qt::Key_BracketRight);
+    EXPECT_TRUE(m_window->Loop().Active());
+    m_player->SetPosition(4100);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_player->Position(), 2000);
+    EXPECT_EQ(m_player->Journal.last(), QStringLiteral("seek 2000"));
+    key(Qt::Key_Backslash);
+    EXPECT_FALSE(m_window->Loop().Active());
+    m_player->SetPosition(4100);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_player->Position(), 4100);
+
+    key(Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(m_player->Tempo, 1.25);
+    key(Qt::Key_Minus);
+    key(Qt::Key_Minus);
+    key(Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(m_player->Tempo, 0.75) << "the slowest speed holds";
+
+    // Paused, a jump moves the place and stays paused.
+    key(Qt::Key_Space);
+    ASSERT_EQ(m_player->GetState(), TArchivePlayer::State::Paused);
+    key(Qt::Key_Right);
+    EXPECT_EQ(m_player->Position(), 9100);
+    EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Paused);
+
+    // A box being typed in keeps its keys.
+    m_window->cbByOperator->setChecked(true);
+    m_window->CriteriaClicked();
+    m_window->edWaveOper->setFocus();
+    m_window->edWaveOper->setText(QStringLiteral("12"));
+    QTest::keyClick(m_window->edWaveOper, Qt::Key_Left);
+    QTest::keyClick(m_window->edWaveOper, Qt::Key_3);
+    QTest::keyClick(m_window->edWaveOper, Qt::Key_Space);
+    EXPECT_EQ(m_window->edWaveOper->text(), QStringLiteral("132")) << "the cursor moved in the box";
+    EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Paused);
+    EXPECT_EQ(m_player->Position(), 9100);
+
+    // A new recording starts without the old loop.
+    list->setFocus();
+    key(Qt::Key_BracketLeft);
+    EXPECT_TRUE(m_window->Loop().HasStart());
+    Select({3});
+    m_window->vtFilesDblClick();
+    EXPECT_FALSE(m_window->Loop().HasStart());
 }
 
 TEST_F(ArchiveWindow, AFileThatCannotBeOpenedLeavesNothingLoaded)

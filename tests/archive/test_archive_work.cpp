@@ -1,7 +1,9 @@
 // The archive's work beside its window: the runner of background jobs, the deletion that reports
 // per file, and the play queue of check-marked recordings.
 #include "JobRunner.h"
+#include "ListeningKeys.h"
 #include "PlayQueue.h"
+#include "PlaybackLoop.h"
 #include "RecordingDeletion.h"
 #include "WaveTestFiles.h"
 
@@ -257,6 +259,98 @@ TEST(PlayQueue, StopEndsTheQueueOnceAndUnmarksThePlayingRow)
     EXPECT_EQ(queue.Advance(marks, -1), -1) << "the ending after Stop starts nothing";
     EXPECT_FALSE(queue.StopRequested());
     EXPECT_EQ(queue.Advance(marks, -1), 6) << "Play afterwards starts the marked ones again";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ListeningKeys, WhereAJumpLands)
+{
+    using A = TListeningAction;
+    struct TCase
+    {
+        A action;
+        int64_t position;
+        int64_t length;
+        int64_t to;
+    };
+    const TCase cases[] = {
+        {A::Back, 12000, 60000, 7000},       {A::Forward, 12000, 60000, 17000},
+        {A::BackShort, 12000, 60000, 11000}, {A::ForwardShort, 12000, 60000, 13000},
+        {A::Back, 3000, 60000, 0},           {A::Forward, 58000, 60000, 60000},
+        {A::ToStart, 12000, 60000, 0},       {A::ToEnd, 12000, 60000, 60000},
+        {A::LoopStart, 12000, 60000, 12000}, {A::Forward, 0, 0, 0},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ListeningJump(c.action, c.position, c.length), c.to) << int(c.action) << " from " << c.position;
+}
+
+TEST(ListeningKeys, SpeedStepsStopAtTheEnds)
+{
+    using A = TListeningAction;
+    EXPECT_EQ(ListeningSpeedIndex(A::Faster, 1, 5), 2);
+    EXPECT_EQ(ListeningSpeedIndex(A::Slower, 1, 5), 0);
+    EXPECT_EQ(ListeningSpeedIndex(A::Slower, 0, 5), 0);
+    EXPECT_EQ(ListeningSpeedIndex(A::Faster, 4, 5), 4);
+}
+
+TEST(ListeningKeys, EveryActionHasAKeyAndNoKeyTwoActions)
+{
+    std::set<int> actions;
+    std::set<int> keys;
+    for (const TListeningKey& k : ListeningKeys()) {
+        actions.insert(int(k.Action));
+        EXPECT_TRUE(keys.insert(k.Key).second) << k.Key;
+    }
+    EXPECT_EQ(actions.size(), size_t(TListeningAction::Slower) + 1);
+}
+
+TEST(PlaybackLoop, EndsSetInEitherOrder)
+{
+    struct TStep
+    {
+        char what; // '[' start, ']' end, '\\' clear
+        int64_t at;
+    };
+    struct TCase
+    {
+        const char* name;
+        std::vector<TStep> steps;
+        int64_t start;
+        int64_t end; // -1: not going round
+    };
+    const TCase cases[] = {
+        {"start then end", {{'[', 2000}, {']', 5000}}, 2000, 5000},
+        {"an end alone loops from the beginning", {{']', 5000}}, 0, 5000},
+        {"an end before the start swaps them", {{'[', 5000}, {']', 2000}}, 2000, 5000},
+        {"a start after the end starts anew", {{'[', 2000}, {']', 5000}, {'[', 6000}}, 6000, -1},
+        {"a start moved inside keeps the end", {{'[', 2000}, {']', 5000}, {'[', 3000}}, 3000, 5000},
+        {"cleared", {{'[', 2000}, {']', 5000}, {'\\', 0}}, -1, -1},
+        {"an end on the start sets nothing", {{'[', 2000}, {']', 2000}}, 2000, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPlaybackLoop loop;
+        for (const TStep& s : c.steps) {
+            if (s.what == '[')
+                loop.SetStart(s.at);
+            else if (s.what == ']')
+                loop.SetEnd(s.at);
+            else
+                loop.Clear();
+        }
+        EXPECT_EQ(loop.Start(), c.start);
+        EXPECT_EQ(loop.Active(), c.end >= 0);
+        if (c.end >= 0) {
+            EXPECT_EQ(loop.End(), c.end);
+            EXPECT_EQ(loop.WrapTo(c.end - 1), -1);
+            EXPECT_EQ(loop.WrapTo(c.end), c.start);
+            EXPECT_EQ(loop.WrapTo(c.end + 150), c.start);
+        } else {
+            EXPECT_EQ(loop.WrapTo(100000), -1);
+        }
+    }
 }
 
 } // namespace

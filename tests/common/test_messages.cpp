@@ -40,6 +40,8 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {181, "Нет в списке"},
         {300, "Оценки"},
         {324, "%1–%2"},
+        {400, "Пробел — играть и пауза"},
+        {403, "[ и ] — начало и конец повтора, \\ — снять повтор"},
     };
     for (const auto& [n, text] : samples)
         EXPECT_EQ(Message(n), QString::fromUtf8(text)) << n;
@@ -55,12 +57,14 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool reports = n >= 260 && n <= 299; // the reports window's texts
         const bool errors = n >= 165 && n <= 179;  // the system's errors
         const bool review = n >= 300 && n <= 324;  // reviewing calls: the scores report, form errors
+        // the archive window's listening keys
+        const bool listening = n >= 400 && n <= 405;
         const bool empty = (n >= 95 && n <= 99) ||
-                           (n >= 118 && !archive && !control && !board && !reports && !errors && !review);
+                           (n >= 118 && !archive && !control && !board && !reports && !errors && !review && !listening);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 255);
+    EXPECT_EQ(filled, 261);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));
@@ -164,7 +168,7 @@ TEST_F(LanguageFileTest, MissingFileKeepsTheBuiltInTexts)
 
 TEST_F(LanguageFileTest, ReplacesOnlyTheMessagesItNames)
 {
-    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0331=beyond\r\n"));
+    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0431=beyond\r\n"));
     EXPECT_TRUE(IsLanguageFileOpen());
     EXPECT_EQ(Message(22), QStringLiteral("Quit now?"));
     expectOthersBuiltIn({22});

@@ -10,6 +10,7 @@
 #include "FontUtils.h"
 #include "IniFile.h"
 #include "JobRunner.h"
+#include "ListeningKeys.h"
 #include "PlayQueue.h"
 #include "RecordingDeletion.h"
 #include "Settings.h"
@@ -380,8 +381,8 @@ void TfmLkAudio::BuildControls()
         b->setIconSize(QSize(24, 24));
         return b;
     };
-    btnPlay = makeTool("btnPlay", QStyle::SP_MediaPlay, QStringLiteral("Играть"));
-    btnPause = makeTool("btnPause", QStyle::SP_MediaPause, QStringLiteral("Пауза"));
+    btnPlay = makeTool("btnPlay", QStyle::SP_MediaPlay, QStringLiteral("Играть") + u'\n' + Message(400));
+    btnPause = makeTool("btnPause", QStyle::SP_MediaPause, QStringLiteral("Пауза") + u'\n' + Message(400));
     btnStop = makeTool("btnStop", QStyle::SP_MediaStop, QStringLiteral("Стоп"));
     btnPause->setEnabled(false);
     btnStop->setEnabled(false);
@@ -400,6 +401,8 @@ void TfmLkAudio::BuildControls()
     pbPlayback->setCursor(Qt::PointingHandCursor);
     pbPlayback->setFixedHeight(36);
     pbPlayback->installEventFilter(this);
+    pbPlayback->setToolTip(
+        QStringList{Message(405), Message(400), Message(401), Message(402), Message(403)}.join(u'\n'));
     SetBar(0, 0);
     connect(btnPlay, &QToolButton::clicked, this, &TfmLkAudio::btnPlayClick);
     connect(btnPause, &QToolButton::clicked, this, &TfmLkAudio::btnPauseClick);
@@ -407,7 +410,7 @@ void TfmLkAudio::BuildControls()
     connect(btnDelete, &QPushButton::clicked, this, &TfmLkAudio::btnDeleteClick);
     cbSpeed = new QComboBox(gbPlayer);
     cbSpeed->setObjectName(QStringLiteral("cbSpeed"));
-    cbSpeed->setToolTip(QStringLiteral("Скорость прослушивания"));
+    cbSpeed->setToolTip(QStringLiteral("Скорость прослушивания") + u'\n' + Message(404));
     for (double v : kSpeeds)
         cbSpeed->addItem(QLocale(QLocale::Russian).toString(v) + QStringLiteral("×"), v);
     cbSpeed->setCurrentIndex(1);
@@ -503,6 +506,15 @@ void TfmLkAudio::BuildControls()
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
     connect(esc, &QShortcut::activated, this, &TfmLkAudio::BringControlWindowToFront);
+
+    // The listening keys work wherever the focus is but in a box being typed in, which keeps its
+    // own keys (a line edit takes the shortcuts of its text and cursor keys first).
+    for (const TListeningKey& key : ListeningKeys()) {
+        auto* shortcut = new QShortcut(QKeySequence(key.Key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(key.Action != TListeningAction::PlayPause);
+        connect(shortcut, &QShortcut::activated, this, [this, action = key.Action] { ListeningKey(action); });
+    }
 
     CriteriaClicked();
 }
@@ -952,6 +964,8 @@ int TfmLkAudio::FirstSelectedRow() const
 
 void TfmLkAudio::LoadEntry(int row)
 {
+    m_loop.Clear();
+    ShowLoop();
     m_player->Close();
     StopWaveform();
     pbPlayback->SetPeaks({});
@@ -1074,7 +1088,12 @@ void TfmLkAudio::PlayerProblem(const QString& text)
 
 void TfmLkAudio::tmApplicTimer()
 {
-    const int64_t position = m_player->Position();
+    int64_t position = m_player->Position();
+    if (const int64_t back = m_loop.WrapTo(position);
+        back >= 0 && m_player->GetState() == TArchivePlayer::State::Playing) {
+        m_player->Seek(back);
+        position = back;
+    }
     if (m_barMax != 0) {
         SetBar(m_barMax, int(std::min<int64_t>(position, m_barMax)));
         if (m_barMax == position)
@@ -1089,16 +1108,69 @@ void TfmLkAudio::tmApplicTimer()
         lTime->clear();
 }
 
+void TfmLkAudio::ListeningKey(TListeningAction action)
+{
+    using A = TListeningAction;
+    const auto state = m_player->GetState();
+    const bool loaded = state == TArchivePlayer::State::Playing || state == TArchivePlayer::State::Paused;
+    switch (action) {
+    case A::PlayPause:
+        if (state == TArchivePlayer::State::Playing)
+            btnPauseClick();
+        else
+            btnPlayClick();
+        return;
+    case A::Faster:
+    case A::Slower: {
+        const int index = ListeningSpeedIndex(action, cbSpeed->currentIndex(), cbSpeed->count());
+        if (index != cbSpeed->currentIndex()) {
+            cbSpeed->setCurrentIndex(index);
+            SpeedChanged(index);
+        }
+        return;
+    }
+    case A::LoopStart:
+    case A::LoopEnd:
+        if (!loaded)
+            return;
+        if (action == A::LoopStart)
+            m_loop.SetStart(m_player->Position());
+        else
+            m_loop.SetEnd(m_player->Position());
+        ShowLoop();
+        return;
+    case A::LoopClear:
+        m_loop.Clear();
+        ShowLoop();
+        return;
+    default:
+        if (loaded)
+            SeekTo(ListeningJump(action, m_player->Position(), m_player->Length()));
+        return;
+    }
+}
+
+// Playing goes on from there; paused stays paused, at the new place.
+void TfmLkAudio::SeekTo(int64_t position)
+{
+    m_player->Seek(position);
+    SetBar(m_barMax, int(std::clamp<int64_t>(position, 0, m_barMax)));
+    lTime->setText(FormatPlayTime(m_player->Position()));
+}
+
+void TfmLkAudio::ShowLoop()
+{
+    pbPlayback->SetLoop(m_loop.HasStart() ? m_loop.Start() : -1, m_loop.Active() ? m_loop.End() : -1);
+}
+
 void TfmLkAudio::pbPlaybackPress(int x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     if (buttons != Qt::LeftButton || modifiers != Qt::NoModifier)
         return;
-    if (m_player->GetState() != TArchivePlayer::State::Playing || pbPlayback->width() <= 0)
+    const auto state = m_player->GetState();
+    if ((state != TArchivePlayer::State::Playing && state != TArchivePlayer::State::Paused) || pbPlayback->width() <= 0)
         return;
-    const int64_t position = int64_t(m_barMax) * x / pbPlayback->width();
-    m_player->Seek(position);
-    m_player->Play();
-    SetBar(m_barMax, int(position));
+    SeekTo(int64_t(m_barMax) * std::clamp(x, 0, pbPlayback->width()) / pbPlayback->width());
 }
 
 void TfmLkAudio::vtFilesDblClick()

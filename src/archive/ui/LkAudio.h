@@ -3,7 +3,9 @@
 #include "ArchivePlayer.h"
 #include "ColumnFit.h"
 #include "JobRunner.h"
+#include "ListeningKeys.h"
 #include "PlayQueue.h"
+#include "PlaybackLoop.h"
 #include "WaveFilter.h"
 
 #include <QMessageBox>
@@ -86,6 +88,9 @@ public:
     void SpeedChanged(int index);
     // Reads the directory again with the current filter and shows what changed.
     void Refresh();
+    // A listening key (Space, the arrows, Home, End, the loop's brackets, + and −).
+    void ListeningKey(TListeningAction action);
+    const TPlaybackLoop& Loop() const { return m_loop; }
     // A press on the playback bar at x pixels from its left edge.
     void pbPlaybackPress(int x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
@@ -179,6 +184,8 @@ private:
     void ShowProgress();
     void StopWorker();
     void YieldRefresh();
+    void SeekTo(int64_t position);
+    void ShowLoop();
     void StartWaveform(const QByteArray& nativePath);
     void StopWaveform();
     void WatchDirectory();
@@ -193,6 +200,7 @@ private:
     std::shared_ptr<TDurationCache> m_durations;
     std::unique_ptr<TJobRunner> m_jobs;
     TPlayQueue m_queue;
+    TPlaybackLoop m_loop;
     std::thread m_disposer;  // frees a list the window no longer shows
     bool m_jobQuiet = false; // a look for new recordings shows no progress
     QTimer m_progressTimer;

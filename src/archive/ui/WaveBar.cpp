@@ -8,12 +8,49 @@ void TWaveBar::SetPeaks(std::vector<uint8_t> peaks)
     update();
 }
 
+void TWaveBar::SetLoop(int64_t start, int64_t end)
+{
+    m_loopStart = start;
+    m_loopEnd = end;
+    update();
+}
+
 void TWaveBar::paintEvent(QPaintEvent* event)
 {
     if (m_peaks.empty()) {
         QProgressBar::paintEvent(event);
+        PaintLoop();
         return;
     }
+    PaintOutline();
+    PaintLoop();
+}
+
+// The loop as a band with its ends marked; only its start while its end is not yet set.
+void TWaveBar::PaintLoop()
+{
+    const int range = maximum() - minimum();
+    if (m_loopStart < 0 || range <= 0)
+        return;
+    QPainter p(this);
+    const QRect r = rect().adjusted(1, 1, -1, -1);
+    const auto xOf = [&](int64_t v) { return r.left() + int((v - minimum()) * r.width() / range); };
+    const QColor edge(0xc0, 0x30, 0x30);
+    const int x1 = xOf(m_loopStart);
+    if (m_loopEnd > m_loopStart) {
+        const int x2 = xOf(m_loopEnd);
+        QColor band = edge;
+        band.setAlpha(50);
+        p.fillRect(QRect(x1, r.top(), std::max(1, x2 - x1), r.height()), band);
+        p.setPen(QPen(edge, 2));
+        p.drawLine(x2, r.top(), x2, r.bottom());
+    }
+    p.setPen(QPen(edge, 2));
+    p.drawLine(x1, r.top(), x1, r.bottom());
+}
+
+void TWaveBar::PaintOutline()
+{
     QPainter p(this);
     const QRect r = rect().adjusted(1, 1, -1, -1);
     p.fillRect(rect(), palette().base());
