@@ -1,5 +1,6 @@
 #include "WaveList.h"
 
+#include "NumberPattern.h"
 #include "WaveHeader.h"
 #include "WaveName.h"
 
@@ -25,13 +26,6 @@ bool IsWaveName(const char* name, size_t length)
         return false;
     const char* ext = name + length - 4;
     return ext[0] == '.' && FoldAscii(ext[1]) == 'w' && FoldAscii(ext[2]) == 'a' && FoldAscii(ext[3]) == 'v';
-}
-
-bool ContainsText(const QString& haystack, const QString& needle)
-{
-    if (needle.isEmpty())
-        return haystack.isEmpty();
-    return haystack.contains(needle, Qt::CaseSensitive);
 }
 
 } // namespace
@@ -131,9 +125,9 @@ bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const QBy
     }
     if (on[ByWorkplace] && ParseThirdField(base) != filter.WorkplaceNumber)
         return false;
-    if (on[ByCallerNumber] && !ContainsText(TaggedField(base, u'a'), filter.CallerNumber))
+    if (on[ByCallerNumber] && !TNumberPattern(filter.CallerNumber).Matches(TaggedField(base, u'a')))
         return false;
-    if (on[ByDialledNumber] && !ContainsText(TaggedField(base, u'o'), filter.DialledNumber))
+    if (on[ByDialledNumber] && !TNumberPattern(filter.DialledNumber).Matches(TaggedField(base, u'o')))
         return false;
     // Last, as the only criterion that opens the file.
     if (on[ByMinDuration]) {

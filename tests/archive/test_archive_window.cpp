@@ -730,6 +730,55 @@ TEST_F(ArchiveWindow, ATimeRangeEndingBeforeItStartsSaysHowItWasRead)
         << m_window->mLog->toPlainText().toStdString();
 }
 
+// The number boxes search once typing pauses, without the button; the other criteria stay as
+// last searched.
+TEST_F(ArchiveWindow, TheNumberBoxesSearchAsTheSupervisorTypes)
+{
+    Open();
+    ASSERT_EQ(Model().rowCount(), 5);
+    m_window->cbByMinDuration->click(); // checked but not searched: it stays out
+    m_window->seMinDuration->setValue(100);
+    m_window->cbByCallerNumber->click();
+    QLineEdit* box = m_window->edNumberA;
+    const struct
+    {
+        const char* typed;
+        QStringList rows;
+    } steps[] = {
+        {"2", {kNames[1]}},
+        {"*", {kNames[1]}},                                 // "2*": numbers beginning 2
+        {"", {kNames[0], kNames[1], kNames[2], kNames[3]}}, // cleared below, then "?00"
+    };
+    const auto rows = [&] {
+        QStringList names;
+        for (int r = 0; r < Model().rowCount(); ++r)
+            names << Model().NodeData(r).BaseName;
+        return names;
+    };
+    for (const auto& step : steps) {
+        if (*step.typed) {
+            QTest::keyClicks(box, QLatin1String(step.typed));
+        } else {
+            box->clear();
+            QTest::keyClicks(box, QStringLiteral("?0x0")); // the letter is refused
+        }
+        EXPECT_TRUE(m_window->NumberSearchPending()) << "a pause first";
+        EXPECT_FALSE(m_window->Busy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->NumberSearchPending(); }, 3000));
+        ASSERT_TRUE(m_window->WaitForWork());
+        EXPECT_EQ(rows(), step.rows) << box->text().toStdString();
+    }
+    EXPECT_EQ(box->text(), QStringLiteral("?00"));
+    EXPECT_FALSE(m_window->Filter().Criteria[ByMinDuration]);
+    // Emptied, the box leaves its criterion out.
+    box->clear();
+    QTest::keyClick(box, Qt::Key_1);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->NumberSearchPending(); }, 3000));
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_EQ(Model().rowCount(), 5);
+}
+
 TEST_F(ArchiveWindow, FromTheBoardOnlyThatOperatorsRecordings)
 {
     Open();

@@ -148,6 +148,9 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
     connect(&m_timer, &QTimer::timeout, this, &TfmLkAudio::tmApplicTimer);
     m_durations = std::make_shared<TDurationCache>();
     m_progressTimer.setInterval(100);
+    m_numberDelay.setSingleShot(true);
+    m_numberDelay.setInterval(kNumberSearchDelayMs);
+    connect(&m_numberDelay, &QTimer::timeout, this, &TfmLkAudio::NumbersTyped);
     m_jobs = std::make_unique<TJobRunner>(
         [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); });
     m_jobs->OnEnded = [this] {
@@ -315,9 +318,17 @@ void TfmLkAudio::BuildControls()
     cbByWorkplace = makeCheck("cbByWorkplace", QStringLiteral("№ рабочего места"));
     edWorkplace = makeEdit("edWorkplace");
     cbByCallerNumber = makeCheck("cbByCallerNumber", QStringLiteral("по АОН "));
+    // The number boxes take the wildcards too, and search as the supervisor types.
+    auto* numbers = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9*?]*")), this);
     edNumberA = makeEdit("edNumberA");
+    edNumberA->setValidator(numbers);
     cbByDialledNumber = makeCheck("cbByDialledNumber", QStringLiteral("по номеру дозвона "));
     edNumberB = makeEdit("edNumberB");
+    edNumberB->setValidator(numbers);
+    for (QLineEdit* e : {edNumberA, edNumberB}) {
+        e->setToolTip(Message(406));
+        connect(e, &QLineEdit::textEdited, this, [this] { m_numberDelay.start(); });
+    }
 
     int row = 0;
     // A range takes a line of its own under its check box, so a whole date fits each box.
@@ -876,6 +887,23 @@ void TfmLkAudio::btWavSearchClick()
         TWaveFilter(TArchiveTime::FromDateTime(*date1, *time1), TArchiveTime::FromDateTime(*date2, *time2),
                     IntOr(edWaveOper->text(), -1), seMinDuration->value(), criteria, IntOr(edOrderFrom->text(), -1),
                     IntOr(edOrderTo->text(), -1), IntOr(edWorkplace->text(), -1), edNumberA->text(), edNumberB->text());
+    RebuildList();
+}
+
+// The number criteria as typed, the others as last searched: only the boxes typed in change what
+// is listed. A box typed empty leaves its criterion out until the button searches again.
+void TfmLkAudio::NumbersTyped()
+{
+    const bool caller = cbByCallerNumber->isChecked() && !edNumberA->text().isEmpty();
+    const bool dialled = cbByDialledNumber->isChecked() && !edNumberB->text().isEmpty();
+    if (caller == m_filter.Criteria[ByCallerNumber] && dialled == m_filter.Criteria[ByDialledNumber] &&
+        (!caller || m_filter.CallerNumber == edNumberA->text()) &&
+        (!dialled || m_filter.DialledNumber == edNumberB->text()))
+        return;
+    m_filter.Criteria[ByCallerNumber] = caller;
+    m_filter.Criteria[ByDialledNumber] = dialled;
+    m_filter.CallerNumber = edNumberA->text();
+    m_filter.DialledNumber = edNumberB->text();
     RebuildList();
 }
 

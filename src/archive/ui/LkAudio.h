@@ -43,10 +43,11 @@ class TfmLkAudio : public QWidget
     Q_OBJECT
 public:
     static constexpr int kTimerInterval = 100;
-    static constexpr int kWaveformBuckets = 2000;  // wider than any screen
-    static constexpr int kRefreshDelayMs = 300;    // changes of one burst are read once
-    static constexpr int kRescanIntervalMs = 2000; // for file systems that report no changes
-    static constexpr int kGrowthIntervalMs = 1000; // recordings still being written
+    static constexpr int kWaveformBuckets = 2000;    // wider than any screen
+    static constexpr int kRefreshDelayMs = 300;      // changes of one burst are read once
+    static constexpr int kRescanIntervalMs = 2000;   // for file systems that report no changes
+    static constexpr int kGrowthIntervalMs = 1000;   // recordings still being written
+    static constexpr int kNumberSearchDelayMs = 400; // a number typed searches once typing pauses
     // The six of the design, and the length column's, room for "01:00:00.000".
     static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 120};
     static inline const QString kSection = QStringLiteral("AUDIOPLAY");
@@ -75,6 +76,9 @@ public:
     // The handlers, as the controls call them.
     void CriteriaClicked();
     void btWavSearchClick();
+    // The pause after typing in a number box has passed.
+    void NumbersTyped();
+    bool NumberSearchPending() const { return m_numberDelay.isActive(); }
     void btnPlayClick();
     void btnPauseClick();
     void btnStopClick();
@@ -208,6 +212,7 @@ private:
     std::thread m_waveThread;
     std::shared_ptr<TWorkControl> m_waveWork;
     QTimer m_refreshDelay;
+    QTimer m_numberDelay;
     QTimer m_rescan;
     QTimer m_growth;
     class QFileSystemWatcher* m_watcher = nullptr;
