@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordingFigures.h"
 #include "WaveFilter.h"
 
 #include <QByteArray>
@@ -47,11 +48,13 @@ protected:
 
 // Reads the length of a recording in milliseconds; nullopt when its header cannot be read.
 using TDurationReader = std::function<std::optional<int64_t>(const QByteArray& nativePath)>;
+// A recording's figures for the analysis criteria; without one the file is analysed there.
+using TFiguresReader = std::function<std::optional<TRecordingFigures>(const QByteArray& nativePath)>;
 
 // Whether one recording passes the filter. A name without a readable time stamp fails a date or
 // time criterion and leaves the reason in *timeError (when given and still empty).
 bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const QByteArray& nativePath,
-                   const TDurationReader& durations, QString* timeError = nullptr);
+                   const TDurationReader& durations, QString* timeError = nullptr, const TFiguresReader& figures = {});
 
 struct TWaveMatch
 {
@@ -68,7 +71,7 @@ class TFilteredWaveList : public TWaveList
 {
 public:
     TFilteredWaveList(const QString& dir, const std::optional<TWaveFilter>& filter, TDurationReader durations = {},
-                      TWorkControl* control = nullptr);
+                      TWorkControl* control = nullptr, TFiguresReader figures = {});
 
     const std::optional<TWaveFilter>& Filter() const { return m_filter; }
     const QList<TWaveMatch>& Matches() const { return m_matches; }

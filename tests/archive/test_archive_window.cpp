@@ -1,5 +1,6 @@
 // The archive window offscreen over a directory of short WAV files, with a fake player for the
 // queue and one run of the real player.
+#include "ArchiveAnalytics.h"
 #include "ArchiveModel.h"
 #include "AudioArchivePlayer.h"
 #include "FakePlayer.h"
@@ -601,9 +602,9 @@ TEST_F(ArchiveWindow, ColumnWidthsFromTheSettings)
         const char* value;
         QList<int> expected;
     } cases[] = {
-        {"40,50,60,70,80", {80, 170, 120, 120, 120, 110, 120}}, // five entries: ignored
-        {"40,50,x,70,80,90", {40, 50, 120, 70, 80, 90, 120}},   // "x" keeps its column
-        {"40,50,60,70,80,90,100", {40, 50, 60, 70, 80, 90, 100}},
+        {"40,50,60,70,80", {80, 170, 120, 120, 120, 110, 120, 60, 90, 110}},   // five entries: ignored
+        {"40,50,x,70,80,90", {40, 50, 120, 70, 80, 90, 120, 60, 90, 110}},     // "x" keeps its column
+        {"40,50,60,70,80,90,100", {40, 50, 60, 70, 80, 90, 100, 60, 90, 110}}, // from before the analysis
     };
     for (const auto& c : cases) {
         WriteIni(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=%1\nPLColWidths=%2\n").arg(m_dir.path(), c.value));
@@ -655,7 +656,7 @@ TEST_F(ArchiveWindow, SavesDirectoryAndWidthsAndChangesDirectory)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
     EXPECT_TRUE(text.contains("AUDIODIRECTORY=" + other.path() + "/")) << text.toStdString();
-    EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,120")) << text.toStdString();
+    EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,120,60,90,110")) << text.toStdString();
     m_chosenDir.clear(); // cancelled: nothing changes
     m_window->ChooseArchiveDir();
     ASSERT_TRUE(m_window->WaitForWork());
@@ -777,6 +778,40 @@ TEST_F(ArchiveWindow, TheNumberBoxesSearchAsTheSupervisorTypes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->NumberSearchPending(); }, 3000));
     ASSERT_TRUE(m_window->WaitForWork());
     EXPECT_EQ(Model().rowCount(), 5);
+}
+
+// Every listed recording is analysed in the background once: the columns fill in as results
+// arrive, and the figures are kept beside the settings for the next run.
+TEST_F(ArchiveWindow, TheAnalysisColumnsFillInAndAreKept)
+{
+    Open();
+    EXPECT_EQ(Model().headerData(TArchiveModel::colSpeech, Qt::Horizontal, Qt::DisplayRole).toString(), u"Речь");
+    EXPECT_EQ(Model().headerData(TArchiveModel::colSilence, Qt::Horizontal, Qt::DisplayRole).toString(),
+              u"Молчание, с");
+    EXPECT_EQ(Model().headerData(TArchiveModel::colLoudness, Qt::Horizontal, Qt::DisplayRole).toString(),
+              u"Громкость, LUFS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->Analytics()->KnownCount() == 5; }, 10000));
+    EXPECT_FALSE(m_window->lAnalysis->isVisible()) << "the progress goes once all is known";
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_TRUE(Model().index(r, TArchiveModel::colSpeech).data().toString().endsWith(u" %")) << r;
+        EXPECT_FALSE(Model().index(r, TArchiveModel::colSilence).data().toString().isEmpty()) << r;
+        EXPECT_FALSE(Model().index(r, TArchiveModel::colLoudness).data().toString().isEmpty()) << r;
+    }
+    m_window.reset();
+    EXPECT_TRUE(QFile::exists(m_ini.filePath(QStringLiteral("analysis.cache"))));
+}
+
+TEST(ArchiveModelFigures, TheTextsOfTheAnalysisColumns)
+{
+    TRecordingFigures f;
+    f.SpeechShare = 0.874;
+    f.LongestSilence = 12.36;
+    f.LoudnessLufs = -23.14;
+    EXPECT_EQ(TArchiveModel::FigureText(TArchiveModel::colSpeech, f), QStringLiteral("87 %"));
+    EXPECT_EQ(TArchiveModel::FigureText(TArchiveModel::colSilence, f), QStringLiteral("12,4"));
+    EXPECT_EQ(TArchiveModel::FigureText(TArchiveModel::colLoudness, f), QStringLiteral("\u221223,1"));
+    f.LoudnessLufs = -std::numeric_limits<double>::infinity();
+    EXPECT_EQ(TArchiveModel::FigureText(TArchiveModel::colLoudness, f), QStringLiteral("—"));
 }
 
 TEST_F(ArchiveWindow, FromTheBoardOnlyThatOperatorsRecordings)

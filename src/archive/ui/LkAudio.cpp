@@ -1,5 +1,6 @@
 #include "LkAudio.h"
 
+#include "ArchiveAnalytics.h"
 #include "ArchiveErrorText.h"
 #include "ArchiveModel.h"
 #include "AudioArchivePlayer.h"
@@ -12,6 +13,7 @@
 #include "JobRunner.h"
 #include "ListeningKeys.h"
 #include "PlayQueue.h"
+#include "RecordingAnalysis.h"
 #include "RecordingDeletion.h"
 #include "Settings.h"
 #include "Utilities.h"
@@ -31,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -153,6 +156,15 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
     connect(&m_numberDelay, &QTimer::timeout, this, &TfmLkAudio::NumbersTyped);
     m_jobs = std::make_unique<TJobRunner>(
         [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); });
+    const auto post = [this](std::function<void()> f) {
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    };
+    m_analytics = std::make_unique<TArchiveAnalytics>(post, AnalysisCacheFile());
+    m_analytics->OnBatch = [this](const std::vector<QByteArray>&) {
+        m_model->FiguresChanged();
+        ShowAnalysis();
+    };
+    m_analytics->OnFinished = [this] { ShowAnalysis(); };
     m_jobs->OnEnded = [this] {
         m_progressTimer.stop();
         for (QWidget* w :
@@ -219,6 +231,9 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
 TfmLkAudio::~TfmLkAudio()
 {
     StopWorker();
+    // Its workers post to this window: they end before the window starts going.
+    m_model->SetFigures({});
+    m_analytics.reset();
     StopWaveform();
     if (fmLkAudio == this)
         fmLkAudio = nullptr;
@@ -325,6 +340,15 @@ void TfmLkAudio::BuildControls()
     cbByDialledNumber = makeCheck("cbByDialledNumber", QStringLiteral("по номеру дозвона "));
     edNumberB = makeEdit("edNumberB");
     edNumberB->setValidator(numbers);
+    cbByLongSilence = makeCheck("cbByLongSilence", Message(411));
+    seLongSilence = new QSpinBox(gbFilter);
+    seLongSilence->setObjectName(QStringLiteral("seLongSilence"));
+    seLongSilence->setRange(1, 3600);
+    seLongSilence->setValue(10);
+    cbByClipping = makeCheck("cbByClipping", Message(412));
+    cbByClipping->setToolTip(QStringLiteral("Больше 0,1 % отсчётов на пределе шкалы"));
+    cbByQuiet = makeCheck("cbByQuiet", Message(413));
+    cbByQuiet->setToolTip(QStringLiteral("Громкость ниже −35 LUFS"));
     for (QLineEdit* e : {edNumberA, edNumberB}) {
         e->setToolTip(Message(406));
         connect(e, &QLineEdit::textEdited, this, [this] { m_numberDelay.start(); });
@@ -353,6 +377,9 @@ void TfmLkAudio::BuildControls()
     addOne(cbByMinDuration, seMinDuration);
     addOne(cbByCallerNumber, edNumberA);
     addOne(cbByDialledNumber, edNumberB);
+    addOne(cbByLongSilence, seLongSilence);
+    grid->addWidget(cbByClipping, row++, 0, 1, 3);
+    grid->addWidget(cbByQuiet, row++, 0, 1, 3);
     // The order-number and workplace criteria have no data in the names yet: kept, never shown.
     for (QWidget* w :
          {static_cast<QWidget*>(cbByOrderNumber), static_cast<QWidget*>(edOrderFrom), static_cast<QWidget*>(edOrderTo),
@@ -465,6 +492,7 @@ void TfmLkAudio::BuildControls()
     auto* listLayout = new QVBoxLayout(gbList);
     listLayout->setContentsMargins(2, 2, 2, 2);
     m_model = new TArchiveModel(this);
+    m_model->SetFigures([this](const QByteArray& path) { return m_analytics->Figures(path); });
     vtFiles = new QTableView(gbList);
     vtFiles->setObjectName(QStringLiteral("vtFiles"));
     vtFiles->setModel(m_model);
@@ -495,11 +523,15 @@ void TfmLkAudio::BuildControls()
         const int pad = 16;
         const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
         const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize) + 4;
-        const int digits7 = fm.horizontalAdvance(QStringLiteral("0000000")) + pad;
+        // Three digits of a number are shown at the narrowest, so the analysis fits beside them.
+        const int numberMin = fm.horizontalAdvance(QStringLiteral("000")) + pad;
         m_columns.SetMinimum({check + icon + fm.horizontalAdvance(QStringLiteral("99")) + pad / 2,
-                              fm.horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + pad, digits7, digits7,
-                              digits7, fm.horizontalAdvance(QStringLiteral("9\u00A0999\u00A0999")) + pad,
-                              fm.horizontalAdvance(QStringLiteral("01:00:00.000")) + pad});
+                              fm.horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + pad, numberMin, numberMin,
+                              numberMin, fm.horizontalAdvance(QStringLiteral("999\u00A0999")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("01:00:00.000")) + pad,
+                              fm.horizontalAdvance(QStringLiteral("99 %")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("999,9")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("\u221299,9")) + pad / 2});
     }
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (m_fittingColumns)
@@ -512,6 +544,10 @@ void TfmLkAudio::BuildControls()
     connect(vtFiles, &QTableView::doubleClicked, this, &TfmLkAudio::vtFilesDblClick);
     vtFiles->installEventFilter(this);
     listLayout->addWidget(vtFiles);
+    lAnalysis = new QLabel(gbList);
+    lAnalysis->setObjectName(QStringLiteral("lAnalysis"));
+    lAnalysis->hide();
+    listLayout->addWidget(lAnalysis);
     right->addWidget(gbList, 1);
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -625,6 +661,7 @@ void TfmLkAudio::closeEvent(QCloseEvent* event)
     m_player->Close();
     StopWorker();
     StopWaveform();
+    m_analytics->Cancel();
     m_rescan.stop();
     m_growth.stop();
     m_refreshDelay.stop();
@@ -655,6 +692,7 @@ void TfmLkAudio::StartSearch(bool refresh)
     const int sortColumn = m_sortColumn;
     const bool descending = m_sortOrder == Qt::DescendingOrder;
     std::shared_ptr<TDurationCache> durations = m_durations;
+    std::shared_ptr<TAnalysisCache> figures = m_analytics->Cache();
     StartJob(refresh ? QString() : Message(160), refresh ? TJobRunner::TKind::Refresh : TJobRunner::TKind::Search,
              [=, this](TWorkControl& control) -> std::function<void()> {
                  // The directory's time stamp first: a change while it is read makes the next look read it again.
@@ -665,7 +703,8 @@ void TfmLkAudio::StartSearch(bool refresh)
                                            ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
                                            : -1;
                  auto list = std::make_shared<TFilteredWaveList>(
-                     dir, filter, [durations](const QByteArray& path) { return durations->Duration(path); }, &control);
+                     dir, filter, [durations](const QByteArray& path) { return durations->Duration(path); }, &control,
+                     [figures](const QByteArray& path) { return analysis::AnalyseFile(path, figures.get()); });
                  if (sortColumn >= 0 && !control.Cancel)
                      list->SortMatches(TWaveSortKey(sortColumn + 1), descending);
                  if (control.Cancel)
@@ -678,6 +717,7 @@ void TfmLkAudio::StartSearch(bool refresh)
                          m_model->ReplaceList(list.get());
                          KeepList(list);
                          ShowPlayingRow();
+                         AnalyseListed();
                          return;
                      }
                      m_currentRow = QPersistentModelIndex();
@@ -686,6 +726,7 @@ void TfmLkAudio::StartSearch(bool refresh)
                      m_model->SetList(m_list.get());
                      ShowPlayingRow();
                      WatchDirectory();
+                     AnalyseListed();
                      // One name without a readable time stamp is reported once for the search; it is left
                      // out and the other recordings are listed.
                      if (const auto& error = m_list->NameError()) {
@@ -694,6 +735,40 @@ void TfmLkAudio::StartSearch(bool refresh)
                      }
                  };
              });
+}
+
+// Every listed recording not yet known is analysed in the background, the cache answering for
+// those analysed in an earlier run.
+void TfmLkAudio::AnalyseListed()
+{
+    std::vector<QByteArray> paths;
+    if (m_list) {
+        for (const TWaveMatch& m : m_list->Matches())
+            if (!m_analytics->Known(m.NativePath))
+                paths.push_back(m.NativePath);
+    }
+    if (paths.empty() && !m_analytics->Running())
+        return;
+    m_analytics->Analyse(std::move(paths));
+    ShowAnalysis();
+}
+
+void TfmLkAudio::ShowAnalysis()
+{
+    const bool running = m_analytics->Running();
+    if (running)
+        lAnalysis->setText(
+            QStringLiteral("%1: %2 из %3").arg(Message(410)).arg(m_analytics->Done()).arg(m_analytics->Total()));
+    lAnalysis->setVisible(running);
+}
+
+QString TfmLkAudio::AnalysisCacheFile()
+{
+    const FileLocations locations = ProgramLocations();
+    // An installed program keeps it in the user's data folder; a build run from its folder beside
+    // its settings (which tests point elsewhere).
+    const QString dir = locations.installed ? locations.dataDir : QFileInfo(SettingsFileName()).absolutePath() + u'/';
+    return dir + QStringLiteral("analysis.cache");
 }
 
 // Freeing the strings of 100,000 entries takes longer than showing the new ones: the list the
@@ -798,8 +873,8 @@ bool TfmLkAudio::WaitForWork(int timeoutMs)
 
 void TfmLkAudio::FilterByOperator(int operatorNumber)
 {
-    for (QCheckBox* cb :
-         {cbByDate, cbByTime, cbByMinDuration, cbByOrderNumber, cbByWorkplace, cbByCallerNumber, cbByDialledNumber})
+    for (QCheckBox* cb : {cbByDate, cbByTime, cbByMinDuration, cbByOrderNumber, cbByWorkplace, cbByCallerNumber,
+                          cbByDialledNumber, cbByLongSilence, cbByClipping, cbByQuiet})
         cb->setChecked(false);
     cbByOperator->setChecked(true);
     edWaveOper->setText(QString::number(operatorNumber));
@@ -827,8 +902,15 @@ void TfmLkAudio::CriteriaClicked()
         QCheckBox* cb;
         std::vector<QWidget*> boxes;
     } rows[] = {
-        {cbByDate, {meDate1, meDate2}},     {cbByTime, {meTime1, meTime2}},  {cbByOperator, {edWaveOper}},
-        {cbByMinDuration, {seMinDuration}}, {cbByCallerNumber, {edNumberA}}, {cbByDialledNumber, {edNumberB}},
+        {cbByDate, {meDate1, meDate2}},
+        {cbByTime, {meTime1, meTime2}},
+        {cbByOperator, {edWaveOper}},
+        {cbByMinDuration, {seMinDuration}},
+        {cbByCallerNumber, {edNumberA}},
+        {cbByDialledNumber, {edNumberB}},
+        {cbByLongSilence, {seLongSilence}},
+        {cbByClipping, {}},
+        {cbByQuiet, {}},
     };
     bool any = false;
     for (const auto& r : rows) {
@@ -878,6 +960,9 @@ void TfmLkAudio::btWavSearchClick()
     criteria[ByWorkplace] = false;
     criteria[ByCallerNumber] = cbByCallerNumber->isChecked();
     criteria[ByDialledNumber] = cbByDialledNumber->isChecked();
+    criteria[ByLongSilence] = cbByLongSilence->isChecked();
+    criteria[ByClipping] = cbByClipping->isChecked();
+    criteria[ByQuiet] = cbByQuiet->isChecked();
     if (criteria[ByTime] && *time2 < *time1) {
         // A range within one day: said at once, so an empty list is not taken for an empty archive.
         mLog->appendPlainText(Message(164).arg(meTime1->text(), meTime2->text()));
@@ -887,6 +972,7 @@ void TfmLkAudio::btWavSearchClick()
         TWaveFilter(TArchiveTime::FromDateTime(*date1, *time1), TArchiveTime::FromDateTime(*date2, *time2),
                     IntOr(edWaveOper->text(), -1), seMinDuration->value(), criteria, IntOr(edOrderFrom->text(), -1),
                     IntOr(edOrderTo->text(), -1), IntOr(edWorkplace->text(), -1), edNumberA->text(), edNumberB->text());
+    m_filter.MinSilence = seLongSilence->value();
     RebuildList();
 }
 

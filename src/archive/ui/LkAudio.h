@@ -34,6 +34,7 @@ class TArchiveModel;
 class TWaveBar;
 class TFilteredWaveList;
 class TRecordingDeletion;
+class TArchiveAnalytics;
 
 // The archive window: a child window of the main window's client area, visible from start-up,
 // in which the supervisor browses the recorded conversations of the archive directory, narrows
@@ -49,7 +50,8 @@ public:
     static constexpr int kGrowthIntervalMs = 1000;   // recordings still being written
     static constexpr int kNumberSearchDelayMs = 400; // a number typed searches once typing pauses
     // The six of the design, and the length column's, room for "01:00:00.000".
-    static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 120};
+    // Then the analysis' speech share, longest silence and loudness.
+    static constexpr int kBuiltInWidths[10] = {80, 170, 120, 120, 120, 110, 120, 60, 90, 110};
     static inline const QString kSection = QStringLiteral("AUDIOPLAY");
 
     // The questions and messages of the window and the directory chooser; tests answer them.
@@ -102,6 +104,9 @@ public:
     const QString& ArchiveDir() const { return m_archiveDir; }
     const TWaveFilter& Filter() const { return m_filter; }
     TFilteredWaveList* List() const { return m_list.get(); }
+    TArchiveAnalytics* Analytics() const { return m_analytics.get(); }
+    // Where the figures of analysed recordings are kept between runs of the program.
+    static QString AnalysisCacheFile();
     // Searching and deleting run off the window's thread; Busy while one of them does.
     bool Busy() const { return m_jobs->Busy(); }
     // Runs the event loop until the work in hand is done (or timeoutMs has passed); for tests.
@@ -132,6 +137,11 @@ public:
     QCheckBox* cbByWorkplace = nullptr;
     QCheckBox* cbByCallerNumber = nullptr;
     QCheckBox* cbByDialledNumber = nullptr;
+    QCheckBox* cbByLongSilence = nullptr;
+    QCheckBox* cbByClipping = nullptr;
+    QCheckBox* cbByQuiet = nullptr;
+    QSpinBox* seLongSilence = nullptr;
+    QLabel* lAnalysis = nullptr;
     QLineEdit* meDate1 = nullptr;
     QLineEdit* meDate2 = nullptr;
     QLineEdit* meTime1 = nullptr;
@@ -203,6 +213,9 @@ private:
     std::shared_ptr<TFilteredWaveList> m_list;
     std::shared_ptr<TDurationCache> m_durations;
     std::unique_ptr<TJobRunner> m_jobs;
+    std::unique_ptr<TArchiveAnalytics> m_analytics;
+    void AnalyseListed();
+    void ShowAnalysis();
     TPlayQueue m_queue;
     TPlaybackLoop m_loop;
     std::thread m_disposer;  // frees a list the window no longer shows
