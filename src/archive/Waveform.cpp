@@ -10,7 +10,7 @@ std::vector<uint8_t> ComputeWaveform(const QByteArray& nativePath, int buckets, 
 {
     if (buckets <= 0)
         return {};
-    std::unique_ptr<TAudioSource> source = audio::OpenWave(nativePath);
+    std::unique_ptr<TAudioSource> source = audio::Open(nativePath);
     if (!source || source->Frames() == 0)
         return {};
     const int64_t frames = source->Frames();
