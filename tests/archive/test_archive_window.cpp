@@ -814,6 +814,34 @@ TEST(ArchiveModelFigures, TheTextsOfTheAnalysisColumns)
     EXPECT_EQ(TArchiveModel::FigureText(TArchiveModel::colLoudness, f), QStringLiteral("—"));
 }
 
+// The bar shows the stretches without speech (a steady tone is none), and "Пропускать тишину"
+// steps over a long one while playing, saying so on the bar.
+TEST_F(ArchiveWindow, SilencesOnTheBarAndSkipped)
+{
+    ASSERT_TRUE(WriteWave(m_dir.path(), "0_20260313090000000.wav", 6000));
+    Open();
+    m_player->DefaultLength = 6000;
+    Select({0});
+    m_window->btnPlay->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->pbPlayback->Silences().empty(); }, 10000));
+    const auto silence = m_window->pbPlayback->Silences().front();
+    EXPECT_EQ(silence.first, 0);
+    EXPECT_NEAR(double(silence.second), 6000.0, 20.0);
+    m_player->SetPosition(1000);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_player->Position(), 1000) << "off by default";
+    m_window->cbSkipSilence->setChecked(true);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_player->Position(), silence.second - TSilenceSkip::kLeadInMs);
+    EXPECT_TRUE(m_window->pbPlayback->Notice().startsWith(QStringLiteral("Тишина пропущена: ")))
+        << m_window->pbPlayback->Notice().toStdString();
+    // Paused, nothing is skipped.
+    m_window->btnPauseClick();
+    m_player->SetPosition(1000);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_player->Position(), 1000);
+}
+
 TEST_F(ArchiveWindow, FromTheBoardOnlyThatOperatorsRecordings)
 {
     Open();

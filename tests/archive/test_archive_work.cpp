@@ -5,6 +5,7 @@
 #include "PlayQueue.h"
 #include "PlaybackLoop.h"
 #include "RecordingDeletion.h"
+#include "SilenceSkip.h"
 #include "WaveTestFiles.h"
 
 #include <QDir>
@@ -350,6 +351,36 @@ TEST(PlaybackLoop, EndsSetInEitherOrder)
         } else {
             EXPECT_EQ(loop.WrapTo(100000), -1);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SilenceSkip, OnlySilencesLongerThanTwoSecondsAreSkipped)
+{
+    TSilenceSkip skip;
+    skip.SetSilences({{0, 1500}, {4000, 9000}, {12000, 14000}, {20000, 22500}});
+    const struct
+    {
+        int64_t at;
+        int64_t to;
+        int64_t skipped;
+    } cases[] = {
+        {500, -1, 0},         // 1.5 s at the start: played
+        {3900, -1, 0},        // speech
+        {4000, 8700, 4700},   // into a 5 s silence: on shortly before the speech comes back
+        {6000, 8700, 2700},   //
+        {8800, -1, 0},        // within the lead-in: played
+        {12500, -1, 0},       // exactly 2 s is not longer than 2 s
+        {20100, 22200, 2100}, //
+        {30000, -1, 0},       // past them all
+    };
+    for (const auto& c : cases) {
+        int64_t skipped = 0;
+        EXPECT_EQ(skip.SkipTo(c.at, &skipped), c.to) << c.at;
+        EXPECT_EQ(skipped, c.skipped) << c.at;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ArchiveAnalytics.h"
 #include "RecordingAnalysis.h"
 #include "WaveList.h"
+#include "Waveform.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,6 +190,33 @@ TEST(ArchiveAnalytics, TheListsCriteriaAndTheCacheFileBetweenRuns)
         EXPECT_TRUE(f) << m.name;
     }
     EXPECT_EQ(analysed, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The bar's outline carries the stretches without speech, within 0.2 s of the truth.
+TEST(Outline, TheSilencesBetweenTheSpeech)
+{
+    if (const QString missing = TAnalysisMaterial::MissingTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    QTemporaryDir dir;
+    TAnalysisMaterial material;
+    const QString phrase = QStringLiteral("Добрый день, служба заказов, слушаю вас");
+    ASSERT_TRUE(material.Speech(phrase));
+    const double firstEnd = double(material.Samples().size()) / material.Rate();
+    material.Silence(5);
+    ASSERT_TRUE(material.Speech(phrase));
+    const QString path = dir.filePath(QStringLiteral("1_20260314090000000.wav"));
+    ASSERT_TRUE(material.WriteWave(path));
+    const TOutline outline = ComputeOutline(QFile::encodeName(path), 100);
+    EXPECT_EQ(outline.Peaks.size(), 100u);
+    const auto longest = std::max_element(outline.Silences.begin(), outline.Silences.end(),
+                                          [](auto a, auto b) { return a.second - a.first < b.second - b.first; });
+    ASSERT_NE(longest, outline.Silences.end());
+    EXPECT_NEAR(double(longest->first) / 1000, firstEnd, 0.2);
+    EXPECT_NEAR(double(longest->second - longest->first) / 1000, 5.0, 0.2);
 }
 
 } // namespace

@@ -58,13 +58,13 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool errors = n >= 165 && n <= 179;  // the system's errors
         const bool review = n >= 300 && n <= 324;  // reviewing calls: the scores report, form errors
         // the archive window's listening keys, number boxes and analysis
-        const bool listening = n >= 400 && n <= 413;
+        const bool listening = n >= 400 && n <= 416;
         const bool empty = (n >= 95 && n <= 99) ||
                            (n >= 118 && !archive && !control && !board && !reports && !errors && !review && !listening);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 269);
+    EXPECT_EQ(filled, 272);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));

@@ -453,11 +453,18 @@ void TfmLkAudio::BuildControls()
         cbSpeed->addItem(QLocale(QLocale::Russian).toString(v) + QStringLiteral("×"), v);
     cbSpeed->setCurrentIndex(1);
     connect(cbSpeed, &QComboBox::activated, this, &TfmLkAudio::SpeedChanged);
+    cbSkipSilence = new QCheckBox(Message(414), gbPlayer);
+    cbSkipSilence->setObjectName(QStringLiteral("cbSkipSilence"));
+    cbSkipSilence->setToolTip(Message(416));
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(2500);
+    connect(&m_noticeTimer, &QTimer::timeout, this, [this] { pbPlayback->SetNotice(QString()); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnPlay);
     buttons->addWidget(btnPause);
     buttons->addWidget(btnStop);
     buttons->addWidget(cbSpeed);
+    buttons->addWidget(cbSkipSilence);
     buttons->addSpacing(16);
     buttons->addWidget(lTime);
     buttons->addStretch(1);
@@ -842,12 +849,15 @@ void TfmLkAudio::StartWaveform(const QByteArray& nativePath)
     auto control = std::make_shared<TWorkControl>();
     m_waveWork = control;
     m_waveThread = std::thread([this, control, nativePath] {
-        std::vector<uint8_t> peaks = ComputeWaveform(nativePath, kWaveformBuckets, control.get());
+        TOutline outline = ComputeOutline(nativePath, kWaveformBuckets, control.get());
         QMetaObject::invokeMethod(
             this,
-            [this, control, nativePath, peaks = std::move(peaks)]() mutable {
-                if (control == m_waveWork && m_player->NativeName() == nativePath)
-                    pbPlayback->SetPeaks(std::move(peaks));
+            [this, control, nativePath, outline = std::move(outline)]() mutable {
+                if (control == m_waveWork && m_player->NativeName() == nativePath) {
+                    m_skip.SetSilences(outline.Silences);
+                    pbPlayback->SetSilences(std::move(outline.Silences));
+                    pbPlayback->SetPeaks(std::move(outline.Peaks));
+                }
             },
             Qt::QueuedConnection);
     });
@@ -1083,6 +1093,8 @@ void TfmLkAudio::LoadEntry(int row)
     m_player->Close();
     StopWaveform();
     pbPlayback->SetPeaks({});
+    pbPlayback->SetSilences({});
+    m_skip.SetSilences({});
     if (m_list && row >= 0 && row < m_list->MatchCount() &&
         m_player->Open(m_list->Matches()[row].Path, m_list->Matches()[row].NativePath)) {
         StartWaveform(m_list->Matches()[row].NativePath);
@@ -1207,6 +1219,14 @@ void TfmLkAudio::tmApplicTimer()
         back >= 0 && m_player->GetState() == TArchivePlayer::State::Playing) {
         m_player->Seek(back);
         position = back;
+    }
+    int64_t skipped = 0;
+    if (const int64_t to = m_skip.SkipTo(position, &skipped);
+        to >= 0 && cbSkipSilence->isChecked() && m_player->GetState() == TArchivePlayer::State::Playing) {
+        m_player->Seek(to);
+        position = to;
+        pbPlayback->SetNotice(Message(415).arg(QLocale(QLocale::Russian).toString(double(skipped) / 1000, 'f', 1)));
+        m_noticeTimer.start();
     }
     if (m_barMax != 0) {
         SetBar(m_barMax, int(std::min<int64_t>(position, m_barMax)));

@@ -6,6 +6,7 @@
 #include "ListeningKeys.h"
 #include "PlayQueue.h"
 #include "PlaybackLoop.h"
+#include "SilenceSkip.h"
 #include "WaveFilter.h"
 
 #include <QMessageBox>
@@ -164,6 +165,7 @@ public:
     TWaveBar* pbPlayback = nullptr;
     QTableView* vtFiles = nullptr;
     QComboBox* cbSpeed = nullptr;
+    QCheckBox* cbSkipSilence = nullptr;
     QLabel* lWork = nullptr;
     QProgressBar* pbWork = nullptr;
     QPushButton* btnCancel = nullptr;
@@ -218,6 +220,8 @@ private:
     void ShowAnalysis();
     TPlayQueue m_queue;
     TPlaybackLoop m_loop;
+    TSilenceSkip m_skip;
+    QTimer m_noticeTimer;
     std::thread m_disposer;  // frees a list the window no longer shows
     bool m_jobQuiet = false; // a look for new recordings shows no progress
     QTimer m_progressTimer;
