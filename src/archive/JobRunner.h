@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveList.h"
+#include "WorkControl.h"
 
 #include <functional>
 #include <memory>

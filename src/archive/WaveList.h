@@ -2,6 +2,7 @@
 
 #include "RecordingFigures.h"
 #include "WaveFilter.h"
+#include "WorkControl.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,15 +12,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-// Progress and cancelling of long work done off the window's thread: the worker counts Done up
-// to Total and stops early once Cancel is set (its result is then incomplete and thrown away).
-struct TWorkControl
-{
-    std::atomic<bool> Cancel{false};
-    std::atomic<int64_t> Done{0};
-    std::atomic<int64_t> Total{0};
-};
 
 // Every recording of one archive directory: the full path of each entry whose name ends with
 // ".wav" (without regard to case; subdirectories are not searched), sorted by name without
