@@ -16,6 +16,10 @@ enum TWaveCriterion {
     ByWorkplace,
     ByCallerNumber,
     ByDialledNumber,
+    // From the recording's analysis (the file is analysed when its figures are not known yet).
+    ByLongSilence,
+    ByClipping,
+    ByQuiet,
     kCriterionCount
 };
 
@@ -32,6 +36,12 @@ struct TWaveFilter
     int32_t WorkplaceNumber = -1;
     QString CallerNumber;
     QString DialledNumber;
+    int32_t MinSilence = 0; // ByLongSilence: a silence longer than this many seconds
+
+    // "перегрузка": more than this share of the samples at full scale.
+    static constexpr double kClippedShareOver = 0.001;
+    // "тихая запись": an integrated loudness below this (telephone speech lies near −20 LUFS).
+    static constexpr double kQuietBelowLufs = -35.0;
 
     TWaveFilter() = default;
     TWaveFilter(TArchiveTime dateFrom, TArchiveTime dateTo, int32_t operatorNumber, int32_t minDuration,
@@ -41,4 +51,5 @@ struct TWaveFilter
     bool AnyOn() const;
     // True when matching needs the time stamp (and so reports names without one).
     bool NeedsTime() const { return Criteria[ByDate] || Criteria[ByTime]; }
+    bool NeedsFigures() const { return Criteria[ByLongSilence] || Criteria[ByClipping] || Criteria[ByQuiet]; }
 };

@@ -1,5 +1,7 @@
 #include "WaveList.h"
 
+#include "NumberPattern.h"
+#include "RecordingAnalysis.h"
 #include "WaveHeader.h"
 #include "WaveName.h"
 
@@ -25,13 +27,6 @@ bool IsWaveName(const char* name, size_t length)
         return false;
     const char* ext = name + length - 4;
     return ext[0] == '.' && FoldAscii(ext[1]) == 'w' && FoldAscii(ext[2]) == 'a' && FoldAscii(ext[3]) == 'v';
-}
-
-bool ContainsText(const QString& haystack, const QString& needle)
-{
-    if (needle.isEmpty())
-        return haystack.isEmpty();
-    return haystack.contains(needle, Qt::CaseSensitive);
 }
 
 } // namespace
@@ -105,7 +100,7 @@ TWaveList::TWaveList(const QString& dir) : m_dir(dir)
 }
 
 bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const QByteArray& nativePath,
-                   const TDurationReader& durations, QString* timeError)
+                   const TDurationReader& durations, QString* timeError, const TFiguresReader& figures)
 {
     const QString base = BaseNameOf(fullPath);
     const auto& on = filter.Criteria;
@@ -131,9 +126,9 @@ bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const QBy
     }
     if (on[ByWorkplace] && ParseThirdField(base) != filter.WorkplaceNumber)
         return false;
-    if (on[ByCallerNumber] && !ContainsText(TaggedField(base, u'a'), filter.CallerNumber))
+    if (on[ByCallerNumber] && !TNumberPattern(filter.CallerNumber).Matches(TaggedField(base, u'a')))
         return false;
-    if (on[ByDialledNumber] && !ContainsText(TaggedField(base, u'o'), filter.DialledNumber))
+    if (on[ByDialledNumber] && !TNumberPattern(filter.DialledNumber).Matches(TaggedField(base, u'o')))
         return false;
     // Last, as the only criterion that opens the file.
     if (on[ByMinDuration]) {
@@ -141,11 +136,23 @@ bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const QBy
         if (!ms || *ms < int64_t(filter.MinDuration) * 1000)
             return false;
     }
+    // After the length, as the slowest: the analysis of a file not analysed before reads it whole.
+    if (filter.NeedsFigures()) {
+        const std::optional<TRecordingFigures> f = figures ? figures(nativePath) : analysis::AnalyseFile(nativePath);
+        if (!f)
+            return false;
+        if (on[ByLongSilence] && !(f->LongestSilence > filter.MinSilence))
+            return false;
+        if (on[ByClipping] && !(f->ClippedShare > TWaveFilter::kClippedShareOver))
+            return false;
+        if (on[ByQuiet] && !(f->LoudnessLufs < TWaveFilter::kQuietBelowLufs))
+            return false;
+    }
     return true;
 }
 
 TFilteredWaveList::TFilteredWaveList(const QString& dir, const std::optional<TWaveFilter>& filter,
-                                     TDurationReader durations, TWorkControl* control)
+                                     TDurationReader durations, TWorkControl* control, TFiguresReader figures)
     : TWaveList(dir), m_filter(filter)
 {
     if (!m_filter)
@@ -167,7 +174,7 @@ TFilteredWaveList::TFilteredWaveList(const QString& dir, const std::optional<TWa
             continue;
         }
         const bool hadError = !timeError.isEmpty();
-        if (MatchesFilter(*m_filter, path, m_native[i], durations, &timeError))
+        if (MatchesFilter(*m_filter, path, m_native[i], durations, &timeError, figures))
             m_matches.append(TWaveMatch{path, i, m_native[i]});
         else if (!hadError && !timeError.isEmpty())
             m_nameError = TNameError{FileNameOf(path), timeError};

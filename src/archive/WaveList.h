@@ -1,6 +1,8 @@
 #pragma once
 
+#include "RecordingFigures.h"
 #include "WaveFilter.h"
+#include "WorkControl.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,15 +12,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-// Progress and cancelling of long work done off the window's thread: the worker counts Done up
-// to Total and stops early once Cancel is set (its result is then incomplete and thrown away).
-struct TWorkControl
-{
-    std::atomic<bool> Cancel{false};
-    std::atomic<int64_t> Done{0};
-    std::atomic<int64_t> Total{0};
-};
 
 // Every recording of one archive directory: the full path of each entry whose name ends with
 // ".wav" (without regard to case; subdirectories are not searched), sorted by name without
@@ -47,11 +40,13 @@ protected:
 
 // Reads the length of a recording in milliseconds; nullopt when its header cannot be read.
 using TDurationReader = std::function<std::optional<int64_t>(const QByteArray& nativePath)>;
+// A recording's figures for the analysis criteria; without one the file is analysed there.
+using TFiguresReader = std::function<std::optional<TRecordingFigures>(const QByteArray& nativePath)>;
 
 // Whether one recording passes the filter. A name without a readable time stamp fails a date or
 // time criterion and leaves the reason in *timeError (when given and still empty).
 bool MatchesFilter(const TWaveFilter& filter, const QString& fullPath, const QByteArray& nativePath,
-                   const TDurationReader& durations, QString* timeError = nullptr);
+                   const TDurationReader& durations, QString* timeError = nullptr, const TFiguresReader& figures = {});
 
 struct TWaveMatch
 {
@@ -68,7 +63,7 @@ class TFilteredWaveList : public TWaveList
 {
 public:
     TFilteredWaveList(const QString& dir, const std::optional<TWaveFilter>& filter, TDurationReader durations = {},
-                      TWorkControl* control = nullptr);
+                      TWorkControl* control = nullptr, TFiguresReader figures = {});
 
     const std::optional<TWaveFilter>& Filter() const { return m_filter; }
     const QList<TWaveMatch>& Matches() const { return m_matches; }

@@ -1,5 +1,6 @@
 // The archive window offscreen over a directory of short WAV files, with a fake player for the
 // queue and one run of the real player.
+#include "ArchiveAnalytics.h"
 #include "ArchiveModel.h"
 #include "AudioArchivePlayer.h"
 #include "FakePlayer.h"
@@ -392,7 +393,7 @@ TEST_F(ArchiveWindow, ProgressFollowsThePlayerAndEndsTheFile)
     EXPECT_EQ(Playing(), kNames[1]);
 }
 
-TEST_F(ArchiveWindow, AClickOnTheBarSeeksOnlyWhilePlaying)
+TEST_F(ArchiveWindow, AClickOnTheBarSeeksWhilePlayingAndWhilePaused)
 {
     Open();
     Select({0});
@@ -401,16 +402,106 @@ TEST_F(ArchiveWindow, AClickOnTheBarSeeksOnlyWhilePlaying)
     const int width = bar->width();
     ASSERT_GT(width, 10);
     const QPoint quarter(width / 4, bar->height() / 2);
+    const QPoint half(width / 2, bar->height() / 2);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, quarter);
     EXPECT_EQ(m_player->Journal.filter("seek ").size(), 1);
     EXPECT_EQ(m_player->Position(), int64_t(1000) * (width / 4) / width);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::ShiftModifier, quarter);
     QTest::mouseClick(bar, Qt::RightButton, Qt::NoModifier, quarter);
     m_window->btnPause->click();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, half);
+    EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Paused) << "a seek while paused stays paused";
+    EXPECT_EQ(m_window->BarPosition(), 1000 * (width / 2) / width);
+    m_window->btnStopClick();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, quarter);
-    // Only the first press seeked.
+    // The plain left presses while playing or paused seeked; the others, and the one after Stop, did not.
     EXPECT_EQ(m_player->Journal.filter("seek "),
-              QStringList{QStringLiteral("seek %1").arg(1000 * (width / 4) / width)});
+              (QStringList{QStringLiteral("seek %1").arg(1000 * (width / 4) / width),
+                           QStringLiteral("seek %1").arg(1000 * (width / 2) / width), QStringLiteral("seek 0")}));
+}
+
+// The listening keys as the window gets them, wherever the focus is but in a box being typed in.
+TEST_F(ArchiveWindow, ListeningKeys)
+{
+    Open();
+    m_player->DefaultLength = 60000;
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    Select({1});
+    QWidget* list = m_window->vtFiles;
+    list->setFocus();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(list, k, m); };
+
+    key(Qt::Key_Space);
+    ASSERT_EQ(m_player->GetState(), TArchivePlayer::State::Playing);
+    EXPECT_EQ(Playing(), kNames[1]);
+    m_player->SetPosition(12000);
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int64_t to;
+    } jumps[] = {
+        {Qt::Key_Right, Qt::NoModifier, 17000}, {Qt::Key_Right, Qt::ShiftModifier, 18000},
+        {Qt::Key_Left, Qt::NoModifier, 13000},  {Qt::Key_Left, Qt::ShiftModifier, 12000},
+        {Qt::Key_End, Qt::NoModifier, 60000},   {Qt::Key_Home, Qt::NoModifier, 0},
+    };
+    for (const auto& j : jumps) {
+        key(j.key, j.modifiers);
+        EXPECT_EQ(m_player->Position(), j.to) << j.key;
+        EXPECT_EQ(m_window->BarPosition(), j.to) << j.key;
+    }
+    EXPECT_EQ(m_window->CurrentRow(), 1) << "Home and End move within the recording, not the list";
+
+    // A loop from 2 s to 4 s: playing past its end goes back to its start, until cleared.
+    m_player->SetPosition(2000);
+    key(Qt::Key_BracketLeft);
+    m_player->SetPosition(4000);
+    key(Qt::Key_BracketRight);
+    EXPECT_TRUE(m_window->Loop().Active());
+    m_player->SetPosition(4100);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_player->Position(), 2000);
+    EXPECT_EQ(m_player->Journal.last(), QStringLiteral("seek 2000"));
+    key(Qt::Key_Backslash);
+    EXPECT_FALSE(m_window->Loop().Active());
+    m_player->SetPosition(4100);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_player->Position(), 4100);
+
+    key(Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(m_player->Tempo, 1.25);
+    key(Qt::Key_Minus);
+    key(Qt::Key_Minus);
+    key(Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(m_player->Tempo, 0.75) << "the slowest speed holds";
+
+    // Paused, a jump moves the place and stays paused.
+    key(Qt::Key_Space);
+    ASSERT_EQ(m_player->GetState(), TArchivePlayer::State::Paused);
+    key(Qt::Key_Right);
+    EXPECT_EQ(m_player->Position(), 9100);
+    EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Paused);
+
+    // A box being typed in keeps its keys.
+    m_window->cbByOperator->setChecked(true);
+    m_window->CriteriaClicked();
+    m_window->edWaveOper->setFocus();
+    m_window->edWaveOper->setText(QStringLiteral("12"));
+    QTest::keyClick(m_window->edWaveOper, Qt::Key_Left);
+    QTest::keyClick(m_window->edWaveOper, Qt::Key_3);
+    QTest::keyClick(m_window->edWaveOper, Qt::Key_Space);
+    EXPECT_EQ(m_window->edWaveOper->text(), QStringLiteral("132")) << "the cursor moved in the box";
+    EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Paused);
+    EXPECT_EQ(m_player->Position(), 9100);
+
+    // A new recording starts without the old loop.
+    list->setFocus();
+    key(Qt::Key_BracketLeft);
+    EXPECT_TRUE(m_window->Loop().HasStart());
+    Select({3});
+    m_window->vtFilesDblClick();
+    EXPECT_FALSE(m_window->Loop().HasStart());
 }
 
 TEST_F(ArchiveWindow, AFileThatCannotBeOpenedLeavesNothingLoaded)
@@ -511,9 +602,9 @@ TEST_F(ArchiveWindow, ColumnWidthsFromTheSettings)
         const char* value;
         QList<int> expected;
     } cases[] = {
-        {"40,50,60,70,80", {80, 170, 120, 120, 120, 110, 120}}, // five entries: ignored
-        {"40,50,x,70,80,90", {40, 50, 120, 70, 80, 90, 120}},   // "x" keeps its column
-        {"40,50,60,70,80,90,100", {40, 50, 60, 70, 80, 90, 100}},
+        {"40,50,60,70,80", {80, 170, 120, 120, 120, 110, 120, 60, 90, 110}},   // five entries: ignored
+        {"40,50,x,70,80,90", {40, 50, 120, 70, 80, 90, 120, 60, 90, 110}},     // "x" keeps its column
+        {"40,50,60,70,80,90,100", {40, 50, 60, 70, 80, 90, 100, 60, 90, 110}}, // from before the analysis
     };
     for (const auto& c : cases) {
         WriteIni(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=%1\nPLColWidths=%2\n").arg(m_dir.path(), c.value));
@@ -565,7 +656,7 @@ TEST_F(ArchiveWindow, SavesDirectoryAndWidthsAndChangesDirectory)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
     EXPECT_TRUE(text.contains("AUDIODIRECTORY=" + other.path() + "/")) << text.toStdString();
-    EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,120")) << text.toStdString();
+    EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,120,60,90,110")) << text.toStdString();
     m_chosenDir.clear(); // cancelled: nothing changes
     m_window->ChooseArchiveDir();
     ASSERT_TRUE(m_window->WaitForWork());
@@ -638,6 +729,117 @@ TEST_F(ArchiveWindow, ATimeRangeEndingBeforeItStartsSaysHowItWasRead)
     EXPECT_TRUE(m_window->mLog->isVisible());
     EXPECT_TRUE(m_window->mLog->toPlainText().contains(QStringLiteral("Время с 22:00 по 02:00: конец раньше начала")))
         << m_window->mLog->toPlainText().toStdString();
+}
+
+// The number boxes search once typing pauses, without the button; the other criteria stay as
+// last searched.
+TEST_F(ArchiveWindow, TheNumberBoxesSearchAsTheSupervisorTypes)
+{
+    Open();
+    ASSERT_EQ(Model().rowCount(), 5);
+    m_window->cbByMinDuration->click(); // checked but not searched: it stays out
+    m_window->seMinDuration->setValue(100);
+    m_window->cbByCallerNumber->click();
+    QLineEdit* box = m_window->edNumberA;
+    const struct
+    {
+        const char* typed;
+        QStringList rows;
+    } steps[] = {
+        {"2", {kNames[1]}},
+        {"*", {kNames[1]}},                                 // "2*": numbers beginning 2
+        {"", {kNames[0], kNames[1], kNames[2], kNames[3]}}, // cleared below, then "?00"
+    };
+    const auto rows = [&] {
+        QStringList names;
+        for (int r = 0; r < Model().rowCount(); ++r)
+            names << Model().NodeData(r).BaseName;
+        return names;
+    };
+    for (const auto& step : steps) {
+        if (*step.typed) {
+            QTest::keyClicks(box, QLatin1String(step.typed));
+        } else {
+            box->clear();
+            QTest::keyClicks(box, QStringLiteral("?0x0")); // the letter is refused
+        }
+        EXPECT_TRUE(m_window->NumberSearchPending()) << "a pause first";
+        EXPECT_FALSE(m_window->Busy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->NumberSearchPending(); }, 3000));
+        ASSERT_TRUE(m_window->WaitForWork());
+        EXPECT_EQ(rows(), step.rows) << box->text().toStdString();
+    }
+    EXPECT_EQ(box->text(), QStringLiteral("?00"));
+    EXPECT_FALSE(m_window->Filter().Criteria[ByMinDuration]);
+    // Emptied, the box leaves its criterion out.
+    box->clear();
+    QTest::keyClick(box, Qt::Key_1);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->NumberSearchPending(); }, 3000));
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_EQ(Model().rowCount(), 5);
+}
+
+// Every listed recording is analysed in the background once: the columns fill in as results
+// arrive, and the figures are kept beside the settings for the next run.
+TEST_F(ArchiveWindow, TheAnalysisColumnsFillInAndAreKept)
+{
+    Open();
+    EXPECT_EQ(Model().headerData(TArchiveModel::colSpeech, Qt::Horizontal, Qt::DisplayRole).toString(), u"Речь");
+    EXPECT_EQ(Model().headerData(TArchiveModel::colSilence, Qt::Horizontal, Qt::DisplayRole).toString(),
+              u"Молчание, с");
+    EXPECT_EQ(Model().headerData(TArchiveModel::colLoudness, Qt::Horizontal, Qt::DisplayRole).toString(),
+              u"Громкость, LUFS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->Analytics()->KnownCount() == 5; }, 10000));
+    EXPECT_FALSE(m_window->lAnalysis->isVisible()) << "the progress goes once all is known";
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_TRUE(Model().index(r, TArchiveModel::colSpeech).data().toString().endsWith(u" %")) << r;
+        EXPECT_FALSE(Model().index(r, TArchiveModel::colSilence).data().toString().isEmpty()) << r;
+        EXPECT_FALSE(Model().index(r, TArchiveModel::colLoudness).data().toString().isEmpty()) << r;
+    }
+    m_window.reset();
+    EXPECT_TRUE(QFile::exists(m_ini.filePath(QStringLiteral("analysis.cache"))));
+}
+
+TEST(ArchiveModelFigures, TheTextsOfTheAnalysisColumns)
+{
+    TRecordingFigures f;
+    f.SpeechShare = 0.874;
+    f.LongestSilence = 12.36;
+    f.LoudnessLufs = -23.14;
+    EXPECT_EQ(TArchiveModel::FigureText(TArchiveModel::colSpeech, f), QStringLiteral("87 %"));
+    EXPECT_EQ(TArchiveModel::FigureText(TArchiveModel::colSilence, f), QStringLiteral("12,4"));
+    EXPECT_EQ(TArchiveModel::FigureText(TArchiveModel::colLoudness, f), QStringLiteral("\u221223,1"));
+    f.LoudnessLufs = -std::numeric_limits<double>::infinity();
+    EXPECT_EQ(TArchiveModel::FigureText(TArchiveModel::colLoudness, f), QStringLiteral("—"));
+}
+
+// The bar shows the stretches without speech (a steady tone is none), and "Пропускать тишину"
+// steps over a long one while playing, saying so on the bar.
+TEST_F(ArchiveWindow, SilencesOnTheBarAndSkipped)
+{
+    ASSERT_TRUE(WriteWave(m_dir.path(), "0_20260313090000000.wav", 6000));
+    Open();
+    m_player->DefaultLength = 6000;
+    Select({0});
+    m_window->btnPlay->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->pbPlayback->Silences().empty(); }, 10000));
+    const auto silence = m_window->pbPlayback->Silences().front();
+    EXPECT_EQ(silence.first, 0);
+    EXPECT_NEAR(double(silence.second), 6000.0, 20.0);
+    m_player->SetPosition(1000);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_player->Position(), 1000) << "off by default";
+    m_window->cbSkipSilence->setChecked(true);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_player->Position(), silence.second - TSilenceSkip::kLeadInMs);
+    EXPECT_TRUE(m_window->pbPlayback->Notice().startsWith(QStringLiteral("Тишина пропущена: ")))
+        << m_window->pbPlayback->Notice().toStdString();
+    // Paused, nothing is skipped.
+    m_window->btnPauseClick();
+    m_player->SetPosition(1000);
+    m_window->tmApplicTimer();
+    EXPECT_EQ(m_player->Position(), 1000);
 }
 
 TEST_F(ArchiveWindow, FromTheBoardOnlyThatOperatorsRecordings)

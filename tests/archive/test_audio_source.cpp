@@ -261,3 +261,46 @@ TEST_F(AudioFiles, WaveformShowsWhereTheRecordingIsLoud)
 }
 
 } // namespace
+
+namespace {
+
+// The outline comes through the same source the player uses, so every format it plays has one:
+// a second of silence and then a second of a loud tone, made by sox and ffmpeg.
+TEST(Waveform, EveryFormatThePlayerPlaysHasAnOutline)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.wav"));
+    const QString make =
+        QStringLiteral("sox -n -r 8000 -c 1 -b 16 '%1' synth 1 sine 440 vol 0.5 pad 1 0 2>/dev/null").arg(source);
+    ASSERT_EQ(std::system(make.toLocal8Bit().constData()), 0) << "sox makes the source";
+    const struct
+    {
+        const char* name;
+        const char* command; // %1 the source, %2 the file made
+    } formats[] = {
+        {"PCM", "cp '%1' '%2'"},
+        {"GSM 6.10", "sox '%1' -e gsm-full-rate '%2'"},
+        {"IMA ADPCM", "sox '%1' -e ima-adpcm '%2'"},
+        {"MS ADPCM", "sox '%1' -e ms-adpcm '%2'"},
+        {"MP3 in a WAV", "ffmpeg -loglevel error -y -i '%1' -c:a libmp3lame -b:a 32k -f wav '%2'"},
+        {"G.722", "ffmpeg -loglevel error -y -i '%1' -ar 16000 -c:a g722 -f wav '%2'"},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        const QString made = dir.filePath(QString::fromLatin1(f.name).replace(u' ', u'_') + QStringLiteral(".wav"));
+        const QString command = QString::fromLatin1(f.command).arg(source, made) + QStringLiteral(" 2>/dev/null");
+        if (std::system(command.toLocal8Bit().constData()) != 0) {
+            ADD_FAILURE() << "could not make the file: " << command.toStdString();
+            continue;
+        }
+        const std::vector<uint8_t> peaks = ComputeWaveform(QFile::encodeName(made), 20);
+        ASSERT_EQ(peaks.size(), 20u);
+        // The codecs smear the edge by a few milliseconds: the buckets next to it are left out.
+        for (size_t i = 0; i < 9; ++i)
+            EXPECT_LT(peaks[i], 20) << i;
+        for (size_t i = 11; i < 20; ++i)
+            EXPECT_GT(peaks[i], 80) << i;
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "ArchiveErrorText.h"
 #include "CopyRecording.h"
 #include "DurationCache.h"
+#include "NumberPattern.h"
 #include "WaveList.h"
 #include "WaveName.h"
 #include "WaveTestFiles.h"
@@ -140,6 +141,12 @@ TEST_F(Matching, Criteria)
         {"only the first a field is the caller's number",
          TWaveFilter({}, {}, -1, 0, on({ByCallerNumber}), -1, -1, -1, QStringLiteral("22"), {}),
          {}},
+        {"caller's number beginning 5 (a wildcard covers the whole number)",
+         TWaveFilter({}, {}, -1, 0, on({ByCallerNumber}), -1, -1, -1, QStringLiteral("5*"), {}),
+         {"9_20260314080000000_3_a5321"}},
+        {"number dialled of three digits ending 21",
+         TWaveFilter({}, {}, -1, 0, on({ByDialledNumber}), -1, -1, -1, {}, QStringLiteral("?21")),
+         {"7_20260315000000000_2_o321"}},
         {"number dialled containing 65",
          TWaveFilter({}, {}, -1, 0, on({ByDialledNumber}), -1, -1, -1, {}, QStringLiteral("65")),
          {"12_20260314093015123_7_a321_o654_b101_b102"}},
@@ -616,6 +623,34 @@ TEST_F(ArchiveDir, CopiesKeepEveryExistingFile)
     const TCopyResult intoMissing = CopyRecording(dir + "1_a.wav", to + "/nowhere");
     EXPECT_FALSE(intoMissing.Copied);
     EXPECT_EQ(intoMissing.ErrorCode, ENOENT);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NumberPattern, DigitsAnywhereOrTheWholeNumberWithWildcards)
+{
+    const struct
+    {
+        const char* pattern;
+        const char* number;
+        bool matches;
+    } cases[] = {
+        {"32", "5321", true},    {"32", "3412", false},    {"", "", true},
+        {"", "5", false},        {"32*", "3210", true},    {"32*", "5321", false},
+        {"*21", "5321", true},   {"*21", "2105", false},   {"5?21", "5321", true},
+        {"5?21", "521", false},  {"5?21", "53210", false}, {"*", "", true},
+        {"*", "123", true},      {"?", "", false},         {"1*2*3", "1xx2yy3", true},
+        {"1*2*3", "1323", true}, {"1*2*3", "132", false},  {"**9", "99", true},
+        {"???", "123", true},    {"???", "1234", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TNumberPattern(QString::fromLatin1(c.pattern)).Matches(QString::fromLatin1(c.number)), c.matches)
+            << c.pattern << " ~ " << c.number;
+    EXPECT_TRUE(TNumberPattern::IsValidText(QStringLiteral("12*3?")));
+    EXPECT_FALSE(TNumberPattern::IsValidText(QStringLiteral("12a")));
+    EXPECT_FALSE(TNumberPattern::IsValidText(QStringLiteral("١٢"))) << "only the ASCII digits";
 }
 
 } // namespace

@@ -46,6 +46,8 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         {330, "Нет связи с экраном РМТ"},
         {353, "Прочие"},
         {358, "Табло"},
+        {400, "Пробел — играть и пауза"},
+        {403, "[ и ] — начало и конец повтора, \\ — снять повтор"},
     };
     for (const auto& [n, text] : samples)
         EXPECT_EQ(Message(n), QString::fromUtf8(text)) << n;
@@ -65,13 +67,14 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool screens = n >= 330 && n <= 332; // screen recording's notes
         const bool alerts = n >= 380 && n <= 395;  // the alerts' rules, strip and dialog
         const bool boardView = n >= 350 && n <= 367; // the board's order and the wallboard
+        const bool listening = n >= 400 && n <= 416; // the archive's listening keys, number boxes, analysis
         const bool empty = (n >= 95 && n <= 99) ||
                            (n >= 118 && !archive && !control && !board && !reports && !errors && !review &&
-                                            !history && !screens && !alerts && !boardView);
+                                            !history && !screens && !alerts && !boardView && !listening);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 298);
+    EXPECT_EQ(filled, 315);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));

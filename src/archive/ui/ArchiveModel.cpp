@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QStyle>
+#include <cmath>
 
 TArchiveModel::TArchiveModel(QObject* parent) : QAbstractTableModel(parent)
 {
@@ -124,6 +125,13 @@ QVariant TArchiveModel::data(const QModelIndex& index, int role) const
     }
     case colDuration:
         return d.DurationMs ? FormatPlayTime(*d.DurationMs) : QString();
+    case colSpeech:
+    case colSilence:
+    case colLoudness: {
+        const std::optional<TRecordingFigures> f =
+            m_figures ? m_figures(m_list->Matches()[row].NativePath) : std::optional<TRecordingFigures>();
+        return f ? FigureText(index.column(), *f) : QString();
+    }
     }
     return {};
 }
@@ -167,6 +175,12 @@ QVariant TArchiveModel::headerData(int section, Qt::Orientation orientation, int
         return Message(46);
     case colDuration:
         return QStringLiteral("Длительность");
+    case colSpeech:
+        return Message(407);
+    case colSilence:
+        return Message(408);
+    case colLoudness:
+        return Message(409);
     }
     return {};
 }
@@ -299,4 +313,28 @@ void TArchiveModel::Repaint()
 {
     if (rowCount() > 0)
         emit dataChanged(index(0, colOperator), index(rowCount() - 1, colOperator), {Qt::DecorationRole});
+}
+
+void TArchiveModel::FiguresChanged()
+{
+    if (!m_rows.empty())
+        emit dataChanged(index(0, colSpeech), index(int(m_rows.size()) - 1, colLoudness), {Qt::DisplayRole});
+}
+
+QString TArchiveModel::FigureText(int column, const TRecordingFigures& f)
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    switch (column) {
+    case colSpeech:
+        return QString::number(qRound(f.SpeechShare * 100)) + QStringLiteral(" %");
+    case colSilence:
+        return russian.toString(f.LongestSilence, 'f', 1);
+    case colLoudness:
+        // Digital silence has no loudness.
+        if (!std::isfinite(f.LoudnessLufs))
+            return QStringLiteral("—");
+        return russian.toString(f.LoudnessLufs, 'f', 1).replace(u'-', u'\u2212');
+    default:
+        return {};
+    }
 }

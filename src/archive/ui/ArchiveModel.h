@@ -2,10 +2,13 @@
 
 #include "FileNodeData.h"
 #include "GrowthFollower.h"
+#include "RecordingFigures.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TFilteredWaveList;
@@ -18,7 +21,21 @@ class TArchiveModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { colOperator, colRecordTime, colCaller, colDialled, colForms, colSize, colDuration, kColumnCount };
+    enum Column {
+        colOperator,
+        colRecordTime,
+        colCaller,
+        colDialled,
+        colForms,
+        colSize,
+        colDuration,
+        colSpeech, // the recording's analysis, once known
+        colSilence,
+        colLoudness,
+        kColumnCount
+    };
+    // What is known of a recording's analysis; nullopt while not yet (or when it cannot be read).
+    using TFiguresLookup = std::function<std::optional<TRecordingFigures>(const QByteArray& nativePath)>;
 
     explicit TArchiveModel(QObject* parent = nullptr);
     ~TArchiveModel() override;
@@ -56,6 +73,11 @@ public:
 
     // The file the player has loaded while it is not stopped; its row shows the playing picture.
     void SetPlayingFile(const QByteArray& nativePath);
+    // The analysis columns read from here; FiguresChanged repaints them.
+    void SetFigures(TFiguresLookup lookup) { m_figures = std::move(lookup); }
+    void FiguresChanged();
+    // The texts of the analysis columns: "87 %" speech, "12,4" seconds of silence, "−23,1" LUFS.
+    static QString FigureText(int column, const TRecordingFigures& figures);
     void Repaint();
 
     int PreparedCount() const { return m_prepared; }
@@ -77,5 +99,6 @@ private:
     mutable int m_prepared = 0;
     mutable TGrowthFollower m_growth;
     QByteArray m_playingFile;
+    TFiguresLookup m_figures;
     QIcon m_playingIcon;
 };

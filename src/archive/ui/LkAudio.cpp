@@ -1,5 +1,6 @@
 #include "LkAudio.h"
 
+#include "ArchiveAnalytics.h"
 #include "ArchiveErrorText.h"
 #include "AuditTrail.h"
 #include "ArchiveModel.h"
@@ -10,6 +11,11 @@
 #include "FileLocations.h"
 #include "FontUtils.h"
 #include "IniFile.h"
+#include "JobRunner.h"
+#include "ListeningKeys.h"
+#include "PlayQueue.h"
+#include "RecordingAnalysis.h"
+#include "RecordingDeletion.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveBar.h"
@@ -28,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -112,6 +119,18 @@ std::optional<QTime> ReadTime(const QString& text)
     return t.isValid() ? std::optional<QTime>(t) : std::nullopt;
 }
 
+// The queue's marks are the check marks of the list's rows.
+class TModelMarks : public TPlayQueue::TMarks
+{
+public:
+    explicit TModelMarks(TArchiveModel* model) : m_model(model) {}
+    int FirstChecked() const override { return m_model->FirstChecked(); }
+    void Uncheck(int row) override { m_model->SetChecked(row, false); }
+
+private:
+    TArchiveModel* m_model;
+};
+
 int32_t IntOr(const QString& text, int32_t def)
 {
     bool ok = false;
@@ -133,6 +152,38 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
     connect(&m_timer, &QTimer::timeout, this, &TfmLkAudio::tmApplicTimer);
     m_durations = std::make_shared<TDurationCache>();
     m_progressTimer.setInterval(100);
+    m_numberDelay.setSingleShot(true);
+    m_numberDelay.setInterval(kNumberSearchDelayMs);
+    connect(&m_numberDelay, &QTimer::timeout, this, &TfmLkAudio::NumbersTyped);
+    m_jobs = std::make_unique<TJobRunner>(
+        [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); });
+    const auto post = [this](std::function<void()> f) {
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    };
+    m_analytics = std::make_unique<TArchiveAnalytics>(post, AnalysisCacheFile());
+    m_analytics->OnBatch = [this](const std::vector<QByteArray>&) {
+        m_model->FiguresChanged();
+        ShowAnalysis();
+    };
+    m_analytics->OnFinished = [this] { ShowAnalysis(); };
+    m_jobs->OnEnded = [this] {
+        m_progressTimer.stop();
+        for (QWidget* w :
+             {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
+            w->hide();
+    };
+    m_jobs->OnFinished = [this] {
+        switch (m_jobs->TakePending()) {
+        case TJobRunner::TPending::Rebuild:
+            RebuildList();
+            break;
+        case TJobRunner::TPending::Refresh:
+            Refresh();
+            break;
+        case TJobRunner::TPending::None:
+            break;
+        }
+    };
     m_watcher = new QFileSystemWatcher(this);
     m_refreshDelay.setSingleShot(true);
     m_refreshDelay.setInterval(kRefreshDelayMs);
@@ -181,6 +232,9 @@ TfmLkAudio::TfmLkAudio(QWidget* parent, TArchivePlayer* player) : QWidget(parent
 TfmLkAudio::~TfmLkAudio()
 {
     StopWorker();
+    // Its workers post to this window: they end before the window starts going.
+    m_model->SetFigures({});
+    m_analytics.reset();
     StopWaveform();
     if (fmLkAudio == this)
         fmLkAudio = nullptr;
@@ -280,9 +334,26 @@ void TfmLkAudio::BuildControls()
     cbByWorkplace = makeCheck("cbByWorkplace", QStringLiteral("№ рабочего места"));
     edWorkplace = makeEdit("edWorkplace");
     cbByCallerNumber = makeCheck("cbByCallerNumber", QStringLiteral("по АОН "));
+    // The number boxes take the wildcards too, and search as the supervisor types.
+    auto* numbers = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9*?]*")), this);
     edNumberA = makeEdit("edNumberA");
+    edNumberA->setValidator(numbers);
     cbByDialledNumber = makeCheck("cbByDialledNumber", QStringLiteral("по номеру дозвона "));
     edNumberB = makeEdit("edNumberB");
+    edNumberB->setValidator(numbers);
+    cbByLongSilence = makeCheck("cbByLongSilence", Message(411));
+    seLongSilence = new QSpinBox(gbFilter);
+    seLongSilence->setObjectName(QStringLiteral("seLongSilence"));
+    seLongSilence->setRange(1, 3600);
+    seLongSilence->setValue(10);
+    cbByClipping = makeCheck("cbByClipping", Message(412));
+    cbByClipping->setToolTip(QStringLiteral("Больше 0,1 % отсчётов на пределе шкалы"));
+    cbByQuiet = makeCheck("cbByQuiet", Message(413));
+    cbByQuiet->setToolTip(QStringLiteral("Громкость ниже −35 LUFS"));
+    for (QLineEdit* e : {edNumberA, edNumberB}) {
+        e->setToolTip(Message(406));
+        connect(e, &QLineEdit::textEdited, this, [this] { m_numberDelay.start(); });
+    }
 
     int row = 0;
     // A range takes a line of its own under its check box, so a whole date fits each box.
@@ -307,6 +378,9 @@ void TfmLkAudio::BuildControls()
     addOne(cbByMinDuration, seMinDuration);
     addOne(cbByCallerNumber, edNumberA);
     addOne(cbByDialledNumber, edNumberB);
+    addOne(cbByLongSilence, seLongSilence);
+    grid->addWidget(cbByClipping, row++, 0, 1, 3);
+    grid->addWidget(cbByQuiet, row++, 0, 1, 3);
     // The order-number and workplace criteria have no data in the names yet: kept, never shown.
     for (QWidget* w :
          {static_cast<QWidget*>(cbByOrderNumber), static_cast<QWidget*>(edOrderFrom), static_cast<QWidget*>(edOrderTo),
@@ -346,8 +420,8 @@ void TfmLkAudio::BuildControls()
         b->setIconSize(QSize(24, 24));
         return b;
     };
-    btnPlay = makeTool("btnPlay", QStyle::SP_MediaPlay, QStringLiteral("Играть"));
-    btnPause = makeTool("btnPause", QStyle::SP_MediaPause, QStringLiteral("Пауза"));
+    btnPlay = makeTool("btnPlay", QStyle::SP_MediaPlay, QStringLiteral("Играть") + u'\n' + Message(400));
+    btnPause = makeTool("btnPause", QStyle::SP_MediaPause, QStringLiteral("Пауза") + u'\n' + Message(400));
     btnStop = makeTool("btnStop", QStyle::SP_MediaStop, QStringLiteral("Стоп"));
     btnPause->setEnabled(false);
     btnStop->setEnabled(false);
@@ -366,6 +440,8 @@ void TfmLkAudio::BuildControls()
     pbPlayback->setCursor(Qt::PointingHandCursor);
     pbPlayback->setFixedHeight(36);
     pbPlayback->installEventFilter(this);
+    pbPlayback->setToolTip(
+        QStringList{Message(405), Message(400), Message(401), Message(402), Message(403)}.join(u'\n'));
     SetBar(0, 0);
     connect(btnPlay, &QToolButton::clicked, this, &TfmLkAudio::btnPlayClick);
     connect(btnPause, &QToolButton::clicked, this, &TfmLkAudio::btnPauseClick);
@@ -373,16 +449,23 @@ void TfmLkAudio::BuildControls()
     connect(btnDelete, &QPushButton::clicked, this, &TfmLkAudio::btnDeleteClick);
     cbSpeed = new QComboBox(gbPlayer);
     cbSpeed->setObjectName(QStringLiteral("cbSpeed"));
-    cbSpeed->setToolTip(QStringLiteral("Скорость прослушивания"));
+    cbSpeed->setToolTip(QStringLiteral("Скорость прослушивания") + u'\n' + Message(404));
     for (double v : kSpeeds)
         cbSpeed->addItem(QLocale(QLocale::Russian).toString(v) + QStringLiteral("×"), v);
     cbSpeed->setCurrentIndex(1);
     connect(cbSpeed, &QComboBox::activated, this, &TfmLkAudio::SpeedChanged);
+    cbSkipSilence = new QCheckBox(Message(414), gbPlayer);
+    cbSkipSilence->setObjectName(QStringLiteral("cbSkipSilence"));
+    cbSkipSilence->setToolTip(Message(416));
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(2500);
+    connect(&m_noticeTimer, &QTimer::timeout, this, [this] { pbPlayback->SetNotice(QString()); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnPlay);
     buttons->addWidget(btnPause);
     buttons->addWidget(btnStop);
     buttons->addWidget(cbSpeed);
+    buttons->addWidget(cbSkipSilence);
     buttons->addSpacing(16);
     buttons->addWidget(lTime);
     buttons->addStretch(1);
@@ -417,6 +500,7 @@ void TfmLkAudio::BuildControls()
     auto* listLayout = new QVBoxLayout(gbList);
     listLayout->setContentsMargins(2, 2, 2, 2);
     m_model = new TArchiveModel(this);
+    m_model->SetFigures([this](const QByteArray& path) { return m_analytics->Figures(path); });
     vtFiles = new QTableView(gbList);
     vtFiles->setObjectName(QStringLiteral("vtFiles"));
     vtFiles->setModel(m_model);
@@ -447,11 +531,15 @@ void TfmLkAudio::BuildControls()
         const int pad = 16;
         const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
         const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize) + 4;
-        const int digits7 = fm.horizontalAdvance(QStringLiteral("0000000")) + pad;
+        // Three digits of a number are shown at the narrowest, so the analysis fits beside them.
+        const int numberMin = fm.horizontalAdvance(QStringLiteral("000")) + pad;
         m_columns.SetMinimum({check + icon + fm.horizontalAdvance(QStringLiteral("99")) + pad / 2,
-                              fm.horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + pad, digits7, digits7,
-                              digits7, fm.horizontalAdvance(QStringLiteral("9\u00A0999\u00A0999")) + pad,
-                              fm.horizontalAdvance(QStringLiteral("01:00:00.000")) + pad});
+                              fm.horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + pad, numberMin, numberMin,
+                              numberMin, fm.horizontalAdvance(QStringLiteral("999\u00A0999")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("01:00:00.000")) + pad,
+                              fm.horizontalAdvance(QStringLiteral("99 %")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("999,9")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("\u221299,9")) + pad / 2});
     }
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (m_fittingColumns)
@@ -464,11 +552,24 @@ void TfmLkAudio::BuildControls()
     connect(vtFiles, &QTableView::doubleClicked, this, &TfmLkAudio::vtFilesDblClick);
     vtFiles->installEventFilter(this);
     listLayout->addWidget(vtFiles);
+    lAnalysis = new QLabel(gbList);
+    lAnalysis->setObjectName(QStringLiteral("lAnalysis"));
+    lAnalysis->hide();
+    listLayout->addWidget(lAnalysis);
     right->addWidget(gbList, 1);
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
     connect(esc, &QShortcut::activated, this, &TfmLkAudio::BringControlWindowToFront);
+
+    // The listening keys work wherever the focus is but in a box being typed in, which keeps its
+    // own keys (a line edit takes the shortcuts of its text and cursor keys first).
+    for (const TListeningKey& key : ListeningKeys()) {
+        auto* shortcut = new QShortcut(QKeySequence(key.Key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(key.Action != TListeningAction::PlayPause);
+        connect(shortcut, &QShortcut::activated, this, [this, action = key.Action] { ListeningKey(action); });
+    }
 
     CriteriaClicked();
 }
@@ -568,6 +669,7 @@ void TfmLkAudio::closeEvent(QCloseEvent* event)
     m_player->Close();
     StopWorker();
     StopWaveform();
+    m_analytics->Cancel();
     m_rescan.stop();
     m_growth.stop();
     m_refreshDelay.stop();
@@ -591,62 +693,90 @@ void TfmLkAudio::Refresh()
 
 void TfmLkAudio::StartSearch(bool refresh)
 {
-    if (m_work) {
-        // A search under way is outdone by a new one; deleting finishes first.
-        if (refresh) {
-            m_refreshPending = true;
-            return;
-        }
-        m_rebuildPending = true;
-        if (m_jobIsSearch)
-            m_work->Cancel = true;
+    if (!m_jobs->AskSearch(refresh))
         return;
-    }
-    m_rebuildPending = false;
-    m_refreshPending = false;
     const QString dir = m_archiveDir;
     const TWaveFilter filter = m_filter;
     const int sortColumn = m_sortColumn;
     const bool descending = m_sortOrder == Qt::DescendingOrder;
     std::shared_ptr<TDurationCache> durations = m_durations;
-    StartJob(refresh ? QString() : Message(160), true, [=, this](TWorkControl& control) -> std::function<void()> {
-        // The directory's time stamp first: a change while it is read makes the next look read it again.
-        struct stat st
-        {
-        };
-        const int64_t stamp = ::stat(QFile::encodeName(dir).constData(), &st) == 0
-                                  ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
-                                  : -1;
-        auto list = std::make_shared<TFilteredWaveList>(
-            dir, filter, [durations](const QByteArray& path) { return durations->Duration(path); }, &control);
-        if (sortColumn >= 0 && !control.Cancel)
-            list->SortMatches(TWaveSortKey(sortColumn + 1), descending);
-        if (control.Cancel)
-            return {};
-        const auto readAt = std::chrono::steady_clock::now();
-        return [this, list, refresh, stamp, readAt] {
-            m_dirStamp = stamp;
-            m_listReadAt = readAt;
-            if (refresh && m_list && m_list->Dir() == list->Dir()) {
-                m_model->ReplaceList(list.get());
-                KeepList(list);
-                ShowPlayingRow();
-                return;
-            }
-            m_currentRow = QPersistentModelIndex();
-            m_model->SetList(nullptr);
-            KeepList(list);
-            m_model->SetList(m_list.get());
-            ShowPlayingRow();
-            WatchDirectory();
-            // One name without a readable time stamp is reported once for the search; it is left
-            // out and the other recordings are listed.
-            if (const auto& error = m_list->NameError()) {
-                Log(QStringLiteral("Archive: %1: %2").arg(error->FileName, error->Text));
-                m_prompts.ShowError(this, QStringLiteral("%1\r\n%2").arg(error->Text, error->FileName));
-            }
-        };
-    });
+    std::shared_ptr<TAnalysisCache> figures = m_analytics->Cache();
+    StartJob(refresh ? QString() : Message(160), refresh ? TJobRunner::TKind::Refresh : TJobRunner::TKind::Search,
+             [=, this](TWorkControl& control) -> std::function<void()> {
+                 // The directory's time stamp first: a change while it is read makes the next look read it again.
+                 struct stat st
+                 {
+                 };
+                 const int64_t stamp = ::stat(QFile::encodeName(dir).constData(), &st) == 0
+                                           ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
+                                           : -1;
+                 auto list = std::make_shared<TFilteredWaveList>(
+                     dir, filter, [durations](const QByteArray& path) { return durations->Duration(path); }, &control,
+                     [figures](const QByteArray& path) { return analysis::AnalyseFile(path, figures.get()); });
+                 if (sortColumn >= 0 && !control.Cancel)
+                     list->SortMatches(TWaveSortKey(sortColumn + 1), descending);
+                 if (control.Cancel)
+                     return {};
+                 const auto readAt = std::chrono::steady_clock::now();
+                 return [this, list, refresh, stamp, readAt] {
+                     m_dirStamp = stamp;
+                     m_listReadAt = readAt;
+                     if (refresh && m_list && m_list->Dir() == list->Dir()) {
+                         m_model->ReplaceList(list.get());
+                         KeepList(list);
+                         ShowPlayingRow();
+                         AnalyseListed();
+                         return;
+                     }
+                     m_currentRow = QPersistentModelIndex();
+                     m_model->SetList(nullptr);
+                     KeepList(list);
+                     m_model->SetList(m_list.get());
+                     ShowPlayingRow();
+                     WatchDirectory();
+                     AnalyseListed();
+                     // One name without a readable time stamp is reported once for the search; it is left
+                     // out and the other recordings are listed.
+                     if (const auto& error = m_list->NameError()) {
+                         Log(QStringLiteral("Archive: %1: %2").arg(error->FileName, error->Text));
+                         m_prompts.ShowError(this, QStringLiteral("%1\r\n%2").arg(error->Text, error->FileName));
+                     }
+                 };
+             });
+}
+
+// Every listed recording not yet known is analysed in the background, the cache answering for
+// those analysed in an earlier run.
+void TfmLkAudio::AnalyseListed()
+{
+    std::vector<QByteArray> paths;
+    if (m_list) {
+        for (const TWaveMatch& m : m_list->Matches())
+            if (!m_analytics->Known(m.NativePath))
+                paths.push_back(m.NativePath);
+    }
+    if (paths.empty() && !m_analytics->Running())
+        return;
+    m_analytics->Analyse(std::move(paths));
+    ShowAnalysis();
+}
+
+void TfmLkAudio::ShowAnalysis()
+{
+    const bool running = m_analytics->Running();
+    if (running)
+        lAnalysis->setText(
+            QStringLiteral("%1: %2 из %3").arg(Message(410)).arg(m_analytics->Done()).arg(m_analytics->Total()));
+    lAnalysis->setVisible(running);
+}
+
+QString TfmLkAudio::AnalysisCacheFile()
+{
+    const FileLocations locations = ProgramLocations();
+    // An installed program keeps it in the user's data folder; a build run from its folder beside
+    // its settings (which tests point elsewhere).
+    const QString dir = locations.installed ? locations.dataDir : QFileInfo(SettingsFileName()).absolutePath() + u'/';
+    return dir + QStringLiteral("analysis.cache");
 }
 
 // Freeing the strings of 100,000 entries takes longer than showing the new ones: the list the
@@ -675,50 +805,24 @@ void TfmLkAudio::WatchDirectory()
     m_rescan.start();
 }
 
-void TfmLkAudio::StartJob(const QString& what, bool search, TJob work)
+void TfmLkAudio::StartJob(const QString& what, TJobRunner::TKind kind, TJobRunner::TJob work)
 {
-    if (m_worker.joinable())
-        m_worker.join();
-    auto control = std::make_shared<TWorkControl>();
-    m_work = control;
-    m_jobIsSearch = search;
+    m_jobs->Start(kind, std::move(work));
     m_jobQuiet = what.isEmpty();
     lWork->setText(what);
     pbWork->setRange(0, 0);
     btnCancel->setEnabled(true);
     m_progressTimer.start();
-    m_worker = std::thread([this, control, work = std::move(work)] {
-        std::function<void()> done = work(*control);
-        QMetaObject::invokeMethod(
-            this, [this, control, done = std::move(done)] { FinishJob(control, done); }, Qt::QueuedConnection);
-    });
-}
-
-void TfmLkAudio::FinishJob(const std::shared_ptr<TWorkControl>& control, const std::function<void()>& done)
-{
-    if (control != m_work)
-        return;
-    if (m_worker.joinable())
-        m_worker.join();
-    m_work.reset();
-    m_progressTimer.stop();
-    for (QWidget* w : {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
-        w->hide();
-    if (done)
-        done();
-    if (m_rebuildPending)
-        RebuildList();
-    else if (m_refreshPending)
-        Refresh();
 }
 
 // The bar appears only for work that lasts: a quick search does not flash it.
 void TfmLkAudio::ShowProgress()
 {
-    if (!m_work || m_jobQuiet)
+    const TWorkControl* work = m_jobs->Control();
+    if (!work || m_jobQuiet)
         return;
-    const int64_t total = m_work->Total;
-    const int64_t done = m_work->Done;
+    const int64_t total = work->Total;
+    const int64_t done = work->Done;
     if (total > 0) {
         pbWork->setRange(0, int(std::min<int64_t>(total, std::numeric_limits<int>::max())));
         pbWork->setValue(int(std::min(done, total)));
@@ -729,21 +833,15 @@ void TfmLkAudio::ShowProgress()
 
 void TfmLkAudio::btnCancelClick()
 {
-    if (m_work) {
-        m_work->Cancel = true;
+    if (m_jobs->Running()) {
+        m_jobs->Cancel();
         btnCancel->setEnabled(false);
     }
 }
 
 void TfmLkAudio::StopWorker()
 {
-    if (m_work)
-        m_work->Cancel = true;
-    if (m_worker.joinable())
-        m_worker.join();
-    m_work.reset();
-    m_rebuildPending = false;
-    m_refreshPending = false;
+    m_jobs->Stop();
     m_progressTimer.stop();
 }
 
@@ -752,12 +850,15 @@ void TfmLkAudio::StartWaveform(const QByteArray& nativePath)
     auto control = std::make_shared<TWorkControl>();
     m_waveWork = control;
     m_waveThread = std::thread([this, control, nativePath] {
-        std::vector<uint8_t> peaks = ComputeWaveform(nativePath, kWaveformBuckets, control.get());
+        TOutline outline = ComputeOutline(nativePath, kWaveformBuckets, control.get());
         QMetaObject::invokeMethod(
             this,
-            [this, control, nativePath, peaks = std::move(peaks)]() mutable {
-                if (control == m_waveWork && m_player->NativeName() == nativePath)
-                    pbPlayback->SetPeaks(std::move(peaks));
+            [this, control, nativePath, outline = std::move(outline)]() mutable {
+                if (control == m_waveWork && m_player->NativeName() == nativePath) {
+                    m_skip.SetSilences(outline.Silences);
+                    pbPlayback->SetSilences(std::move(outline.Silences));
+                    pbPlayback->SetPeaks(std::move(outline.Peaks));
+                }
             },
             Qt::QueuedConnection);
     });
@@ -783,8 +884,8 @@ bool TfmLkAudio::WaitForWork(int timeoutMs)
 
 void TfmLkAudio::FilterByOperator(int operatorNumber)
 {
-    for (QCheckBox* cb :
-         {cbByDate, cbByTime, cbByMinDuration, cbByOrderNumber, cbByWorkplace, cbByCallerNumber, cbByDialledNumber})
+    for (QCheckBox* cb : {cbByDate, cbByTime, cbByMinDuration, cbByOrderNumber, cbByWorkplace, cbByCallerNumber,
+                          cbByDialledNumber, cbByLongSilence, cbByClipping, cbByQuiet})
         cb->setChecked(false);
     cbByOperator->setChecked(true);
     edWaveOper->setText(QString::number(operatorNumber));
@@ -812,8 +913,15 @@ void TfmLkAudio::CriteriaClicked()
         QCheckBox* cb;
         std::vector<QWidget*> boxes;
     } rows[] = {
-        {cbByDate, {meDate1, meDate2}},     {cbByTime, {meTime1, meTime2}},  {cbByOperator, {edWaveOper}},
-        {cbByMinDuration, {seMinDuration}}, {cbByCallerNumber, {edNumberA}}, {cbByDialledNumber, {edNumberB}},
+        {cbByDate, {meDate1, meDate2}},
+        {cbByTime, {meTime1, meTime2}},
+        {cbByOperator, {edWaveOper}},
+        {cbByMinDuration, {seMinDuration}},
+        {cbByCallerNumber, {edNumberA}},
+        {cbByDialledNumber, {edNumberB}},
+        {cbByLongSilence, {seLongSilence}},
+        {cbByClipping, {}},
+        {cbByQuiet, {}},
     };
     bool any = false;
     for (const auto& r : rows) {
@@ -863,6 +971,9 @@ void TfmLkAudio::btWavSearchClick()
     criteria[ByWorkplace] = false;
     criteria[ByCallerNumber] = cbByCallerNumber->isChecked();
     criteria[ByDialledNumber] = cbByDialledNumber->isChecked();
+    criteria[ByLongSilence] = cbByLongSilence->isChecked();
+    criteria[ByClipping] = cbByClipping->isChecked();
+    criteria[ByQuiet] = cbByQuiet->isChecked();
     if (criteria[ByTime] && *time2 < *time1) {
         // A range within one day: said at once, so an empty list is not taken for an empty archive.
         mLog->appendPlainText(Message(164).arg(meTime1->text(), meTime2->text()));
@@ -872,6 +983,24 @@ void TfmLkAudio::btWavSearchClick()
         TWaveFilter(TArchiveTime::FromDateTime(*date1, *time1), TArchiveTime::FromDateTime(*date2, *time2),
                     IntOr(edWaveOper->text(), -1), seMinDuration->value(), criteria, IntOr(edOrderFrom->text(), -1),
                     IntOr(edOrderTo->text(), -1), IntOr(edWorkplace->text(), -1), edNumberA->text(), edNumberB->text());
+    m_filter.MinSilence = seLongSilence->value();
+    RebuildList();
+}
+
+// The number criteria as typed, the others as last searched: only the boxes typed in change what
+// is listed. A box typed empty leaves its criterion out until the button searches again.
+void TfmLkAudio::NumbersTyped()
+{
+    const bool caller = cbByCallerNumber->isChecked() && !edNumberA->text().isEmpty();
+    const bool dialled = cbByDialledNumber->isChecked() && !edNumberB->text().isEmpty();
+    if (caller == m_filter.Criteria[ByCallerNumber] && dialled == m_filter.Criteria[ByDialledNumber] &&
+        (!caller || m_filter.CallerNumber == edNumberA->text()) &&
+        (!dialled || m_filter.DialledNumber == edNumberB->text()))
+        return;
+    m_filter.Criteria[ByCallerNumber] = caller;
+    m_filter.Criteria[ByDialledNumber] = dialled;
+    m_filter.CallerNumber = edNumberA->text();
+    m_filter.DialledNumber = edNumberB->text();
     RebuildList();
 }
 
@@ -960,9 +1089,13 @@ int TfmLkAudio::FirstSelectedRow() const
 
 void TfmLkAudio::LoadEntry(int row)
 {
+    m_loop.Clear();
+    ShowLoop();
     m_player->Close();
     StopWaveform();
     pbPlayback->SetPeaks({});
+    pbPlayback->SetSilences({});
+    m_skip.SetSilences({});
     if (m_list && row >= 0 && row < m_list->MatchCount() &&
         m_player->Open(m_list->Matches()[row].Path, m_list->Matches()[row].NativePath)) {
         StartWaveform(m_list->Matches()[row].NativePath);
@@ -1026,12 +1159,10 @@ void TfmLkAudio::btnStopClick()
     m_timer.stop();
     m_player->Seek(0);
     SetBar(m_barMax, 0);
-    if (m_currentRow.isValid()) {
-        m_model->SetChecked(m_currentRow.row(), false);
-        m_currentRow = QPersistentModelIndex();
-    }
+    TModelMarks marks(m_model);
+    m_queue.Stop(marks, m_currentRow.isValid() ? m_currentRow.row() : -1);
+    m_currentRow = QPersistentModelIndex();
     ShowPlayingRow();
-    m_stopRequested = true;
 }
 
 void TfmLkAudio::NextInQueue()
@@ -1050,20 +1181,12 @@ void TfmLkAudio::NextInQueue()
     m_timer.stop();
     lTime->setText(FormatPlayTime(m_barMax));
     SetButtons(Buttons::Stopped);
-    if (m_stopRequested || m_model->FirstChecked() < 0) {
-        m_stopRequested = false;
+    TModelMarks marks(m_model);
+    const int row = m_queue.Advance(marks, m_currentRow.isValid() ? m_currentRow.row() : -1);
+    if (row < 0) {
         m_currentRow = QPersistentModelIndex();
         ShowPlayingRow();
         return;
-    }
-    int row = m_model->FirstChecked();
-    if (m_currentRow.isValid() && row == m_currentRow.row()) {
-        m_model->SetChecked(row, false);
-        m_currentRow = QPersistentModelIndex();
-        ShowPlayingRow();
-        row = m_model->FirstChecked();
-        if (row < 0)
-            return;
     }
     m_currentRow = QPersistentModelIndex(m_model->index(row, 0));
     LoadEntry(row);
@@ -1094,7 +1217,20 @@ void TfmLkAudio::PlayerProblem(const QString& text)
 
 void TfmLkAudio::tmApplicTimer()
 {
-    const int64_t position = m_player->Position();
+    int64_t position = m_player->Position();
+    if (const int64_t back = m_loop.WrapTo(position);
+        back >= 0 && m_player->GetState() == TArchivePlayer::State::Playing) {
+        m_player->Seek(back);
+        position = back;
+    }
+    int64_t skipped = 0;
+    if (const int64_t to = m_skip.SkipTo(position, &skipped);
+        to >= 0 && cbSkipSilence->isChecked() && m_player->GetState() == TArchivePlayer::State::Playing) {
+        m_player->Seek(to);
+        position = to;
+        pbPlayback->SetNotice(Message(415).arg(QLocale(QLocale::Russian).toString(double(skipped) / 1000, 'f', 1)));
+        m_noticeTimer.start();
+    }
     if (m_barMax != 0) {
         SetBar(m_barMax, int(std::min<int64_t>(position, m_barMax)));
         if (m_barMax == position)
@@ -1109,16 +1245,69 @@ void TfmLkAudio::tmApplicTimer()
         lTime->clear();
 }
 
+void TfmLkAudio::ListeningKey(TListeningAction action)
+{
+    using A = TListeningAction;
+    const auto state = m_player->GetState();
+    const bool loaded = state == TArchivePlayer::State::Playing || state == TArchivePlayer::State::Paused;
+    switch (action) {
+    case A::PlayPause:
+        if (state == TArchivePlayer::State::Playing)
+            btnPauseClick();
+        else
+            btnPlayClick();
+        return;
+    case A::Faster:
+    case A::Slower: {
+        const int index = ListeningSpeedIndex(action, cbSpeed->currentIndex(), cbSpeed->count());
+        if (index != cbSpeed->currentIndex()) {
+            cbSpeed->setCurrentIndex(index);
+            SpeedChanged(index);
+        }
+        return;
+    }
+    case A::LoopStart:
+    case A::LoopEnd:
+        if (!loaded)
+            return;
+        if (action == A::LoopStart)
+            m_loop.SetStart(m_player->Position());
+        else
+            m_loop.SetEnd(m_player->Position());
+        ShowLoop();
+        return;
+    case A::LoopClear:
+        m_loop.Clear();
+        ShowLoop();
+        return;
+    default:
+        if (loaded)
+            SeekTo(ListeningJump(action, m_player->Position(), m_player->Length()));
+        return;
+    }
+}
+
+// Playing goes on from there; paused stays paused, at the new place.
+void TfmLkAudio::SeekTo(int64_t position)
+{
+    m_player->Seek(position);
+    SetBar(m_barMax, int(std::clamp<int64_t>(position, 0, m_barMax)));
+    lTime->setText(FormatPlayTime(m_player->Position()));
+}
+
+void TfmLkAudio::ShowLoop()
+{
+    pbPlayback->SetLoop(m_loop.HasStart() ? m_loop.Start() : -1, m_loop.Active() ? m_loop.End() : -1);
+}
+
 void TfmLkAudio::pbPlaybackPress(int x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     if (buttons != Qt::LeftButton || modifiers != Qt::NoModifier)
         return;
-    if (m_player->GetState() != TArchivePlayer::State::Playing || pbPlayback->width() <= 0)
+    const auto state = m_player->GetState();
+    if ((state != TArchivePlayer::State::Playing && state != TArchivePlayer::State::Paused) || pbPlayback->width() <= 0)
         return;
-    const int64_t position = int64_t(m_barMax) * x / pbPlayback->width();
-    m_player->Seek(position);
-    m_player->Play();
-    SetBar(m_barMax, int(position));
+    SeekTo(int64_t(m_barMax) * std::clamp(x, 0, pbPlayback->width()) / pbPlayback->width());
 }
 
 void TfmLkAudio::vtFilesDblClick()
@@ -1136,9 +1325,9 @@ void TfmLkAudio::vtFilesDblClick()
 // A look for new recordings gives way to what the supervisor asks for, and is made again after.
 void TfmLkAudio::YieldRefresh()
 {
-    if (m_work && m_jobQuiet) {
-        StopWorker();
-        m_refreshPending = true;
+    if (m_jobs->Running() && m_jobs->Kind() == TJobRunner::TKind::Refresh) {
+        m_jobs->YieldRefresh();
+        m_progressTimer.stop();
     }
 }
 
@@ -1146,83 +1335,64 @@ void TfmLkAudio::btnDeleteClick()
 {
     if (m_player->GetState() != TArchivePlayer::State::Playing)
         YieldRefresh();
-    if (!m_list || m_work || m_player->GetState() == TArchivePlayer::State::Playing)
+    if (!m_list || m_jobs->Running() || m_player->GetState() == TArchivePlayer::State::Playing)
         return;
     const QList<int> selected = SelectedRows();
     if (selected.isEmpty())
         return;
     if (m_prompts.AskDelete(this, Message(47)) != QMessageBox::Yes)
         return;
-    // The names come from the list alone: no file is looked at for a row that is going.
-    struct TItem
-    {
-        int row;
-        QByteArray native;
-        QString name;
-    };
-    auto items = std::make_shared<std::vector<TItem>>();
-    items->reserve(size_t(selected.size()));
+    std::vector<TRecordingDeletion::TItem> items;
+    items.reserve(size_t(selected.size()));
     for (int row : selected) {
         const TWaveMatch& m = m_list->Matches()[row];
-        items->push_back(TItem{row, m.NativePath, BaseNameOf(m.Path)});
+        items.push_back(TRecordingDeletion::TItem{row, m.NativePath, BaseNameOf(m.Path)});
     }
-    auto results = std::make_shared<std::vector<TFilteredWaveList::TDeleteResult>>(items->size());
-    const QByteArray dir = m_list->NativeDir();
+    auto deletion = std::make_shared<TRecordingDeletion>(m_list->NativeDir(), std::move(items));
     const std::shared_ptr<TFilteredWaveList> list = m_list;
-    StartJob(Message(161), false, [=, this](TWorkControl& control) -> std::function<void()> {
-        control.Total = int64_t(items->size());
-        size_t done = 0;
-        for (; done < items->size() && !control.Cancel; ++done) {
-            (*results)[done] = TFilteredWaveList::UnlinkEntry(dir, (*items)[done].native);
-            control.Done = int64_t(done + 1);
-        }
-        return [this, items, results, list, done] {
-            if (list != m_list)
-                return;
-            std::vector<int> deleted;
-            deleted.reserve(done);
-            QStringList errors;
-            for (size_t i = 0; i < done; ++i) {
-                const TItem& item = (*items)[i];
-                const TFilteredWaveList::TDeleteResult& r = (*results)[i];
-                if (r.Deleted) {
-                    deleted.push_back(item.row);
-                    TAuditTrail::Record(QStringLiteral("delete"), -1,
-                                        item.native.mid(item.native.lastIndexOf('/') + 1));
-                    Log(QStringLiteral("Archive: deleted %1").arg(item.name));
-                } else {
-                    errors << QStringLiteral("Запись: ") + item.name
-                           << QStringLiteral("Ошибка удаления: ") + ArchiveErrorText(r.ErrorCode) << QString();
-                }
-            }
-            const int before = items->front().row - 1;
-            // A selection that is going anyway is dropped first: the grid would otherwise carry
-            // every selected row through the change of layout.
-            if (errors.isEmpty())
-                vtFiles->clearSelection();
-            m_list->RemoveMatches(deleted);
-            m_model->RemoveRowsOfDeletedMatches(deleted);
-            if (!errors.isEmpty()) {
-                for (const QString& line : errors)
-                    mLog->appendPlainText(line);
-                mLog->show();
-            } else {
-                if (before >= 0 && before < m_model->rowCount()) {
-                    const QModelIndex focus = m_model->index(before, 0);
-                    vtFiles->selectionModel()->setCurrentIndex(focus, QItemSelectionModel::ClearAndSelect |
-                                                                          QItemSelectionModel::Rows);
-                } else {
-                    vtFiles->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-                }
-            }
-        };
+    StartJob(Message(161), TJobRunner::TKind::Files, [=, this](TWorkControl& control) -> std::function<void()> {
+        deletion->Run(control);
+        return [this, deletion, list] { DeletionDone(*deletion, list); };
     });
+}
+
+void TfmLkAudio::DeletionDone(const TRecordingDeletion& deletion, const std::shared_ptr<TFilteredWaveList>& list)
+{
+    if (list != m_list)
+        return;
+    for (const TRecordingDeletion::TReport& r : deletion.Reports())
+        if (r.Deleted) {
+            // The audit keeps the name's bytes as the directory gave them.
+            TAuditTrail::Record(QStringLiteral("delete"), -1,
+                                r.Item.NativePath.mid(r.Item.NativePath.lastIndexOf('/') + 1));
+            Log(QStringLiteral("Archive: deleted %1").arg(r.Item.Name));
+        }
+    const std::vector<int> deleted = deletion.DeletedRows();
+    const QStringList errors = deletion.ErrorLines();
+    const int before = deletion.Reports().front().Item.Row - 1;
+    // A selection that is going anyway is dropped first: the grid would otherwise carry
+    // every selected row through the change of layout.
+    if (errors.isEmpty())
+        vtFiles->clearSelection();
+    m_list->RemoveMatches(deleted);
+    m_model->RemoveRowsOfDeletedMatches(deleted);
+    if (!errors.isEmpty()) {
+        for (const QString& line : errors)
+            mLog->appendPlainText(line);
+        mLog->show();
+    } else if (before >= 0 && before < m_model->rowCount()) {
+        const QModelIndex focus = m_model->index(before, 0);
+        vtFiles->selectionModel()->setCurrentIndex(focus,
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        vtFiles->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    }
 }
 
 void TfmLkAudio::btnExportClick()
 {
     YieldRefresh();
-    if (!m_list || m_work)
+    if (!m_list || m_jobs->Running())
         return;
     // The marked recordings, or else the selected one.
     std::vector<int> rows;
@@ -1249,7 +1419,7 @@ void TfmLkAudio::btnExportClick()
     const QByteArray to = QFile::encodeName(target);
     for (const TItem& item : *items)
         TAuditTrail::Record(QStringLiteral("copy"), -1, to + '/' + item.native.mid(item.native.lastIndexOf('/') + 1));
-    StartJob(Message(162), false, [=, this](TWorkControl& control) -> std::function<void()> {
+    StartJob(Message(162), TJobRunner::TKind::Files, [=, this](TWorkControl& control) -> std::function<void()> {
         control.Total = int64_t(items->size());
         size_t done = 0;
         for (; done < items->size() && !control.Cancel; ++done) {

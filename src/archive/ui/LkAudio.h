@@ -2,6 +2,11 @@
 
 #include "ArchivePlayer.h"
 #include "ColumnFit.h"
+#include "JobRunner.h"
+#include "ListeningKeys.h"
+#include "PlayQueue.h"
+#include "PlaybackLoop.h"
+#include "SilenceSkip.h"
 #include "WaveFilter.h"
 
 #include <QMessageBox>
@@ -29,6 +34,8 @@ class QToolButton;
 class TArchiveModel;
 class TWaveBar;
 class TFilteredWaveList;
+class TRecordingDeletion;
+class TArchiveAnalytics;
 
 // The archive window: a child window of the main window's client area, visible from start-up,
 // in which the supervisor browses the recorded conversations of the archive directory, narrows
@@ -38,12 +45,14 @@ class TfmLkAudio : public QWidget
     Q_OBJECT
 public:
     static constexpr int kTimerInterval = 100;
-    static constexpr int kWaveformBuckets = 2000;  // wider than any screen
-    static constexpr int kRefreshDelayMs = 300;    // changes of one burst are read once
-    static constexpr int kRescanIntervalMs = 2000; // for file systems that report no changes
-    static constexpr int kGrowthIntervalMs = 1000; // recordings still being written
+    static constexpr int kWaveformBuckets = 2000;    // wider than any screen
+    static constexpr int kRefreshDelayMs = 300;      // changes of one burst are read once
+    static constexpr int kRescanIntervalMs = 2000;   // for file systems that report no changes
+    static constexpr int kGrowthIntervalMs = 1000;   // recordings still being written
+    static constexpr int kNumberSearchDelayMs = 400; // a number typed searches once typing pauses
     // The six of the design, and the length column's, room for "01:00:00.000".
-    static constexpr int kBuiltInWidths[7] = {80, 170, 120, 120, 120, 110, 120};
+    // Then the analysis' speech share, longest silence and loudness.
+    static constexpr int kBuiltInWidths[10] = {80, 170, 120, 120, 120, 110, 120, 60, 90, 110};
     static inline const QString kSection = QStringLiteral("AUDIOPLAY");
 
     // The questions and messages of the window and the directory chooser; tests answer them.
@@ -70,6 +79,9 @@ public:
     // The handlers, as the controls call them.
     void CriteriaClicked();
     void btWavSearchClick();
+    // The pause after typing in a number box has passed.
+    void NumbersTyped();
+    bool NumberSearchPending() const { return m_numberDelay.isActive(); }
     void btnPlayClick();
     void btnPauseClick();
     void btnStopClick();
@@ -83,6 +95,9 @@ public:
     void SpeedChanged(int index);
     // Reads the directory again with the current filter and shows what changed.
     void Refresh();
+    // A listening key (Space, the arrows, Home, End, the loop's brackets, + and −).
+    void ListeningKey(TListeningAction action);
+    const TPlaybackLoop& Loop() const { return m_loop; }
     // A press on the playback bar at x pixels from its left edge.
     void pbPlaybackPress(int x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
@@ -90,8 +105,11 @@ public:
     const QString& ArchiveDir() const { return m_archiveDir; }
     const TWaveFilter& Filter() const { return m_filter; }
     TFilteredWaveList* List() const { return m_list.get(); }
+    TArchiveAnalytics* Analytics() const { return m_analytics.get(); }
+    // Where the figures of analysed recordings are kept between runs of the program.
+    static QString AnalysisCacheFile();
     // Searching and deleting run off the window's thread; Busy while one of them does.
-    bool Busy() const { return m_work != nullptr || m_rebuildPending || m_refreshPending; }
+    bool Busy() const { return m_jobs->Busy(); }
     // Runs the event loop until the work in hand is done (or timeoutMs has passed); for tests.
     bool WaitForWork(int timeoutMs = 30000);
     // When the worker of the last search had the directory read, filtered and sorted: what the
@@ -102,7 +120,7 @@ public:
     TArchivePlayer* Player() const { return m_player; }
     int CurrentRow() const; // -1 when none
     int FirstSelectedRowForTest() const { return FirstSelectedRow(); }
-    bool StopRequested() const { return m_stopRequested; }
+    bool StopRequested() const { return m_queue.StopRequested(); }
     bool ForceNext() const { return m_forceNext; }
     int BarMaximum() const { return m_barMax; }
     int BarPosition() const;
@@ -120,6 +138,11 @@ public:
     QCheckBox* cbByWorkplace = nullptr;
     QCheckBox* cbByCallerNumber = nullptr;
     QCheckBox* cbByDialledNumber = nullptr;
+    QCheckBox* cbByLongSilence = nullptr;
+    QCheckBox* cbByClipping = nullptr;
+    QCheckBox* cbByQuiet = nullptr;
+    QSpinBox* seLongSilence = nullptr;
+    QLabel* lAnalysis = nullptr;
     QLineEdit* meDate1 = nullptr;
     QLineEdit* meDate2 = nullptr;
     QLineEdit* meTime1 = nullptr;
@@ -142,6 +165,7 @@ public:
     TWaveBar* pbPlayback = nullptr;
     QTableView* vtFiles = nullptr;
     QComboBox* cbSpeed = nullptr;
+    QCheckBox* cbSkipSilence = nullptr;
     QLabel* lWork = nullptr;
     QProgressBar* pbWork = nullptr;
     QPushButton* btnCancel = nullptr;
@@ -170,14 +194,14 @@ private:
     void ApplySort();
     void SortClicked(int column);
     void GuardFrame();
-    // Work done on a thread of its own: `work` runs there and returns what the window's thread
-    // then does with its result. One piece of work at a time.
-    using TJob = std::function<std::function<void()>(TWorkControl& control)>;
-    void StartJob(const QString& what, bool search, TJob work);
-    void FinishJob(const std::shared_ptr<TWorkControl>& control, const std::function<void()>& done);
+    // Work done on a thread of its own, with its progress shown unless `what` is empty.
+    void StartJob(const QString& what, TJobRunner::TKind kind, TJobRunner::TJob work);
+    void DeletionDone(const TRecordingDeletion& deletion, const std::shared_ptr<TFilteredWaveList>& list);
     void ShowProgress();
     void StopWorker();
     void YieldRefresh();
+    void SeekTo(int64_t position);
+    void ShowLoop();
     void StartWaveform(const QByteArray& nativePath);
     void StopWaveform();
     void WatchDirectory();
@@ -190,18 +214,22 @@ private:
     TArchiveModel* m_model = nullptr;
     std::shared_ptr<TFilteredWaveList> m_list;
     std::shared_ptr<TDurationCache> m_durations;
-    std::shared_ptr<TWorkControl> m_work;
-    std::thread m_worker;
-    std::thread m_disposer; // frees a list the window no longer shows
-    bool m_jobIsSearch = false;
+    std::unique_ptr<TJobRunner> m_jobs;
+    std::unique_ptr<TArchiveAnalytics> m_analytics;
+    void AnalyseListed();
+    void ShowAnalysis();
+    TPlayQueue m_queue;
+    TPlaybackLoop m_loop;
+    TSilenceSkip m_skip;
+    QTimer m_noticeTimer;
+    std::thread m_disposer;  // frees a list the window no longer shows
     bool m_jobQuiet = false; // a look for new recordings shows no progress
-    bool m_rebuildPending = false;
     QTimer m_progressTimer;
     QString m_exportDir;
     std::thread m_waveThread;
     std::shared_ptr<TWorkControl> m_waveWork;
-    bool m_refreshPending = false;
     QTimer m_refreshDelay;
+    QTimer m_numberDelay;
     QTimer m_rescan;
     QTimer m_growth;
     class QFileSystemWatcher* m_watcher = nullptr;
@@ -210,7 +238,6 @@ private:
     TWaveFilter m_filter;
     QString m_archiveDir;
     QPersistentModelIndex m_currentRow;
-    bool m_stopRequested = false;
     bool m_forceNext = false;
     int m_barMax = 0;
     int m_barPos = 0;
