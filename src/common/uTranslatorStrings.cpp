@@ -11,7 +11,8 @@ struct BuiltIn
     const char16_t* text;
 };
 
-// Stored as UTF-8 in the source; messages 95-99, 125-129, 182-199, 219-234, 241-259, 325-329, 333-349, 368-379 and 396-400 have no built-in text.
+// Stored as UTF-8 in the source; messages 95-99, 125-129, 182-199, 219-234, 241-259, 325-329, 333-349,
+// 368-379, 396-399 and 417-430 have no built-in text.
 constexpr BuiltIn kBuiltIn[] = {
     {1, u"Ожидание соединения с сервером"},
     {2, u"Соединение установлено"},
