@@ -1166,6 +1166,8 @@ TEST(AudioPlayer, OneOutputThroughSeeksPausesAndTempoChanges)
 // PULSE_SINK names the output, as for every other client of the sound server.
 TEST(AudioPlayer, PulseSinkChoosesTheOutput)
 {
+    if (qEnvironmentVariableIsEmpty("ZOL_TEST_SINKS_ALONE"))
+        GTEST_SKIP() << "changes the sound server's sinks: run alone as archive_player_pulse_sink";
     if (QMediaDevices::defaultAudioOutput().isNull())
         GTEST_SKIP() << "no audio output on this machine";
     QProcess load;
