@@ -11,6 +11,8 @@
 // Last a real floor's day: 127 workstations on 480 lines, 120 calls a minute of a minute or two
 // each, the board at 1920 × 1080 with compact tiles and the wallboard open beside it.
 #include "BoardWindow.h"
+#include "AlertRules.h"
+#include "AlertStrip.h"
 #include "Wallboard.h"
 #include "uTranslatorStrings.h"
 
@@ -282,6 +284,44 @@ int main(int argc, char** argv)
         QObject::connect(&board, &TBoardWindow::modelChanged, &wallboard, &TWallboard::Follow);
         wallboard.ShowOnScreen(0);
         wallboard.resize(1920, 1080);
+        // The alerts as the program runs them: evaluated every 250 ms, blinking with the header
+        // line's 500 ms, on thresholds short enough that long calls and idle operators are
+        // raised within the run.
+        TAlertRules rules(floor);
+        TAlertSettings alertSettings;
+        alertSettings.Seconds[size_t(AlertRule::LongCall)] = 10;
+        alertSettings.Seconds[size_t(AlertRule::Idle)] = 5;
+        rules.SetSettings(alertSettings);
+        auto* strip = new TAlertStrip;
+        board.AddAboveTiles(strip);
+        bool blinkOn = true;
+        const auto mark = [&](int32_t ws) { return TAlertStrip::MarkColor(rules.ForWorkstation(ws), blinkOn); };
+        board.SetAlertMark(mark);
+        wallboard.SetAlertMark(mark);
+        uint64_t shownRevision = 0;
+        size_t mostOpen = 0;
+        QTimer evaluate;
+        evaluate.setInterval(250);
+        QObject::connect(&evaluate, &QTimer::timeout, [&] {
+            rules.Evaluate();
+            if (rules.Revision() == shownRevision)
+                return;
+            shownRevision = rules.Revision();
+            mostOpen = std::max(mostOpen, rules.Open().size());
+            strip->SetAlerts(rules.Open());
+            wallboard.SetOpenAlerts(int(rules.Open().size()));
+            board.TilesWidget()->update();
+        });
+        QTimer blink;
+        blink.setInterval(500);
+        QObject::connect(&blink, &QTimer::timeout, [&] {
+            blinkOn = !blinkOn;
+            strip->SetBlinkOn(blinkOn);
+            board.TilesWidget()->update();
+            wallboard.update();
+        });
+        evaluate.start();
+        blink.start();
         QApplication::processEvents();
         // Calls start at 2 a second on a free workstation's free line and last 60 to 120 s.
         std::vector<int64_t> endsAt(480, -1);
@@ -321,9 +361,10 @@ int main(int argc, char** argv)
         std::printf("floor: 127 workstations, %d calls in %.1f s (%d a minute), board and wallboard open, %d wallboard "
                     "updates\n",
                     calls, floorSeconds, kCallsPerMinute, wallboard.Updates());
-        std::printf("board + wallboard CPU: %.2f%% of one core (aim <= %.0f%% with the alerts) %s\n", floorShare,
+        std::printf("alerts: at most %zu open at once\n", mostOpen);
+        std::printf("board + alerts + wallboard CPU: %.2f%% of one core (aim <= %.0f%%) %s\n", floorShare,
                     kFloorCpuAim, floorShare <= kFloorCpuAim ? "OK" : "MISSED");
-        std::printf("board + wallboard memory: %.1f MB (aim <= %.0f MB) %s\n", floorMemory, kMemoryAim,
+        std::printf("board + alerts + wallboard memory: %.1f MB (aim <= %.0f MB) %s\n", floorMemory, kMemoryAim,
                     floorMemory <= kMemoryAim ? "OK" : "MISSED");
     }
     return 0;
