@@ -153,8 +153,7 @@ std::optional<Table> ask(IHistoryQueries& q, const TReportCommand::Arguments& a,
         const auto r = q.Alerts(a.Filter);
         if (!take(r, error))
             return std::nullopt;
-        t.Columns = {"rule",         "workstation",     "operator", "node", "raised", "acknowledged",
-                     "acknowledged_by", "cleared"};
+        t.Columns = {"rule", "workstation", "operator", "node", "raised", "acknowledged", "acknowledged_by", "cleared"};
         for (const AlertRow& p : r.Rows)
             t.Rows.push_back({C::text(p.Rule), p.Workstation >= 0 ? C::integer(p.Workstation) : C{},
                               p.Operator > 0 ? C::integer(p.Operator) : C{}, p.Node >= 0 ? C::integer(p.Node) : C{},
@@ -210,6 +209,7 @@ QString TReportCommand::Usage()
 {
     return QStringLiteral("usage: zol-report [--settings FILE | --database FILE] KIND [--from T] [--to T] "
                           "[--operator N] [--workstation N] [--format csv|json]\n"
+                          "       zol-report analyse FILE...\n"
                           "KIND: holdings, presence, recordings, intercom, actions, operators, alerts\n"
                           "T: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], local time\n");
 }

@@ -3,10 +3,12 @@
 #include "HistoryTestDatabases.h"
 #include "ReportCommand.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -199,3 +201,57 @@ TEST_F(ReportProgram, SettingsNameTheDatabase)
 }
 
 } // namespace
+
+// "analyse FILE…" reads recordings made by sox: a row per readable file, exit 2 for the others.
+TEST(ReportAnalyse, RowsForReadableFilesAndExitTwoForTheOthers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tone = dir.filePath(QStringLiteral("tone, half.wav"));
+    const QString quiet = dir.filePath(QStringLiteral("quiet.wav"));
+    const QString junk = dir.filePath(QStringLiteral("junk.wav"));
+    // Two seconds of a 440 Hz tone at half scale (-6 dBFS), then one of silence.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {"-D", "-n", "-r", "8000", "-b", "16", "-c", "1", tone, "synth",
+                                                        "2", "sine", "440", "vol", "0.5", "pad", "0", "1"}),
+              0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
+                                {"-D", "-n", "-r", "8000", "-b", "16", "-c", "1", quiet, "trim", "0", "1.5"}),
+              0);
+    QFile bad(junk);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(300, 'x'));
+    bad.close();
+
+    QProcess p;
+    p.start(QStringLiteral(ZOL_REPORT_PROGRAM), {"analyse", tone, junk, quiet});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    const QByteArray err = p.readAllStandardError();
+    ASSERT_EQ(lines.size(), 4) << lines.join('|').constData();
+    EXPECT_EQ(lines[0], "file,seconds,speech_share,longest_silence,loudness_lufs,peak_dbfs,clipped_share");
+    const QList<QByteArray> toneRow = lines[1].split(',');
+    ASSERT_EQ(toneRow.size(), 8) << lines[1].constData(); // the name's comma is quoted
+    EXPECT_EQ(toneRow[0] + ',' + toneRow[1], '"' + QFile::encodeName(tone) + '"');
+    EXPECT_EQ(toneRow[2], "3.000");
+    EXPECT_EQ(toneRow[6], "-6.0");
+    EXPECT_EQ(toneRow[7], "0.000000");
+    const QList<QByteArray> quietRow = lines[2].split(',');
+    ASSERT_EQ(quietRow.size(), 7) << lines[2].constData();
+    EXPECT_EQ(quietRow[0], QFile::encodeName(quiet));
+    EXPECT_EQ(quietRow[1], "1.500");
+    EXPECT_EQ(quietRow[2], "0.0000");
+    EXPECT_EQ(quietRow[5], "-inf");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_TRUE(err.contains(QFile::encodeName(junk))) << err.constData();
+}
+
+TEST(ReportAnalyse, NoFilesIsBadUse)
+{
+    QProcess p;
+    p.start(QStringLiteral(ZOL_REPORT_PROGRAM), {"analyse"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardError().contains("usage"));
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+}
