@@ -1,0 +1,114 @@
+// The review store in the history database: the cases every review store passes, against both
+// backends, and a database of the second version brought to the third.
+#include "HistorySchema.h"
+#include "HistorySqlQueries.h"
+#include "HistoryStore.h"
+#include "HistoryTestDatabases.h"
+#include "ReviewStoreCases.h"
+#include "SqlReviewStore.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = THistoryDatabase::Kind;
+
+class SqlReviewStore : public ::testing::TestWithParam<std::tuple<Kind, size_t>>
+{
+};
+
+TEST_P(SqlReviewStore, PassesTheCasesOfEveryStore)
+{
+    TTestDatabase db(std::get<0>(GetParam()));
+    if (!db.SkipReason().empty())
+        GTEST_SKIP() << db.SkipReason();
+    const TReviewStoreCase& c = ReviewStoreCases()[std::get<1>(GetParam())];
+    SCOPED_TRACE(c.Name);
+    QString error;
+    THistoryStore history(db.Where()); // makes the database, as in the program
+    THistoryStore::Fault fault;
+    ASSERT_TRUE(history.Open(&error, &fault)) << error.toStdString();
+    TSqlReviewStore store(db.Where());
+    ASSERT_TRUE(store.Open(&error)) << error.toStdString();
+    c.Run(store);
+}
+
+TEST(SqlReviewStoreOpen, NeverMakesTheHistoryFile)
+{
+    TTestDatabase db(Kind::SQLite);
+    TSqlReviewStore store(db.Where());
+    QString error;
+    EXPECT_FALSE(store.Open(&error));
+    EXPECT_FALSE(QFileInfo::exists(db.Where().File));
+    EXPECT_FALSE(store.SaveTags({{QByteArray("a.wav"), 1, {}}, {"VIP"}, 900, {}, false}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SqlReviewStore,
+                         ::testing::Combine(::testing::Values(Kind::SQLite, Kind::PostgreSQL),
+                                            ::testing::Range(size_t(0), ReviewStoreCases().size())),
+                         [](const auto& info) {
+                             return std::string(KindName(std::get<0>(info.param))) + "_" +
+                                    ReviewStoreCases()[std::get<1>(info.param)].Name;
+                         });
+
+class SqlReviewStoreFile : public ::testing::TestWithParam<Kind>
+{
+};
+
+TEST_P(SqlReviewStoreFile, ADatabaseOfTheSecondVersionGetsTheReviewsAndKeepsItsRows)
+{
+    TTestDatabase db(GetParam());
+    if (!db.SkipReason().empty())
+        GTEST_SKIP() << db.SkipReason();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(1799046000000LL);
+    {
+        THistoryStore history(db.Where());
+        QString error;
+        THistoryStore::Fault fault;
+        ASSERT_TRUE(history.Open(&error, &fault)) << error.toStdString();
+        THistoryRecord h;
+        h.KeyA = 17;
+        h.KeyB = 3;
+        h.StartMs = at.toMSecsSinceEpoch();
+        h.EndMs = h.StartMs + 60000;
+        h.Operator = 101;
+        ASSERT_TRUE(history.Write({h}, false, &error, &fault)) << error.toStdString();
+    }
+    {
+        // As the second version left it: alerts, no reviews.
+        const QString name = THistoryDatabase::UniqueConnectionName("test");
+        {
+            QString error;
+            QSqlDatabase sql = db.Where().Open(name, false, &error);
+            ASSERT_TRUE(sql.isOpen()) << error.toStdString();
+            QSqlQuery q(sql);
+            for (const char* table :
+                 {"review_tags", "review_notes", "review_evaluation_states", "review_evaluations", "review_recordings"})
+                ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
+            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE zol_schema SET version = 2")));
+        }
+        THistoryDatabase::CloseConnection(name);
+    }
+    TSqlReviewStore store(db.Where());
+    QString error;
+    ASSERT_TRUE(store.Open(&error)) << error.toStdString();
+    TEvaluation e;
+    e.Recording = {QByteArray("001_x.wav"), 16044, at};
+    e.OperatorNumber = 101;
+    e.Evaluator = 900;
+    e.FormId = QStringLiteral("call-quality");
+    e.Answers = {{"greeting", TReviewAnswer::Scale(4)}, {"name", TReviewAnswer::NotApplicable()}};
+    ASSERT_TRUE(store.SaveEvaluation(e)) << store.LastError().toStdString();
+    const auto kept = store.EvaluationsRecorded(at, at.addSecs(1));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Answers, e.Answers);
+    EXPECT_EQ(kept[0].Recording, e.Recording);
+    EXPECT_EQ(THistorySqlQueries(db.Where()).Holdings({}).Rows.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SqlReviewStoreFile, ::testing::Values(Kind::SQLite, Kind::PostgreSQL),
+                         [](const auto& info) { return std::string(KindName(info.param)); });
+
+} // namespace
