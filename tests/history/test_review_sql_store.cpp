@@ -5,6 +5,7 @@
 #include "HistoryStore.h"
 #include "HistoryTestDatabases.h"
 #include "ReviewStoreCases.h"
+#include "ReviewStoreWorker.h"
 #include "SqlReviewStore.h"
 
 #include <QFileInfo>
@@ -110,5 +111,50 @@ TEST_P(SqlReviewStoreFile, ADatabaseOfTheSecondVersionGetsTheReviewsAndKeepsItsR
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlReviewStoreFile, ::testing::Values(Kind::SQLite, Kind::PostgreSQL),
                          [](const auto& info) { return std::string(KindName(info.param)); });
+
+} // namespace
+
+namespace {
+
+// Saves posted from this thread run on the worker's, in order; the answers come back here.
+TEST(ReviewStoreWorker, RunsPostedJobsInOrderOffTheCallersThread)
+{
+    TTestDatabase db(Kind::SQLite);
+    QString error;
+    {
+        THistoryStore history(db.Where());
+        THistoryStore::Fault fault;
+        ASSERT_TRUE(history.Open(&error, &fault)) << error.toStdString();
+    }
+    const TRecordingKey key{QByteArray("001_x.wav"), 16044, QDateTime::fromMSecsSinceEpoch(1799046000000LL)};
+    std::vector<int64_t> ids;
+    std::vector<std::thread::id> threads;
+    size_t notes = 0;
+    {
+        TReviewStoreWorker worker(db.Where());
+        for (int i = 0; i < 5; ++i)
+            worker.Post([&, i](IReviewStore* store) {
+                ASSERT_NE(store, nullptr);
+                TReviewNote n{0, key, 900, {}, i * 1000, i * 1000, QStringLiteral("n%1").arg(i), false};
+                ASSERT_TRUE(store->SaveNote(n));
+                ids.push_back(n.Id);
+                threads.push_back(std::this_thread::get_id());
+            });
+        worker.Post([&](IReviewStore* store) { notes = store->Notes(key).size(); });
+    } // the destructor runs what was posted
+    EXPECT_EQ(notes, 5u);
+    ASSERT_EQ(ids.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    for (const std::thread::id& t : threads)
+        EXPECT_NE(t, std::this_thread::get_id());
+
+    TTestDatabase none(Kind::SQLite);
+    bool nullStore = false;
+    {
+        TReviewStoreWorker worker(none.Where());
+        worker.Post([&](IReviewStore* store) { nullStore = store == nullptr; });
+    }
+    EXPECT_TRUE(nullStore);
+}
 
 } // namespace
