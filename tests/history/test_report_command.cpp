@@ -2,6 +2,7 @@
 #include "HistoryStore.h"
 #include "HistoryTestDatabases.h"
 #include "ReportCommand.h"
+#include "SqlReviewStore.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -187,6 +188,65 @@ TEST_F(ReportProgram, ExitTwoForBadArgumentsAndUnreadableDatabases)
     junk.close();
     EXPECT_EQ(run({"--database", junk.fileName(), "holdings"}, &out, &err), 2);
     EXPECT_FALSE(err.isEmpty());
+}
+
+TEST_F(ReportProgram, ReviewsOneRowPerEvaluationOrNote)
+{
+    {
+        TSqlReviewStore reviews(m_db.Where());
+        QString error;
+        ASSERT_TRUE(reviews.Open(&error)) << error.toStdString();
+        const auto at = [](int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms); };
+        const TRecordingKey first{QStringLiteral("001_Иванова.wav").toUtf8(), 16044, at(T0 + 120000)};
+        const TRecordingKey second{QByteArray("002.wav"), 8044, at(T0 + 600000)};
+        const int64_t nextMorning = T0 + 23 * 3600000LL; // 2027-01-05 09:00
+        TEvaluation e;
+        e.Recording = first;
+        e.OperatorNumber = 101;
+        e.Evaluator = 7;
+        e.At = at(nextMorning);
+        e.FormId = QStringLiteral("call-quality");
+        e.Score = 80;
+        e.MaxScore = 100;
+        e.Comment = QStringLiteral("вежливо, но долго");
+        ASSERT_TRUE(reviews.SaveEvaluation(e));
+        e.Score = 75;
+        e.At = at(nextMorning + 60000);
+        ASSERT_TRUE(reviews.SaveEvaluation(e)); // only the current state is listed
+        TReviewNote pause{0, first, 7, at(nextMorning), 5000, 5000, QStringLiteral("пауза"), false};
+        ASSERT_TRUE(reviews.SaveNote(pause));
+        ASSERT_TRUE(reviews.SaveTags({first, {"VIP", QStringLiteral("Жалоба")}, 7, at(nextMorning), false}));
+        TReviewNote other{0, second, 8, at(nextMorning), 0, 1000, QStringLiteral("x"), false};
+        ASSERT_TRUE(reviews.SaveNote(other));
+    }
+    const QByteArray header = "recording,operator,recorded_at,kind,reviewer,reviewed_at,form,score,max_score,"
+                              "critical_failed,tags,text\n";
+    const QByteArray evaluation = QStringLiteral("001_Иванова.wav,101,2027-01-04T10:02:00+03:00,evaluation,7,"
+                                                 "2027-01-05T09:01:00+03:00,call-quality,75.000,100.000,0,"
+                                                 "VIP;Жалоба,\"вежливо, но долго\"\n")
+                                      .toUtf8();
+    const QByteArray note = QStringLiteral("001_Иванова.wav,101,2027-01-04T10:02:00+03:00,note,7,"
+                                           "2027-01-05T09:00:00+03:00,,,,,VIP;Жалоба,пауза\n")
+                                .toUtf8();
+    const QByteArray otherNote = "002.wav,,2027-01-04T10:10:00+03:00,note,8,2027-01-05T09:00:00+03:00,,,,,,x\n";
+    QByteArray out;
+    ASSERT_EQ(run({"--database", m_db.Where().File, "reviews"}, &out), 0);
+    EXPECT_EQ(out, header + evaluation + note + otherNote);
+    ASSERT_EQ(run({"--database", m_db.Where().File, "reviews", "--operator", "101"}, &out), 0);
+    EXPECT_EQ(out, header + evaluation + note);
+    ASSERT_EQ(run({"--database", m_db.Where().File, "reviews", "--from", "2027-01-04T10:05"}, &out), 0);
+    EXPECT_EQ(out, header + otherNote);
+
+    ASSERT_EQ(run({"--database", m_db.Where().File, "reviews", "--format", "json"}, &out), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(out).array();
+    ASSERT_EQ(rows.size(), 3);
+    const QJsonObject e = rows[0].toObject();
+    EXPECT_EQ(e["kind"].toString(), QStringLiteral("evaluation"));
+    EXPECT_EQ(e["score"].toDouble(), 75);
+    EXPECT_EQ(e["critical_failed"].toBool(), false);
+    EXPECT_EQ(e["recorded_at"].toString(), QStringLiteral("2027-01-04T10:02:00+03:00"));
+    EXPECT_TRUE(rows[2].toObject()["operator"].isNull());
+    EXPECT_TRUE(rows[2].toObject()["score"].isNull());
 }
 
 TEST_F(ReportProgram, SettingsNameTheDatabase)

@@ -109,6 +109,61 @@ TEST_P(SqlReviewStoreFile, ADatabaseOfTheSecondVersionGetsTheReviewsAndKeepsItsR
     EXPECT_EQ(THistorySqlQueries(db.Where()).Holdings({}).Rows.size(), 1u);
 }
 
+// The history's question for the reports: current states and notes, the note with the operator
+// of its recording's evaluation.
+TEST_P(SqlReviewStoreFile, TheReviewsQuestionListsCurrentEvaluationsAndNotes)
+{
+    TTestDatabase db(GetParam());
+    if (!db.SkipReason().empty())
+        GTEST_SKIP() << db.SkipReason();
+    QString error;
+    THistoryStore history(db.Where());
+    THistoryStore::Fault fault;
+    ASSERT_TRUE(history.Open(&error, &fault)) << error.toStdString();
+    TSqlReviewStore store(db.Where());
+    ASSERT_TRUE(store.Open(&error)) << error.toStdString();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(1799046000000LL);
+    const TRecordingKey key{QByteArray("\xc8.wav"), 100, at};
+    TEvaluation e;
+    e.Recording = key;
+    e.OperatorNumber = 101;
+    e.Evaluator = 900;
+    e.FormId = QStringLiteral("f");
+    e.Score = 10;
+    ASSERT_TRUE(store.SaveEvaluation(e));
+    e.Score = 20;
+    e.CriticalFailed = true;
+    ASSERT_TRUE(store.SaveEvaluation(e));
+    TReviewNote n{0, key, 901, at, 1000, 2000, QStringLiteral("n"), false};
+    ASSERT_TRUE(store.SaveNote(n));
+    ASSERT_TRUE(store.SaveTags({key, {"a", "b"}, 900, at, false}));
+    ASSERT_TRUE(store.MarkDeleted(key));
+
+    HistoryFilter f;
+    f.From = at;
+    f.To = at.addSecs(1);
+    const auto r = THistorySqlQueries(db.Where()).Reviews(f);
+    ASSERT_TRUE(r.Ok()) << r.Error.toStdString();
+    ASSERT_EQ(r.Rows.size(), 2u);
+    EXPECT_EQ(r.Rows[0].What, ReviewRow::Kind::Evaluation);
+    EXPECT_EQ(r.Rows[0].Score, 20);
+    EXPECT_EQ(r.Rows[0].Revision, 2);
+    EXPECT_TRUE(r.Rows[0].CriticalFailed);
+    EXPECT_EQ(r.Rows[0].Recording, key.Name);
+    EXPECT_TRUE(r.Rows[0].RecordingDeleted);
+    EXPECT_EQ(r.Rows[1].What, ReviewRow::Kind::Note);
+    EXPECT_EQ(r.Rows[1].Operator, 101);
+    EXPECT_EQ(r.Rows[1].Reviewer, 901);
+    EXPECT_EQ(r.Rows[1].EndMs, 2000);
+    EXPECT_EQ(r.Rows[1].Tags, (QStringList{"a", "b"}));
+    f.Operator = 102;
+    EXPECT_TRUE(THistorySqlQueries(db.Where()).Reviews(f).Rows.empty());
+    f.Operator = 0;
+    f.From = at.addSecs(1);
+    f.To = at.addSecs(2);
+    EXPECT_TRUE(THistorySqlQueries(db.Where()).Reviews(f).Rows.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SqlReviewStoreFile, ::testing::Values(Kind::SQLite, Kind::PostgreSQL),
                          [](const auto& info) { return std::string(KindName(info.param)); });
 
