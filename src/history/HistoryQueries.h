@@ -27,4 +27,11 @@ public:
         (void)filter;
         return {{}, QStringLiteral("alerts are not kept here")};
     }
+    // The evaluations (current states) and notes of recordings made in the period, by recording
+    // time; Operator filters by the operator heard (Workstation does not apply).
+    virtual HistoryResult<ReviewRow> Reviews(const HistoryFilter& filter)
+    {
+        (void)filter;
+        return {{}, QStringLiteral("reviews are not kept here")};
+    }
 };

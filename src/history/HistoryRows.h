@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -18,8 +19,8 @@ struct HistoryFilter
     QDateTime To;
     int32_t Operator = 0;
     int32_t Workstation = 0;
-    QString Action;          // actions only: empty for all
-    int32_t Supervisor = 0;  // actions only: the supervisor's operator number, 0 for all
+    QString Action;         // actions only: empty for all
+    int32_t Supervisor = 0; // actions only: the supervisor's operator number, 0 for all
 };
 
 struct HoldingRow
@@ -74,7 +75,7 @@ struct ActionRow
     int32_t Console = -1;   // the console's own workstation
     QString Action;         // a fixed word: login, logout, control, ...
     int32_t Workstation = -1;
-    QByteArray Detail;      // bytes: a recording's name as listed, a destination, gains
+    QByteArray Detail; // bytes: a recording's name as listed, a destination, gains
 };
 
 // An alert of the board; Acknowledged and Cleared invalid while not (yet).
@@ -88,6 +89,30 @@ struct AlertRow
     QDateTime Acknowledged;
     int32_t AcknowledgedBy = 0; // the supervisor's operator number
     QDateTime Cleared;
+};
+
+// An evaluation (its current state) or a note of a recording made in the period.
+struct ReviewRow
+{
+    enum class Kind { Evaluation, Note } What = Kind::Evaluation;
+    int64_t Id = 0;        // the evaluation's or the note's
+    QByteArray Recording;  // the file name's bytes as kept
+    int32_t Operator = -1; // heard on the recording; a note: that of the recording's evaluation, if any
+    QDateTime RecordedAt;
+    int32_t Reviewer = -1; // the evaluator, or the note's author
+    QDateTime ReviewedAt;  // when the evaluation's current state, or the note, was saved
+    QString Form;          // evaluations only
+    int FormVersion = 0;
+    int Revision = 0;
+    double Score = 0;
+    double MaxScore = 0;
+    bool CriticalFailed = false;
+    QString Answers;     // evaluations only: {"question id": "yes"|"no"|"na"|scale point}
+    QStringList Tags;    // the recording's
+    QString Text;        // the evaluation's comment, or the note's text
+    int64_t StartMs = 0; // notes only: the moment or span in the recording
+    int64_t EndMs = 0;
+    bool RecordingDeleted = false;
 };
 
 // One operator's figures over a period (line holdings only; headsets never count as calls).

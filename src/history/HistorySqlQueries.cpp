@@ -4,6 +4,8 @@
 #include "HistorySql.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -256,6 +258,74 @@ HistoryResult<AlertRow> THistorySqlQueries::Alerts(const HistoryFilter& f)
         row.Cleared = toTime(q.value(7));
         out.Rows.push_back(std::move(row));
     }
+    return out;
+}
+
+HistoryResult<ReviewRow> THistorySqlQueries::Reviews(const HistoryFilter& f)
+{
+    Session s(m_where);
+    const Range r = rangeOf(f, m_now());
+    const QVariantList bounds{qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator};
+    QSqlQuery q;
+    if (!s.Ok() || !s.Run(q, QStringLiteral("reviews_evaluations"), bounds))
+        return failed<ReviewRow>(s.Error());
+    HistoryResult<ReviewRow> out;
+    const auto tags = [](const QVariant& v) {
+        QStringList list;
+        for (const QJsonValue& t : QJsonDocument::fromJson(v.toString().toUtf8()).array())
+            list.append(t.toString());
+        return list;
+    };
+    while (q.next()) {
+        ReviewRow row;
+        row.What = ReviewRow::Kind::Evaluation;
+        row.Id = q.value(0).toLongLong();
+        row.Recording = q.value(1).toByteArray();
+        row.RecordedAt = toTime(q.value(2));
+        row.RecordingDeleted = q.value(3).toInt() != 0;
+        row.Tags = tags(q.value(4));
+        row.Operator = q.value(5).toInt();
+        row.Reviewer = q.value(6).toInt();
+        row.ReviewedAt = toTime(q.value(7));
+        row.Form = q.value(8).toString();
+        row.FormVersion = q.value(9).toInt();
+        row.Revision = q.value(10).toInt();
+        row.Score = q.value(11).toDouble();
+        row.MaxScore = q.value(12).toDouble();
+        row.CriticalFailed = q.value(13).toInt() != 0;
+        row.Answers = q.value(14).toString();
+        row.Text = q.value(15).toString();
+        out.Rows.push_back(std::move(row));
+    }
+    QSqlQuery n;
+    if (!s.Run(n, QStringLiteral("reviews_notes"), bounds))
+        return failed<ReviewRow>(s.Error());
+    while (n.next()) {
+        ReviewRow row;
+        row.What = ReviewRow::Kind::Note;
+        row.Id = n.value(0).toLongLong();
+        row.Recording = n.value(1).toByteArray();
+        row.RecordedAt = toTime(n.value(2));
+        row.RecordingDeleted = n.value(3).toInt() != 0;
+        row.Tags = tags(n.value(4));
+        row.Operator = n.value(5).isNull() ? -1 : n.value(5).toInt();
+        row.Reviewer = n.value(6).toInt();
+        row.ReviewedAt = toTime(n.value(7));
+        row.StartMs = n.value(8).toLongLong();
+        row.EndMs = n.value(9).toLongLong();
+        row.Text = n.value(10).toString();
+        out.Rows.push_back(std::move(row));
+    }
+    // By recording time, then when reviewed; a recording's evaluations before its notes.
+    std::stable_sort(out.Rows.begin(), out.Rows.end(), [](const ReviewRow& a, const ReviewRow& b) {
+        if (a.RecordedAt != b.RecordedAt)
+            return a.RecordedAt < b.RecordedAt;
+        if (a.Recording != b.Recording)
+            return a.Recording < b.Recording;
+        if (a.What != b.What)
+            return a.What == ReviewRow::Kind::Evaluation;
+        return a.ReviewedAt < b.ReviewedAt;
+    });
     return out;
 }
 

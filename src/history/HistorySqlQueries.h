@@ -22,6 +22,7 @@ public:
     HistoryResult<OperatorRow> Operators(const HistoryFilter& filter) override;
     HistoryResult<HourRow> Hours(const HistoryFilter& filter) override;
     HistoryResult<AlertRow> Alerts(const HistoryFilter& filter) override;
+    HistoryResult<ReviewRow> Reviews(const HistoryFilter& filter) override;
     // The alerts a console left open (not cleared), oldest first: what a restart continues.
     HistoryResult<AlertRow> OpenAlerts(int32_t console);
 

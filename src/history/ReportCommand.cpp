@@ -15,7 +15,7 @@ namespace {
 
 const QStringList kKinds{QStringLiteral("holdings"), QStringLiteral("presence"), QStringLiteral("recordings"),
                          QStringLiteral("intercom"), QStringLiteral("actions"),  QStringLiteral("operators"),
-                         QStringLiteral("alerts")};
+                         QStringLiteral("alerts"),   QStringLiteral("reviews")};
 
 // A value of the output: text, a whole number, a fraction or none.
 struct Cell
@@ -153,13 +153,27 @@ std::optional<Table> ask(IHistoryQueries& q, const TReportCommand::Arguments& a,
         const auto r = q.Alerts(a.Filter);
         if (!take(r, error))
             return std::nullopt;
-        t.Columns = {"rule",         "workstation",     "operator", "node", "raised", "acknowledged",
-                     "acknowledged_by", "cleared"};
+        t.Columns = {"rule", "workstation", "operator", "node", "raised", "acknowledged", "acknowledged_by", "cleared"};
         for (const AlertRow& p : r.Rows)
             t.Rows.push_back({C::text(p.Rule), p.Workstation >= 0 ? C::integer(p.Workstation) : C{},
                               p.Operator > 0 ? C::integer(p.Operator) : C{}, p.Node >= 0 ? C::integer(p.Node) : C{},
                               C::time(p.Raised), C::time(p.Acknowledged),
                               p.Acknowledged.isValid() ? C::integer(p.AcknowledgedBy) : C{}, C::time(p.Cleared)});
+    } else if (kind == QLatin1String("reviews")) {
+        const auto r = q.Reviews(a.Filter);
+        if (!take(r, error))
+            return std::nullopt;
+        t.Columns = {"recording", "operator",  "recorded_at",     "kind", "reviewer", "reviewed_at", "form",
+                     "score",     "max_score", "critical_failed", "tags", "text"};
+        for (const ReviewRow& p : r.Rows) {
+            const bool evaluation = p.What == ReviewRow::Kind::Evaluation;
+            t.Rows.push_back(
+                {C::bytes(p.Recording), p.Operator > 0 ? C::integer(p.Operator) : C{}, C::time(p.RecordedAt),
+                 C::text(evaluation ? QStringLiteral("evaluation") : QStringLiteral("note")), C::integer(p.Reviewer),
+                 C::time(p.ReviewedAt), evaluation ? C::text(p.Form) : C{}, evaluation ? C::fraction(p.Score) : C{},
+                 evaluation ? C::fraction(p.MaxScore) : C{}, evaluation ? C::boolean(p.CriticalFailed) : C{},
+                 C::text(p.Tags.join(QLatin1Char(';'))), C::text(p.Text)});
+        }
     } else {
         const auto r = q.Operators(a.Filter);
         if (!take(r, error))
@@ -210,7 +224,8 @@ QString TReportCommand::Usage()
 {
     return QStringLiteral("usage: zol-report [--settings FILE | --database FILE] KIND [--from T] [--to T] "
                           "[--operator N] [--workstation N] [--format csv|json]\n"
-                          "KIND: holdings, presence, recordings, intercom, actions, operators, alerts\n"
+                          "       zol-report analyse FILE...\n"
+                          "KIND: holdings, presence, recordings, intercom, actions, operators, alerts, reviews\n"
                           "T: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], local time\n");
 }
 

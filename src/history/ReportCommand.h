@@ -13,7 +13,7 @@
 // zol-report without its process: the command line, the question, the output.
 //   zol-report [--settings FILE | --database FILE] KIND [--from T] [--to T] [--operator N]
 //              [--workstation N] [--format csv|json]
-// KIND: holdings, presence, recordings, intercom, actions, operators, alerts. T: YYYY-MM-DD or
+// KIND: holdings, presence, recordings, intercom, actions, operators, alerts, reviews. T: YYYY-MM-DD or
 // YYYY-MM-DDTHH:MM[:SS], local time; a --to of a date alone takes that whole day.
 class TReportCommand
 {

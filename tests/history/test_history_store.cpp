@@ -388,14 +388,16 @@ TEST_P(HistoryStore, ADatabaseOfTheFirstVersionGetsTheAlertsAndKeepsItsRows)
     write({holding(5, 3, T0, T0 + kMin)});
     m_store->Close();
     {
-        // As the first version left it: no alerts table, version 1.
+        // As the first version left it: no alerts and no reviews, version 1.
         const QString name = THistoryDatabase::UniqueConnectionName("test");
         {
             QString error;
             QSqlDatabase db = m_db->Where().Open(name, false, &error);
             ASSERT_TRUE(db.isOpen()) << error.toStdString();
             QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE alerts")));
+            for (const char* table : {"alerts", "review_tags", "review_notes", "review_evaluation_states",
+                                      "review_evaluations", "review_recordings"})
+                ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
             ASSERT_TRUE(q.exec(QStringLiteral("UPDATE zol_schema SET version = 1")));
         }
         THistoryDatabase::CloseConnection(name);

@@ -2,11 +2,14 @@
 #include "HistoryStore.h"
 #include "HistoryTestDatabases.h"
 #include "ReportCommand.h"
+#include "SqlReviewStore.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -187,6 +190,65 @@ TEST_F(ReportProgram, ExitTwoForBadArgumentsAndUnreadableDatabases)
     EXPECT_FALSE(err.isEmpty());
 }
 
+TEST_F(ReportProgram, ReviewsOneRowPerEvaluationOrNote)
+{
+    {
+        TSqlReviewStore reviews(m_db.Where());
+        QString error;
+        ASSERT_TRUE(reviews.Open(&error)) << error.toStdString();
+        const auto at = [](int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms); };
+        const TRecordingKey first{QStringLiteral("001_Иванова.wav").toUtf8(), 16044, at(T0 + 120000)};
+        const TRecordingKey second{QByteArray("002.wav"), 8044, at(T0 + 600000)};
+        const int64_t nextMorning = T0 + 23 * 3600000LL; // 2027-01-05 09:00
+        TEvaluation e;
+        e.Recording = first;
+        e.OperatorNumber = 101;
+        e.Evaluator = 7;
+        e.At = at(nextMorning);
+        e.FormId = QStringLiteral("call-quality");
+        e.Score = 80;
+        e.MaxScore = 100;
+        e.Comment = QStringLiteral("вежливо, но долго");
+        ASSERT_TRUE(reviews.SaveEvaluation(e));
+        e.Score = 75;
+        e.At = at(nextMorning + 60000);
+        ASSERT_TRUE(reviews.SaveEvaluation(e)); // only the current state is listed
+        TReviewNote pause{0, first, 7, at(nextMorning), 5000, 5000, QStringLiteral("пауза"), false};
+        ASSERT_TRUE(reviews.SaveNote(pause));
+        ASSERT_TRUE(reviews.SaveTags({first, {"VIP", QStringLiteral("Жалоба")}, 7, at(nextMorning), false}));
+        TReviewNote other{0, second, 8, at(nextMorning), 0, 1000, QStringLiteral("x"), false};
+        ASSERT_TRUE(reviews.SaveNote(other));
+    }
+    const QByteArray header = "recording,operator,recorded_at,kind,reviewer,reviewed_at,form,score,max_score,"
+                              "critical_failed,tags,text\n";
+    const QByteArray evaluation = QStringLiteral("001_Иванова.wav,101,2027-01-04T10:02:00+03:00,evaluation,7,"
+                                                 "2027-01-05T09:01:00+03:00,call-quality,75.000,100.000,0,"
+                                                 "VIP;Жалоба,\"вежливо, но долго\"\n")
+                                      .toUtf8();
+    const QByteArray note = QStringLiteral("001_Иванова.wav,101,2027-01-04T10:02:00+03:00,note,7,"
+                                           "2027-01-05T09:00:00+03:00,,,,,VIP;Жалоба,пауза\n")
+                                .toUtf8();
+    const QByteArray otherNote = "002.wav,,2027-01-04T10:10:00+03:00,note,8,2027-01-05T09:00:00+03:00,,,,,,x\n";
+    QByteArray out;
+    ASSERT_EQ(run({"--database", m_db.Where().File, "reviews"}, &out), 0);
+    EXPECT_EQ(out, header + evaluation + note + otherNote);
+    ASSERT_EQ(run({"--database", m_db.Where().File, "reviews", "--operator", "101"}, &out), 0);
+    EXPECT_EQ(out, header + evaluation + note);
+    ASSERT_EQ(run({"--database", m_db.Where().File, "reviews", "--from", "2027-01-04T10:05"}, &out), 0);
+    EXPECT_EQ(out, header + otherNote);
+
+    ASSERT_EQ(run({"--database", m_db.Where().File, "reviews", "--format", "json"}, &out), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(out).array();
+    ASSERT_EQ(rows.size(), 3);
+    const QJsonObject e = rows[0].toObject();
+    EXPECT_EQ(e["kind"].toString(), QStringLiteral("evaluation"));
+    EXPECT_EQ(e["score"].toDouble(), 75);
+    EXPECT_EQ(e["critical_failed"].toBool(), false);
+    EXPECT_EQ(e["recorded_at"].toString(), QStringLiteral("2027-01-04T10:02:00+03:00"));
+    EXPECT_TRUE(rows[2].toObject()["operator"].isNull());
+    EXPECT_TRUE(rows[2].toObject()["score"].isNull());
+}
+
 TEST_F(ReportProgram, SettingsNameTheDatabase)
 {
     QFile ini(m_db.Folder() + "/zol.ini");
@@ -199,3 +261,57 @@ TEST_F(ReportProgram, SettingsNameTheDatabase)
 }
 
 } // namespace
+
+// "analyse FILE…" reads recordings made by sox: a row per readable file, exit 2 for the others.
+TEST(ReportAnalyse, RowsForReadableFilesAndExitTwoForTheOthers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tone = dir.filePath(QStringLiteral("tone, half.wav"));
+    const QString quiet = dir.filePath(QStringLiteral("quiet.wav"));
+    const QString junk = dir.filePath(QStringLiteral("junk.wav"));
+    // Two seconds of a 440 Hz tone at half scale (-6 dBFS), then one of silence.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {"-D", "-n", "-r", "8000", "-b", "16", "-c", "1", tone, "synth",
+                                                        "2", "sine", "440", "vol", "0.5", "pad", "0", "1"}),
+              0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
+                                {"-D", "-n", "-r", "8000", "-b", "16", "-c", "1", quiet, "trim", "0", "1.5"}),
+              0);
+    QFile bad(junk);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(300, 'x'));
+    bad.close();
+
+    QProcess p;
+    p.start(QStringLiteral(ZOL_REPORT_PROGRAM), {"analyse", tone, junk, quiet});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    const QByteArray err = p.readAllStandardError();
+    ASSERT_EQ(lines.size(), 4) << lines.join('|').constData();
+    EXPECT_EQ(lines[0], "file,seconds,speech_share,longest_silence,loudness_lufs,peak_dbfs,clipped_share");
+    const QList<QByteArray> toneRow = lines[1].split(',');
+    ASSERT_EQ(toneRow.size(), 8) << lines[1].constData(); // the name's comma is quoted
+    EXPECT_EQ(toneRow[0] + ',' + toneRow[1], '"' + QFile::encodeName(tone) + '"');
+    EXPECT_EQ(toneRow[2], "3.000");
+    EXPECT_EQ(toneRow[6], "-6.0");
+    EXPECT_EQ(toneRow[7], "0.000000");
+    const QList<QByteArray> quietRow = lines[2].split(',');
+    ASSERT_EQ(quietRow.size(), 7) << lines[2].constData();
+    EXPECT_EQ(quietRow[0], QFile::encodeName(quiet));
+    EXPECT_EQ(quietRow[1], "1.500");
+    EXPECT_EQ(quietRow[2], "0.0000");
+    EXPECT_EQ(quietRow[5], "-inf");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_TRUE(err.contains(QFile::encodeName(junk))) << err.constData();
+}
+
+TEST(ReportAnalyse, NoFilesIsBadUse)
+{
+    QProcess p;
+    p.start(QStringLiteral(ZOL_REPORT_PROGRAM), {"analyse"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardError().contains("usage"));
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+}

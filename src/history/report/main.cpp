@@ -1,3 +1,4 @@
+#include "AnalyseCommand.h"
 #include "FileLocations.h"
 #include "HistorySettingsFile.h"
 #include "ReportCommand.h"
@@ -5,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTextStream>
 #include <cstdio>
 
 // zol-report: the floor's history without a window, for scheduled reports and administrators.
@@ -17,6 +19,16 @@ int main(int argc, char** argv)
                                                           [](const char* name) { return qEnvironmentVariable(name); });
     QStringList args = app.arguments();
     args.removeFirst();
+    // "analyse FILE…" reads recordings, not the history: no settings, no database.
+    if (!args.isEmpty() && args.first() == QLatin1String("analyse")) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        if (args.size() < 2) {
+            err << "zol-report: analyse needs files\n" << TReportCommand::Usage();
+            return TReportCommand::kBadUse;
+        }
+        return AnalyseFiles(args.mid(1), out, err);
+    }
     return TReportCommand::Run(
         args,
         [&](const QString& settingsFile) {

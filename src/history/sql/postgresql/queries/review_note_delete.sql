@@ -1,0 +1,1 @@
+DELETE FROM review_notes WHERE id = ?

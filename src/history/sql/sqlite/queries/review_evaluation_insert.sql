@@ -1,0 +1,1 @@
+INSERT INTO review_evaluations (recording) VALUES (?) RETURNING id

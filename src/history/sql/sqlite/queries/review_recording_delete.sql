@@ -1,0 +1,1 @@
+UPDATE review_recordings SET deleted = 1 WHERE id = ?
