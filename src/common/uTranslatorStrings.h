@@ -8,7 +8,7 @@
 // The table of the numbered texts that the program builds at run time (status texts, errors,
 // captions, button texts, column titles). Callers read message N when they need it, so a
 // language file's [Messages] section changes every later use.
-constexpr int kMessageCount = 400;
+constexpr int kMessageCount = 460;
 
 // Message n (1..kMessageCount); empty outside that range. Safe from any thread.
 QString Message(int n);

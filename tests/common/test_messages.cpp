@@ -60,7 +60,8 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool errors = n >= 165 && n <= 179;                            // the system's errors
         const bool review = n >= 300 && n <= 324;  // reviewing calls: the scores report, form errors
         const bool history = n >= 235 && n <= 240; // the floor history's faults and link
-        const bool screens = n >= 330 && n <= 332; // screen recording's notes
+        // screen recording's notes and the tile's mark
+        const bool screens = (n >= 330 && n <= 332) || n == 450;
         const bool alerts = n >= 380 && n <= 395;  // the alerts' rules, strip and dialog
         const bool empty = (n >= 95 && n <= 99) ||
                            (n >= 118 && !archive && !control && !board && !reports && !errors && !review &&
@@ -68,7 +69,7 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 280);
+    EXPECT_EQ(filled, 281);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));
@@ -172,7 +173,7 @@ TEST_F(LanguageFileTest, MissingFileKeepsTheBuiltInTexts)
 
 TEST_F(LanguageFileTest, ReplacesOnlyTheMessagesItNames)
 {
-    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0401=beyond\r\n"));
+    SetLanguageFile(write("[Messages]\r\n0022=Quit now?\r\n0000=zero\r\n0461=beyond\r\n"));
     EXPECT_TRUE(IsLanguageFileOpen());
     EXPECT_EQ(Message(22), QStringLiteral("Quit now?"));
     expectOthersBuiltIn({22});
