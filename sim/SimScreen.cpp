@@ -79,6 +79,7 @@ struct SimScreens::Impl
         std::vector<ScreenFault> faults;
         int32_t controllingSupervisor = 0;
         std::vector<int32_t> busyLines; // switch nodes this workstation holds
+        bool recorded = false;          // its conversations are recorded: the operator is seen working
         std::optional<SimCall> call;    // the telephone call of the simulated traffic, if any
     };
 
@@ -231,6 +232,7 @@ struct SimScreens::Impl
             s.intercomPeer = op->intercomPeer;
             s.controlledBy = op->controlledBy;
             s.busyLines = busy[ws];
+            s.recorded = op->recording;
             if (const auto c = calls.find(ws); c != calls.end())
                 s.call = c->second;
             else
@@ -403,11 +405,14 @@ struct SimScreens::Impl
         return image;
     }
 
-    // What the operator does, drawn from the clock so that a recording of the screen shows work
-    // going on: while a line is held the call's card is filled in as if typed, and every twenty
-    // seconds a directory window opens for eight with a search being typed.
+    // What a recorded operator does, drawn from the clock so that a recording of the screen shows
+    // work going on (the other desktops stay as they were, alike between two looks): while a
+    // line is held the call's card is filled in as if typed, and every twenty seconds a directory
+    // window opens for eight with a search being typed.
     template <typename Text> void drawWork(const Screen& s, QPainter& p, double k, const Text& text)
     {
+        if (!s.recorded)
+            return;
         const int64_t now = QDateTime::currentSecsSinceEpoch();
         auto box = [&](int x, int y, int w, int h, const QString& title) {
             const QRect r(int(x * k), int(y * k), int(w * k), int(h * k));
