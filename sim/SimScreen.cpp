@@ -414,6 +414,8 @@ struct SimScreens::Impl
         if (!s.recorded)
             return;
         const int64_t now = QDateTime::currentSecsSinceEpoch();
+        // Against the right edge of the application window, whatever the screen's proportions.
+        const int x0 = std::max(90, int(opts.width / k) - 580);
         auto box = [&](int x, int y, int w, int h, const QString& title) {
             const QRect r(int(x * k), int(y * k), int(w * k), int(h * k));
             p.fillRect(r.adjusted(int(4 * k), int(4 * k), int(4 * k), int(4 * k)), QColor(109, 109, 109));
@@ -426,26 +428,26 @@ struct SimScreens::Impl
                 QStringLiteral("Абонент просит справку о расписании. Уточнила адрес, номер договора и время обращения; "
                                "передано в службу, ответ обещан до конца дня.");
             const int seconds = s.call ? s.call->elapsed : int(now % 60);
-            box(700, 110, 480, 220, QStringLiteral("Карточка обращения"));
-            text(712, 165, 18, Qt::black,
+            box(x0, 110, 480, 220, QStringLiteral("Карточка обращения"));
+            text(x0 + 12, 165, 18, Qt::black,
                  QStringLiteral("Абонент: %1").arg(s.call ? QString::fromLatin1(s.call->caller) : QStringLiteral("—")));
-            text(712, 192, 18, Qt::black, QStringLiteral("Линия: %1").arg(s.busyLines.front()));
+            text(x0 + 12, 192, 18, Qt::black, QStringLiteral("Линия: %1").arg(s.busyLines.front()));
             const QString typed = notes.left(std::min<qsizetype>(notes.size(), qsizetype(seconds) * 6));
             const QString caret = now % 2 ? QStringLiteral("▌") : QString();
             constexpr int kPerRow = 44;
             for (int row = 0; row * kPerRow <= typed.size() && row < 4; ++row) {
                 const QString part = typed.mid(row * kPerRow, kPerRow);
                 const bool last = (row + 1) * kPerRow > typed.size();
-                text(712, 225 + row * 24, 16, QColor(0, 0, 109), part + (last ? caret : QString()));
+                text(x0 + 12, 225 + row * 24, 16, QColor(0, 0, 109), part + (last ? caret : QString()));
             }
         }
         const int64_t phase = (now + s.workstation * 7) % 20;
         if (phase < 8) {
             static const QString query = QStringLiteral("улица Садовая");
-            box(700, 350, 480, 230, QStringLiteral("Справочник"));
-            text(712, 405, 18, Qt::black, QStringLiteral("Поиск: ") + query.left(int(phase) * 3));
+            box(x0, 350, 480, 230, QStringLiteral("Справочник"));
+            text(x0 + 12, 405, 18, Qt::black, QStringLiteral("Поиск: ") + query.left(int(phase) * 3));
             for (int row = 0; row < int(phase) - 3 && row < 4; ++row)
-                text(712, 440 + row * 30, 16, QColor(0, 73, 0),
+                text(x0 + 12, 440 + row * 30, 16, QColor(0, 73, 0),
                      QStringLiteral("%1. ул. Садовая, д. %2 — %3-%4")
                          .arg(row + 1)
                          .arg(row * 4 + 3)
