@@ -17,9 +17,9 @@
 #include <deque>
 #include <future>
 #include <map>
-#include <set>
-#include <optional>
 #include <mutex>
+#include <optional>
+#include <set>
 
 namespace talvsim {
 
@@ -79,6 +79,7 @@ struct SimScreens::Impl
         std::vector<ScreenFault> faults;
         int32_t controllingSupervisor = 0;
         std::vector<int32_t> busyLines; // switch nodes this workstation holds
+        bool recorded = false;          // its conversations are recorded: the operator is seen working
         std::optional<SimCall> call;    // the telephone call of the simulated traffic, if any
     };
 
@@ -91,6 +92,7 @@ struct SimScreens::Impl
     std::map<int32_t, std::unique_ptr<Screen>> screens;
     std::map<int32_t, QString> failedAddresses; // logged once
     std::function<void(const QString&)> logSink;
+    std::function<void(int32_t, int64_t, const QImage&)> imageSink;
     std::thread thread;
     std::thread::id threadId;
     int listener = 0;
@@ -230,6 +232,7 @@ struct SimScreens::Impl
             s.intercomPeer = op->intercomPeer;
             s.controlledBy = op->controlledBy;
             s.busyLines = busy[ws];
+            s.recorded = op->recording;
             if (const auto c = calls.find(ws); c != calls.end())
                 s.call = c->second;
             else
@@ -394,11 +397,63 @@ struct SimScreens::Impl
                      .arg(uint32_t(last.keyData), 8, 16, QChar(u'0')));
         }
         text(90, 440, 18, QColor(73, 73, 73), QStringLiteral("Кадр %1").arg(s.images));
+        drawWork(s, p, k, text);
         // Something that moves, so a stalled picture shows.
         const int span = window.width() - int(60 * k);
         const int x = window.left() + int(30 * k) + int((s.images * 12) % uint64_t(std::max(1, span)));
         p.fillRect(QRect(x, window.bottom() - int(40 * k), int(24 * k), int(24 * k)), QColor(0, 145, 0));
         return image;
+    }
+
+    // What a recorded operator does, drawn from the clock so that a recording of the screen shows
+    // work going on (the other desktops stay as they were, alike between two looks): while a
+    // line is held the call's card is filled in as if typed, and every twenty seconds a directory
+    // window opens for eight with a search being typed.
+    template <typename Text> void drawWork(const Screen& s, QPainter& p, double k, const Text& text)
+    {
+        if (!s.recorded)
+            return;
+        const int64_t now = QDateTime::currentSecsSinceEpoch();
+        // Against the right edge of the application window, whatever the screen's proportions.
+        const int x0 = std::max(90, int(opts.width / k) - 580);
+        auto box = [&](int x, int y, int w, int h, const QString& title) {
+            const QRect r(int(x * k), int(y * k), int(w * k), int(h * k));
+            p.fillRect(r.adjusted(int(4 * k), int(4 * k), int(4 * k), int(4 * k)), QColor(109, 109, 109));
+            p.fillRect(r, Qt::white);
+            p.fillRect(QRect(r.topLeft(), QSize(r.width(), int(28 * k))), QColor(0, 73, 145));
+            text(x + 8, y + 21, 18, Qt::white, title, true);
+        };
+        if (!s.busyLines.empty()) {
+            static const QString notes =
+                QStringLiteral("Абонент просит справку о расписании. Уточнила адрес, номер договора и время обращения; "
+                               "передано в службу, ответ обещан до конца дня.");
+            const int seconds = s.call ? s.call->elapsed : int(now % 60);
+            box(x0, 110, 480, 220, QStringLiteral("Карточка обращения"));
+            text(x0 + 12, 165, 18, Qt::black,
+                 QStringLiteral("Абонент: %1").arg(s.call ? QString::fromLatin1(s.call->caller) : QStringLiteral("—")));
+            text(x0 + 12, 192, 18, Qt::black, QStringLiteral("Линия: %1").arg(s.busyLines.front()));
+            const QString typed = notes.left(std::min<qsizetype>(notes.size(), qsizetype(seconds) * 6));
+            const QString caret = now % 2 ? QStringLiteral("▌") : QString();
+            constexpr int kPerRow = 44;
+            for (int row = 0; row * kPerRow <= typed.size() && row < 4; ++row) {
+                const QString part = typed.mid(row * kPerRow, kPerRow);
+                const bool last = (row + 1) * kPerRow > typed.size();
+                text(x0 + 12, 225 + row * 24, 16, QColor(0, 0, 109), part + (last ? caret : QString()));
+            }
+        }
+        const int64_t phase = (now + s.workstation * 7) % 20;
+        if (phase < 8) {
+            static const QString query = QStringLiteral("улица Садовая");
+            box(x0, 350, 480, 230, QStringLiteral("Справочник"));
+            text(x0 + 12, 405, 18, Qt::black, QStringLiteral("Поиск: ") + query.left(int(phase) * 3));
+            for (int row = 0; row < int(phase) - 3 && row < 4; ++row)
+                text(x0 + 12, 440 + row * 30, 16, QColor(0, 73, 0),
+                     QStringLiteral("%1. ул. Садовая, д. %2 — %3-%4")
+                         .arg(row + 1)
+                         .arg(row * 4 + 3)
+                         .arg(200 + s.workstation)
+                         .arg(10 + row * 11));
+        }
     }
 
     void sendImage(Screen& s)
@@ -420,6 +475,19 @@ struct SimScreens::Impl
             frame.pixels = indexes.data();
             frame.stride = image.width();
             frame.palette = reducer.Palette();
+        }
+        if (imageSink) {
+            QImage sent;
+            if (frame.kind == talvscreen::Frame::Kind::Indexed) {
+                sent = QImage(indexes.data(), frame.width, frame.height, frame.width, QImage::Format_Indexed8).copy();
+                QList<QRgb> colours;
+                for (uint32_t c : frame.palette)
+                    colours.append(0xff000000u | c);
+                sent.setColorTable(colours);
+            } else {
+                sent = image.copy();
+            }
+            imageSink(s.workstation, QDateTime::currentMSecsSinceEpoch(), sent);
         }
         const auto encoded = talvscreen::EncodeStrips(frame, opts.format, uint32_t(s.images));
         if (encoded.strips.empty()) {
@@ -543,6 +611,11 @@ ScreenOptions SimScreens::options()
 void SimScreens::setLogSink(std::function<void(const QString&)> sink)
 {
     m_impl->run([&] { m_impl->logSink = std::move(sink); });
+}
+
+void SimScreens::setImageSink(std::function<void(int32_t, int64_t, const QImage&)> sink)
+{
+    m_impl->run([&] { m_impl->imageSink = std::move(sink); });
 }
 
 void SimScreens::setStopped(int32_t workstation, bool stopped)

@@ -2,6 +2,7 @@
 
 #include "StripEncoder.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -59,6 +60,9 @@ public:
     ScreenOptions options();
 
     void setLogSink(std::function<void(const QString&)> sink);
+    // Told of every image as it is sent (workstation, UTC milliseconds, the picture as the strips
+    // carry it: Indexed8 with the server's palette, or RGB32), on the servers' thread.
+    void setImageSink(std::function<void(int32_t workstation, int64_t utcMs, const QImage& sent)> sink);
     // Workstation 0: every screen server.
     void injectFault(int32_t workstation, ScreenFault fault);
     // A workstation's screen server stopped (its links closed, nothing listening) or started again.

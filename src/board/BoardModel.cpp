@@ -96,6 +96,7 @@ void TBoardModel::RebuildTiles()
         t.OperatorNumber = r.OperatorNumber;
         t.OperatorName = r.OperatorName;
         t.Address = r.Address;
+        t.ScreenWaiting = m_screenWaiting.contains(r.Number);
         t.IntercomPeer = r.IntercomPeer;
         if (m_own > 0 && r.IntercomPeer == -m_own)
             t.Talk = Intercom::CallingMe;
@@ -132,7 +133,8 @@ void TBoardModel::RebuildTiles()
         const Tile& a = old[i];
         const Tile& b = m_tiles[i];
         if (a.OperatorNumber != b.OperatorNumber || a.OperatorName != b.OperatorName || a.Record != b.Record ||
-            a.Talk != b.Talk || a.IntercomPeer != b.IntercomPeer || a.Address != b.Address)
+            a.Talk != b.Talk || a.IntercomPeer != b.IntercomPeer || a.Address != b.Address ||
+            a.ScreenWaiting != b.ScreenWaiting)
             m_changes.Workstations.insert(b.Number);
     }
 }
@@ -146,6 +148,21 @@ void TBoardModel::SetControlled(int32_t workstation, bool accompany)
     m_controlled = workstation;
     m_accompany = accompany;
     m_changes.Control = true;
+}
+
+void TBoardModel::SetScreenWaiting(int32_t workstation, bool waiting)
+{
+    if (m_screenWaiting.contains(workstation) == waiting)
+        return;
+    if (waiting)
+        m_screenWaiting.insert(workstation);
+    else
+        m_screenWaiting.remove(workstation);
+    for (Tile& t : m_tiles)
+        if (t.Number == workstation && !t.Away && t.ScreenWaiting != waiting) {
+            t.ScreenWaiting = waiting;
+            m_changes.Workstations.insert(workstation);
+        }
 }
 
 void TBoardModel::MarkNode(int32_t node)

@@ -12,7 +12,7 @@ struct BuiltIn
 };
 
 // Stored as UTF-8 in the source; messages 95-99, 125-129, 182-199, 219-234, 241-259, 325-329, 333-349,
-// 368-379, 396-399 and 417-430 have no built-in text.
+// 368-379, 396-399, 417-449 and 451-460 have no built-in text.
 constexpr BuiltIn kBuiltIn[] = {
     {1, u"Ожидание соединения с сервером"},
     {2, u"Соединение установлено"},
@@ -288,6 +288,7 @@ constexpr BuiltIn kBuiltIn[] = {
     {330, u"Нет связи с экраном РМТ"},
     {331, u"Запись экранов остановлена: нет места на диске (%1)"},
     {332, u"Экран РМТ %1 не записывается: занято ссылок записи экранов — %2"},
+    {450, u"Экран ждёт"},
     // The alerts: the rules as the strip and the dialog name them, the strip, the dialog
     {380, u"Долгий разговор"},
     {381, u"Простой"},

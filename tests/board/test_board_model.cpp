@@ -426,3 +426,25 @@ TEST_F(BoardFixture, ThousandsOfTypeNamesShowAsABoundedNumberOfGroups)
 }
 
 } // namespace
+
+TEST_F(BoardFixture, AScreenRecordingWaitingForALinkMarksItsTileAndOutlivesTheListsChanges)
+{
+    model.SetScreenWaiting(5, true);
+    ASSERT_EQ(model.Tiles().size(), 2);
+    EXPECT_FALSE(model.Tiles()[0].ScreenWaiting);
+    EXPECT_TRUE(model.Tiles()[1].ScreenWaiting);
+    TBoardModel::Changes changes = model.TakeChanges();
+    EXPECT_TRUE(changes.Workstations.contains(5));
+    EXPECT_FALSE(changes.Workstations.contains(3));
+    // The list comes again: the mark stays until the recording gets its link.
+    tracker.SetWorkstations(Records({
+        {.number = 5, .operatorNumber = 105, .operatorName = "Petrova"},
+        {.number = 3, .operatorNumber = 103, .operatorName = "Ivanova"},
+    }));
+    ASSERT_EQ(model.Tiles().size(), 2);
+    EXPECT_TRUE(model.Tiles()[0].ScreenWaiting);
+    model.TakeChanges();
+    model.SetScreenWaiting(5, false);
+    EXPECT_FALSE(model.Tiles()[0].ScreenWaiting);
+    EXPECT_TRUE(model.TakeChanges().Workstations.contains(5));
+}

@@ -2,6 +2,7 @@
 
 #include "AlertLink.h"
 #include "BoardLink.h"
+#include "BoardScreens.h"
 #include "FileLocations.h"
 #include "FloorTracker.h"
 #include "FontUtils.h"
@@ -12,6 +13,7 @@
 #include "LoginPictures.h"
 #include "ReportsWindow.h"
 #include "RussianFormat.h"
+#include "ScreenRecordingLink.h"
 #include "Utilities.h"
 #include "dveDialogs.h"
 #include "fmCtrl.h"
@@ -30,6 +32,8 @@ TProgram::TProgram(const QString& lockDirectory) : m_instance(lockDirectory) {}
 
 TProgram::~TProgram()
 {
+    // Every screen file is closed while the windows whose links feed it still exist.
+    m_screens.reset();
     m_alerts.reset();
     // The reports stop asking before the history goes; the history then writes what is queued
     // while the windows still exist.
@@ -136,6 +140,12 @@ bool TProgram::Start()
         m_reports->SetQueries(queries);
         m_board->SetHistory(queries);
     }
+
+    // The screens of the recorded workstations, over the one link the console holds to each; a
+    // recorded workstation's miniature comes from its recording.
+    m_screens = std::make_unique<TScreenRecordingLink>(main, *m_board, m_control);
+    m_board->Screens()->SetRecordedPicture(
+        [screens = m_screens.get()](int32_t workstation) { return screens->LastPicture(workstation); });
 
     const QSize screen = ScreenSize();
     m_main->CoverScreen(screen);

@@ -13,6 +13,7 @@ class TBoardLink;
 class TAlertLink;
 class TReportsWindow;
 class THistoryLink;
+class TScreenRecordingLink;
 
 // The program entry, between the units' initialisation and their finalisation. The
 // QApplication must exist before Start: the refusal of a second instance is already a dialog.
@@ -48,6 +49,8 @@ public:
     TReportsWindow* ReportsWindow() const;
     // The floor's history (made after the first accepted registration).
     THistoryLink* History() const { return m_history.get(); }
+    // The screen recordings of the recorded workstations.
+    TScreenRecordingLink* ScreenRecordings() const { return m_screens.get(); }
     const SingleInstance& Instance() const { return m_instance; }
 
     // How long the refusal of a second instance stays on screen.
@@ -63,4 +66,5 @@ private:
     std::unique_ptr<TAlertLink> m_alerts;
     QPointer<TReportsWindow> m_reports;
     std::unique_ptr<THistoryLink> m_history;
+    std::unique_ptr<TScreenRecordingLink> m_screens;
 };

@@ -23,6 +23,8 @@ QString MarkText(const TBoardModel::Tile& t, const TBoardModel& model)
         marks << Message(142);
     else if (t.Record == TBoardModel::Recording::Waiting)
         marks << Message(143);
+    if (t.ScreenWaiting)
+        marks << Message(450);
     switch (t.Talk) {
     case TBoardModel::Intercom::CallingMe:
         marks << Message(144);

@@ -1,0 +1,164 @@
+// Screen recording in the real program against the simulator and its screen servers: a recorded
+// workstation's screen lands in a screen file as long as its recording, its pictures exactly the
+// ones the workstation's screen server sent.
+#include "ScreenFixture.h"
+
+#include "BoardLink.h"
+#include "ScreenFileReader.h"
+#include "ScreenRecordingLink.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <mutex>
+
+namespace {
+
+class ScreenRecordingE2E : public ScreenE2E
+{
+protected:
+    struct Sent
+    {
+        int64_t TimeMs = 0;
+        QImage Picture;
+    };
+
+    void StartRecordingConsole()
+    {
+        talvsim::SimConfig config = talvsim::SimConfig::demo();
+        config.callSeconds = 0;
+        config.trafficCallsPerMinute = 0;
+        const QByteArray ini =
+            "\r\n[ScreenRecording]\r\nEnabled=1\r\nDirectory=" + QFile::encodeName(ScreenDir()) + "\r\n";
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(std::move(config), ini));
+        m_screens->setImageSink([this](int32_t ws, int64_t utcMs, const QImage& picture) {
+            if (ws != 1)
+                return;
+            std::lock_guard lock(m_sentLock);
+            m_sent.push_back({utcMs, picture.convertToFormat(QImage::Format_RGB32)});
+        });
+        ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveRMTs().FindByNumber(1).has_value(); }, kWaitMs));
+    }
+
+    QString ScreenDir() const { return m_dir.path() + QStringLiteral("/screens/"); }
+    TScreenRecordingManager& Manager() { return m_program->ScreenRecordings()->Manager(); }
+    bool ListRecords(int32_t ws)
+    {
+        const std::optional<TRMTInfo> r = ActiveRMTs().FindByNumber(ws);
+        return r && r->Recording != 0;
+    }
+
+    std::mutex m_sentLock;
+    std::vector<Sent> m_sent;
+};
+
+TEST_F(ScreenRecordingE2E, TenSecondsOfRecordingGiveTheirScreenAsTheServerSentIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRecordingConsole());
+    m_program->Board()->ToggleRecording(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ListRecords(1); }, kWaitMs));
+    QElapsedTimer recording;
+    recording.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Manager().FileOf(1).isEmpty(); }, kWaitMs));
+    const QString path = Manager().FileOf(1);
+    QTest::qWait(10000 - int(recording.elapsed()));
+    m_program->Board()->ToggleRecording(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ListRecords(1); }, kWaitMs));
+    const int64_t recordedMs = recording.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Manager().FileOf(1).isEmpty(); }, kWaitMs));
+    m_screens->setImageSink({});
+
+    TScreenFileReader reader;
+    ASSERT_TRUE(reader.Open(path)) << reader.Error().toStdString();
+    EXPECT_FALSE(reader.Damaged());
+    EXPECT_EQ(reader.Info().Workstation, 1);
+    EXPECT_EQ(reader.Info().OperatorNumber, 101);
+    EXPECT_NEAR(double(reader.DurationMs()), double(recordedMs), 1000.0);
+
+    // The picture at 5 s is one the screen server sent shortly before that moment: the link's
+    // way and one picture period of the recording (half a second at two a second).
+    const std::optional<TScreenFilePicture> at5 = reader.PictureAt(5000);
+    ASSERT_TRUE(at5);
+    const QImage got(reinterpret_cast<const uchar*>(at5->Rgb32.constData()), at5->Width, at5->Height, at5->Width * 4,
+                     QImage::Format_RGB32);
+    const int64_t moment = reader.StartUtcMs() + 5000;
+    std::lock_guard lock(m_sentLock);
+    int64_t matchedAgo = -1;
+    int nearest = -1;
+    for (const Sent& s : m_sent) {
+        if (s.TimeMs > moment || s.TimeMs < moment - 1500)
+            continue;
+        const int differing = DifferingPixels(got, s.Picture);
+        if (differing == 0)
+            matchedAgo = moment - s.TimeMs;
+        if (nearest < 0 || (differing >= 0 && differing < nearest))
+            nearest = differing;
+    }
+    EXPECT_GE(matchedAgo, 0) << "fewest differing pixels: " << nearest;
+    EXPECT_LE(matchedAgo, 1000);
+}
+
+TEST_F(ScreenRecordingE2E, AWorkstationUnderControlIsRecordedOverTheControlWindowsLinkAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRecordingConsole());
+    // Recorded first over a link of its own, then taken under control: the control window's link
+    // carries both and the recording's own link is closed.
+    m_program->Board()->ToggleRecording(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Manager().FileOf(1).isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_screens->links(1) == 1; }, kWaitMs));
+    const QString path = Manager().FileOf(1);
+    ASSERT_NO_FATAL_FAILURE(Choose(1, 0));
+    ASSERT_TRUE(WaitImages(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_screens->links(1) == 1; }, kWaitMs));
+    QElapsedTimer underControl;
+    underControl.start();
+    QTest::qWait(3000);
+    EXPECT_EQ(m_screens->links(1), 1);
+    // The board's miniature comes from the recording: still one link.
+    EXPECT_FALSE(m_program->ScreenRecordings()->LastPicture(1).isNull());
+    m_program->Board()->ToggleRecording(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Manager().FileOf(1).isEmpty(); }, kWaitMs));
+
+    TScreenFileReader reader;
+    ASSERT_TRUE(reader.Open(path)) << reader.Error().toStdString();
+    // Pictures kept coming while under control: at two a second, the last one is recent.
+    const std::vector<int64_t> times = reader.PictureTimes();
+    ASSERT_FALSE(times.empty());
+    EXPECT_GE(times.back(), reader.DurationMs() - 1000);
+    EXPECT_GE(reader.DurationMs(), 3000);
+    EXPECT_TRUE(reader.Gaps().empty());
+}
+
+// The screen link's pictures as a recording takes them: rows packed out of their padded lines,
+// the colour table's alpha dropped; anything else, or too short for its size, is refused.
+TEST(ScreenRecordingPicture, IndexedPicturesArePackedAndOthersRefused)
+{
+    screen::TScreenPicture p;
+    p.Width = 3;
+    p.Height = 2;
+    p.BytesPerLine = 4;
+    p.Bits = QByteArray("\x01\x02\x03\xEE\x04\x05\x06\xEE", 8);
+    p.ColorTable = {0xff000000, 0xff112233, 0x80445566};
+    TScreenFrame f;
+    ASSERT_TRUE(TScreenRecordingLink::ToFrame(p, 1234, f));
+    EXPECT_TRUE(f.IsValid());
+    EXPECT_EQ(f.TimeMs, 1234);
+    EXPECT_EQ(f.Indexes, QByteArray("\x01\x02\x03\x04\x05\x06", 6));
+    EXPECT_EQ(f.Palette[1], 0x112233u);
+    EXPECT_EQ(f.Palette[2], 0x445566u);
+    EXPECT_EQ(f.Palette[3], 0u);
+
+    screen::TScreenPicture shortBits = p;
+    shortBits.Bits.chop(2);
+    EXPECT_FALSE(TScreenRecordingLink::ToFrame(shortBits, 0, f));
+    screen::TScreenPicture rgb = p;
+    rgb.PixelFormat = screen::TScreenPicture::Format::Rgb32;
+    EXPECT_FALSE(TScreenRecordingLink::ToFrame(rgb, 0, f));
+    screen::TScreenPicture narrowLines = p;
+    narrowLines.BytesPerLine = 2;
+    EXPECT_FALSE(TScreenRecordingLink::ToFrame(narrowLines, 0, f));
+}
+
+} // namespace
