@@ -110,6 +110,13 @@ private:
 
     void Convert()
     {
+        // The converter was set up for the stream's format as opened; a damaged or hostile file
+        // may decode frames of another format, channel count or rate, which it would read out of
+        // bounds: such frames are dropped.
+        if (m_frame->format != m_inFormat || m_frame->ch_layout.nb_channels != m_inChannels ||
+            (m_frame->sample_rate != 0 && m_frame->sample_rate != m_rate) || m_frame->nb_samples <= 0 ||
+            !m_frame->extended_data)
+            return;
         const int room = swr_get_out_samples(m_swr, m_frame->nb_samples);
         if (room <= 0)
             return;
@@ -148,6 +155,8 @@ private:
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     int m_stream = -1;
+    int m_inFormat = -1;  // the decoder's sample format the converter reads
+    int m_inChannels = 0;
     int m_rate = 0;
     int m_channels = 0;
     int64_t m_frames = 0;
@@ -180,6 +189,8 @@ bool TFfmpegSource::Open(const QByteArray& nativePath)
     if (m_rate < 1000 || m_rate > 384000 || inChannels < 1)
         return false;
     m_channels = std::min(inChannels, 2);
+    m_inFormat = m_codec->sample_fmt;
+    m_inChannels = inChannels;
     AVChannelLayout outLayout;
     av_channel_layout_default(&outLayout, m_channels);
     if (swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &m_codec->ch_layout, m_codec->sample_fmt,
