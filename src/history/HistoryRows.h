@@ -113,6 +113,7 @@ struct ReviewRow
     int64_t StartMs = 0; // notes only: the moment or span in the recording
     int64_t EndMs = 0;
     bool RecordingDeleted = false;
+    int64_t RecordingId = 0; // the kept recording's: an evaluation and the notes of one recording share it
 };
 
 // One operator's figures over a period (line holdings only; headsets never count as calls).

@@ -295,6 +295,7 @@ HistoryResult<ReviewRow> THistorySqlQueries::Reviews(const HistoryFilter& f)
         row.CriticalFailed = q.value(13).toInt() != 0;
         row.Answers = q.value(14).toString();
         row.Text = q.value(15).toString();
+        row.RecordingId = q.value(16).toLongLong();
         out.Rows.push_back(std::move(row));
     }
     QSqlQuery n;
@@ -314,6 +315,7 @@ HistoryResult<ReviewRow> THistorySqlQueries::Reviews(const HistoryFilter& f)
         row.StartMs = n.value(8).toLongLong();
         row.EndMs = n.value(9).toLongLong();
         row.Text = n.value(10).toString();
+        row.RecordingId = n.value(11).toLongLong();
         out.Rows.push_back(std::move(row));
     }
     // By recording time, then when reviewed; a recording's evaluations before its notes.

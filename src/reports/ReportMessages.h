@@ -42,6 +42,14 @@ constexpr int Duration = 296;
 constexpr int Node = 297;
 constexpr int Type = 298;
 constexpr int Caller = 299;
+// "Оценки": the tab's own texts (its columns are the review's, 300-324).
+constexpr int TabReviews = 300;
+constexpr int SheetPdf = 472;
+constexpr int ByWeek = 473;
+constexpr int EvaluatedCalls = 474;
+constexpr int AllOperators = 475;
+constexpr int ScoreAxis = 476;
+constexpr int ChartCapped = 477;
 // Kept from the table before: "Оператор", "Связь" and "РМТ".
 constexpr int Operator = 44;
 constexpr int Intercom = 38;

@@ -1,5 +1,6 @@
 #include "ReviewsReport.h"
 
+#include "RecordingName.h"
 #include "uTranslatorStrings.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ constexpr int kMaxScore = 311;
 constexpr int kCriticalFailed = 312;
 constexpr int kYes = 313;
 constexpr int kWeekOf = 324;
+constexpr int kTags = 461;
 
 TReportCell ScoreCell(double v)
 {
@@ -38,6 +40,32 @@ QString Stamp(const QDateTime& t, const QTimeZone& zone)
 }
 
 } // namespace
+
+std::vector<TEvaluationRow> TEvaluationRow::FromHistory(const std::vector<ReviewRow>& rows)
+{
+    std::vector<TEvaluationRow> out;
+    for (const ReviewRow& r : rows) {
+        if (r.What != ReviewRow::Kind::Evaluation)
+            continue;
+        TEvaluationRow e;
+        e.Id = r.Id;
+        e.RecordingId = r.RecordingId;
+        e.Recording = RecordingName::Shown(r.Recording);
+        e.OperatorNumber = r.Operator;
+        e.RecordedAt = r.RecordedAt;
+        e.Reviewer = r.Reviewer;
+        e.ReviewedAt = r.ReviewedAt;
+        e.FormId = r.Form;
+        e.FormVersion = r.FormVersion;
+        e.Score = r.Score;
+        e.MaxScore = r.MaxScore;
+        e.CriticalFailed = r.CriticalFailed;
+        e.Tags = r.Tags;
+        e.RecordingDeleted = r.RecordingDeleted;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
 
 double TReviewsReport::ShareOf(const TEvaluationRow& row)
 {
@@ -71,6 +99,7 @@ void TReviewsReport::SetRows(std::vector<TEvaluationRow> rows, const QDateTime& 
         TWeek& w = weeks[{r.OperatorNumber, monday}];
         w.OperatorNumber = r.OperatorNumber;
         w.Monday = monday;
+        w.IsoWeek = day.weekNumber(&w.IsoYear);
         add(w, r);
         add(m_total, r);
     }
@@ -118,15 +147,16 @@ TReportTable TReviewsReport::CallsTable() const
 {
     TReportTable t;
     t.Title = Message(kTab);
-    t.Columns = {Message(kRecording), Message(kOperator),   Message(kRecordTime),
-                 Message(kReviewer),  Message(kReviewedAt), Message(kForm),
-                 Message(kScore),     Message(kMaxScore),   Message(kCriticalFailed)};
+    t.Columns = {Message(kRecording),      Message(kOperator), Message(kRecordTime), Message(kReviewer),
+                 Message(kReviewedAt),     Message(kForm),     Message(kScore),      Message(kMaxScore),
+                 Message(kCriticalFailed), Message(kTags)};
     for (const TEvaluationRow& r : m_calls)
         t.Rows.push_back({TReportCell::Of(r.Recording), TReportCell::Count(r.OperatorNumber),
                           TReportCell::Of(Stamp(r.RecordedAt, m_zone)), TReportCell::Count(r.Reviewer),
                           TReportCell::Of(Stamp(r.ReviewedAt, m_zone)),
                           TReportCell::Of(r.FormId + QLatin1Char(' ') + QString::number(r.FormVersion)),
                           ScoreCell(r.Score), ScoreCell(r.MaxScore),
-                          TReportCell::Of(r.CriticalFailed ? Message(kYes) : QString())});
+                          TReportCell::Of(r.CriticalFailed ? Message(kYes) : QString()),
+                          TReportCell::Of(r.Tags.join(QStringLiteral(", ")))});
     return t;
 }

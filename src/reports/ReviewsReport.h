@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HistoryRows.h"
 #include "ReportTable.h"
 
 #include <QDate>
@@ -9,10 +10,12 @@
 #include <cstdint>
 #include <vector>
 
-// One evaluation as the scores report sees it (the review store's evaluations, reduced).
+// One evaluation as the scores report sees it (the history's evaluation rows, reduced).
 struct TEvaluationRow
 {
-    QString Recording; // the file name as shown
+    int64_t Id = 0;          // the evaluation's
+    int64_t RecordingId = 0; // the kept recording's (0: unknown)
+    QString Recording;       // the file name as shown
     int32_t OperatorNumber = -1;
     QDateTime RecordedAt;
     int32_t Reviewer = -1;
@@ -22,13 +25,18 @@ struct TEvaluationRow
     double Score = 0;
     double MaxScore = 0;
     bool CriticalFailed = false;
+    QStringList Tags; // the recording's
+    bool RecordingDeleted = false;
+
+    // The evaluations of the history's answer (its notes left out), the name made safe to show.
+    static std::vector<TEvaluationRow> FromHistory(const std::vector<ReviewRow>& rows);
 };
 
-// "Оценки": the evaluations of the calls recorded in a period, and per operator and week (weeks
-// from Monday, in local time, by when the call was recorded) how many there were, their average
-// and lowest score as a share of the form's maximum (forms with different maxima compare), and how
-// many failed a critical question. The series are what the chart draws: per operator, the weekly
-// average.
+// "Оценки": the evaluations of the calls recorded in a period, and per operator and ISO week
+// (weeks from Monday, in local time, by when the call was recorded; the last days of December may
+// belong to week 1 of the next year, the first days of January to week 52 or 53 of the last) how many there were, their
+// average and lowest score as a share of the form's maximum (forms with different maxima compare), and how many failed
+// a critical question. The series are what the chart draws: per operator, the weekly average.
 class TReviewsReport
 {
 public:
@@ -36,6 +44,8 @@ public:
     {
         int32_t OperatorNumber = -1;
         QDate Monday;
+        int IsoYear = 0;
+        int IsoWeek = 0;
         int Evaluations = 0;
         double AverageShare = 0;
         double LowestShare = 0;

@@ -1,5 +1,5 @@
 SELECT e.id, r.name, r.recorded_ms, r.deleted, t.tags, s.operator, s.evaluator, s.at_ms, s.form_id, s.form_version,
-    s.revision, s.score, s.max_score, s.critical_failed, s.answers, s.comment
+    s.revision, s.score, s.max_score, s.critical_failed, s.answers, s.comment, r.id
 FROM review_evaluations e
 JOIN review_recordings r ON r.id = e.recording
 JOIN review_evaluation_states s ON s.evaluation = e.id
