@@ -113,6 +113,57 @@ HistoryResult<HourRow> TFakeHistory::Hours(const HistoryFilter& f)
     return Pick(HourRows, Error, [&](const HourRow& r) { return Overlaps(f, r.HourStart, r.HourStart.addSecs(3600)); });
 }
 
+HistoryResult<ReviewRow> TFakeHistory::Reviews(const HistoryFilter& f)
+{
+    Note(f);
+    return Pick(ReviewRows, Error, [&](const ReviewRow& r) {
+        return OperatorOk(f, r.Operator) && (!f.From.isValid() || r.RecordedAt >= f.From) &&
+               (!f.To.isValid() || r.RecordedAt < f.To);
+    });
+}
+
+void TFakeHistory::FillReviews(TFakeHistory& h, int operators, QDate first, int days)
+{
+    int64_t id = 0;
+    for (int op = 1; op <= operators; ++op)
+        for (int d = op % 3; d < days; d += 3) {
+            ReviewRow e;
+            e.What = ReviewRow::Kind::Evaluation;
+            e.Id = ++id;
+            e.RecordingId = id;
+            e.Operator = 1000 + op;
+            e.RecordedAt = QDateTime(first.addDays(d), QTime(9 + op % 8, 12)).toUTC();
+            e.Recording = QByteArray::number(e.Operator) + "_" +
+                          e.RecordedAt.toLocalTime().toString("yyyyMMddHHmmss").toLatin1() + "000_7.wav";
+            e.Reviewer = 900;
+            e.ReviewedAt = e.RecordedAt.addSecs(3 * 3600);
+            e.Form = QStringLiteral("call-quality");
+            e.FormVersion = 1;
+            const bool critical = (op + d) % 17 == 0;
+            const int need = 1 + (op * 7 + d) % 5;
+            e.Answers = QStringLiteral(R"({"greeting":"yes","name":"na","answer-time":5,"need":%1,"data":"%2",)"
+                                       R"("hold":"yes","politeness":4,"rudeness":"yes","closing":"yes"})")
+                            .arg(need)
+                            .arg(critical ? QStringLiteral("no") : QStringLiteral("yes"));
+            // The example form: 15 of weight without "name"; "need" weighs 3, "politeness" 2.
+            e.Score = critical ? 0 : 100.0 * (15 - 3 * (1 - (need - 1) / 4.0) - 2 * 0.25) / 15;
+            e.MaxScore = 100;
+            e.CriticalFailed = critical;
+            if (d % 2)
+                e.Tags = {QString::fromUtf8("Обучение")};
+            h.ReviewRows.push_back(e);
+            if (d % 2 == 0) {
+                ReviewRow n = e;
+                n.What = ReviewRow::Kind::Note;
+                n.Id = 100000 + id;
+                n.StartMs = 12000 + op * 1000;
+                n.EndMs = n.StartMs + (op % 2) * 4000;
+                n.Text = QString::fromUtf8("Не повторил адрес");
+                h.ReviewRows.push_back(n);
+            }
+        }
+}
+
 void TFakeHistory::FillFloor(TFakeHistory& h, int operators, QDate first, int days)
 {
     static const char* const kNames[] = {"Иванова А.", "Петрова М.", "Сидоров К.", "Кузнецова Е.",

@@ -17,6 +17,7 @@ public:
     std::vector<ActionRow> ActionRows;
     std::vector<OperatorRow> OperatorRows;
     std::vector<HourRow> HourRows;
+    std::vector<ReviewRow> ReviewRows;
 
     std::atomic<int> SleepMs{0};
     QString Error; // every answer fails with it when set
@@ -28,6 +29,7 @@ public:
     HistoryResult<ActionRow> Actions(const HistoryFilter& filter) override;
     HistoryResult<OperatorRow> Operators(const HistoryFilter& filter) override;
     HistoryResult<HourRow> Hours(const HistoryFilter& filter) override;
+    HistoryResult<ReviewRow> Reviews(const HistoryFilter& filter) override;
 
     // The filters asked, and the threads they were asked on.
     std::vector<HistoryFilter> Asked() const;
@@ -36,6 +38,9 @@ public:
 
     // A floor of n operators over the days from first, with a few calls each hour.
     static void FillFloor(TFakeHistory& history, int operators, QDate first, int days);
+    // Evaluations of the example form for n operators (1001 on), a few a week each over the days
+    // from first, with a note on every other evaluated call.
+    static void FillReviews(TFakeHistory& history, int operators, QDate first, int days);
 
 private:
     void Note(const HistoryFilter& filter);

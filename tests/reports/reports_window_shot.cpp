@@ -6,7 +6,9 @@
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 int main(int argc, char** argv)
@@ -18,6 +20,7 @@ int main(int argc, char** argv)
     const int height = argc > 3 ? atoi(argv[3]) : 768;
     TFakeHistory history;
     TFakeHistory::FillFloor(history, 127, QDate(2026, 12, 1), 31);
+    TFakeHistory::FillReviews(history, 127, QDate(2026, 12, 1), 42);
     TReportsWindow window;
     window.resize(width, height);
     window.show();
@@ -25,15 +28,30 @@ int main(int argc, char** argv)
     window.grab().save(QStringLiteral("%1/reports-none-%2.png").arg(dir).arg(width));
     window.Picker()->SetPeriod(TReportPeriod::Days(QDate(2026, 12, 1), QDate(2026, 12, 31)));
     window.SetQueries(&history);
-    const char* names[] = {"operators", "hours", "day", "audit"};
-    for (int tab = 0; tab < 4; ++tab) {
+    const char* names[] = {"operators", "hours", "day", "audit", "reviews"};
+    for (int tab = 0; tab < TReportsWindow::kTabCount; ++tab) {
         if (tab == TReportsWindow::TabDay) {
             window.Picker()->SetPeriod(TReportPeriod::Day(QDate(2026, 12, 3)));
             window.Picker()->SetOperator(1001);
+        }
+        if (tab == TReportsWindow::TabReviews) {
+            window.Picker()->SetOperator(0);
+            window.Picker()->SetPeriod(TReportPeriod::Days(QDate(2026, 12, 1), QDate(2027, 1, 11)));
         }
         window.Tabs()->setCurrentIndex(tab);
         QTest::qWait(800);
         window.grab().save(QStringLiteral("%1/reports-%2-%3.png").arg(dir, QLatin1String(names[tab])).arg(width));
     }
+    // The calls' table, and the chart of two operators chosen in the weekly table.
+    window.ReviewTables()->setCurrentIndex(TReportsWindow::ReviewCalls);
+    window.ReviewCallsView()->selectRow(3);
+    QTest::qWait(300);
+    window.grab().save(QStringLiteral("%1/reports-reviews-calls-%2.png").arg(dir).arg(width));
+    window.ReviewTables()->setCurrentIndex(TReportsWindow::ReviewWeeks);
+    window.ReviewWeeksView()->selectRow(0);
+    window.ReviewWeeksView()->selectionModel()->select(window.ReviewWeeksView()->model()->index(9, 0),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::qWait(300);
+    window.grab().save(QStringLiteral("%1/reports-reviews-chosen-%2.png").arg(dir).arg(width));
     return 0;
 }

@@ -13,7 +13,9 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -451,3 +453,129 @@ TEST_F(ReportsWindowTest, ThePdfHoldsTheChartAndTheFiguresShown)
     EXPECT_TRUE(t.contains(m_window->ShownTable().Totals[3].Text));
     EXPECT_GE(t.count(QLatin1Char('\f')), 2);
 }
+
+namespace {
+
+// "Оценки" over December with 127 operators evaluated.
+class ScoresTabTest : public ReportsWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        TFakeHistory::FillReviews(m_history, 127, kDecember1, 31);
+        ReportsWindowTest::SetUp();
+        m_window->Picker()->SetPeriod(TReportPeriod::Days(kDecember1, QDate(2026, 12, 31)));
+        m_window->Tabs()->setCurrentIndex(TReportsWindow::TabReviews);
+    }
+    QStringList SeriesNames() const
+    {
+        QStringList names;
+        for (QAbstractSeries* s : m_window->ScoresChart()->series())
+            names << s->name();
+        return names;
+    }
+    static QString PdfText(const QString& pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+};
+
+TEST_F(ScoresTabTest, WeeksAndCallsOfThePeriodAndAChartOfTheFewWhoNeedHearing)
+{
+    ASSERT_TRUE(Connect(TReportsWindow::TabReviews));
+    const HistoryFilter asked = m_history.Asked().back();
+    EXPECT_EQ(asked.From, QDateTime(kDecember1, QTime(0, 0)).toUTC());
+    EXPECT_EQ(asked.To, QDateTime(QDate(2027, 1, 1), QTime(0, 0)).toUTC());
+    const TReviewsReport& report = m_window->ReviewsReport();
+    // Every third day of 31 for each operator: 10 or 11 calls each.
+    EXPECT_GT(report.Calls().size(), 127u * 10);
+    EXPECT_EQ(m_window->ReviewWeeksView()->model()->rowCount(), int(report.Weeks().size()) + 1);
+    EXPECT_EQ(m_window->ReviewCallsView()->model()->rowCount(), int(report.Calls().size()));
+    EXPECT_EQ(m_window->ReviewCallsView()->model()->headerData(9, Qt::Horizontal).toString(), QStringLiteral("Теги"));
+
+    // Eight lines and the floor's, and a word that there are more.
+    EXPECT_EQ(SeriesNames().size(), 9);
+    EXPECT_EQ(SeriesNames().first(), QStringLiteral("Все операторы"));
+    EXPECT_FALSE(m_window->ScoresNote()->isHidden());
+    EXPECT_TRUE(m_window->ScoresNote()->text().startsWith(QStringLiteral("Показаны 8 из 127 операторов")))
+        << m_window->ScoresNote()->text().toStdString();
+
+    // Rows chosen in the weekly table: their operators are drawn, and nothing more is said.
+    QTableView* weeks = m_window->ReviewWeeksView();
+    int second = 0;
+    while (report.Weeks()[size_t(second)].OperatorNumber == 1001)
+        ++second;
+    weeks->selectRow(0);
+    weeks->selectionModel()->select(weeks->model()->index(second, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(SeriesNames(),
+              (QStringList{QStringLiteral("Все операторы"), QStringLiteral("1001"), QStringLiteral("1002")}));
+    EXPECT_TRUE(m_window->ScoresNote()->isHidden());
+    const auto* line = qobject_cast<QLineSeries*>(m_window->ScoresChart()->series()[1]);
+    ASSERT_NE(line, nullptr);
+    EXPECT_DOUBLE_EQ(line->at(0).y(), report.Weeks()[0].AverageShare * 100);
+
+    // One operator chosen above the tabs: that operator alone is asked and drawn.
+    QSignalSpy spy(m_window.get(), &TReportsWindow::answered);
+    m_window->Picker()->SetOperator(1005);
+    ASSERT_TRUE(WaitAnswer(spy, TReportsWindow::TabReviews));
+    EXPECT_EQ(m_history.Asked().back().Operator, 1005);
+    EXPECT_EQ(SeriesNames(), QStringList{QStringLiteral("1005")});
+}
+
+TEST_F(ScoresTabTest, ExportsTheTableShownAndTheSheetOfOneEvaluation)
+{
+    ASSERT_TRUE(Connect(TReportsWindow::TabReviews));
+    const auto firstLine = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readLine()).trimmed() : QString();
+    };
+    m_chosenPath = m_dir.filePath(QStringLiteral("weeks.csv"));
+    ASSERT_TRUE(m_window->Export(TReportsWindow::Format::Csv));
+    EXPECT_EQ(firstLine(m_chosenPath), // the byte order mark is read as none
+              QStringLiteral("Оператор;Неделя;Оценок;Средний балл;Худший балл;Критических ошибок"));
+    m_window->ReviewTables()->setCurrentIndex(TReportsWindow::ReviewCalls);
+    m_chosenPath = m_dir.filePath(QStringLiteral("calls.csv"));
+    ASSERT_TRUE(m_window->Export(TReportsWindow::Format::Csv));
+    EXPECT_TRUE(firstLine(m_chosenPath).endsWith(QStringLiteral(";Критическая ошибка;Теги")));
+    m_chosenPath = m_dir.filePath(QStringLiteral("calls.xlsx"));
+    ASSERT_TRUE(m_window->Export(TReportsWindow::Format::Xlsx));
+    QFile x(m_chosenPath);
+    ASSERT_TRUE(x.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(x.readAll().startsWith("PK"));
+
+    // The sheet needs a call chosen.
+    EXPECT_FALSE(m_window->SheetButton()->isEnabled());
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed (scripts/setup installs poppler-utils)";
+    m_window->ReviewCallsView()->selectRow(0);
+    ASSERT_TRUE(m_window->SheetButton()->isEnabled());
+    m_window->SetFormsFolder(QStringLiteral(ZOL_FORMS_FOLDER));
+    m_chosenPath = m_dir.filePath(QStringLiteral("sheet")); // the extension is added
+    m_window->SheetButton()->click();
+    const TEvaluationRow& call = m_window->ReviewsReport().Calls()[0];
+    EXPECT_EQ(m_suggested, QStringLiteral("zol-evaluation-%1-20261201-091200.pdf").arg(call.OperatorNumber));
+    ASSERT_TRUE(QFile::exists(m_chosenPath + QStringLiteral(".pdf")));
+    const QString t = PdfText(m_chosenPath + QStringLiteral(".pdf"));
+    for (const QString& part :
+         {QStringLiteral("Качество обслуживания вызова, версия 1"), call.Recording,
+          QString::number(call.OperatorNumber), QStringLiteral("01.12.2026 09:12:00"), QStringLiteral("Суть обращения"),
+          QStringLiteral("Адрес и номер записаны и повторены абоненту"), QStringLiteral("критический"),
+          QStringLiteral("не применимо"), QStringLiteral("Критическая ошибка"), QStringLiteral("Заметки"),
+          QStringLiteral("Не повторил адрес")})
+        EXPECT_TRUE(t.contains(part)) << part.toStdString() << "\n" << t.toStdString();
+
+    // A folder without the form: the answers by their ids, and why.
+    m_window->SetFormsFolder(m_dir.path());
+    m_chosenPath = m_dir.filePath(QStringLiteral("bare.pdf"));
+    ASSERT_TRUE(m_window->ExportSheet(0));
+    const QString bare = PdfText(m_chosenPath);
+    EXPECT_TRUE(bare.contains(QStringLiteral("нет в папке форм"))) << bare.toStdString();
+    EXPECT_TRUE(bare.contains(QStringLiteral("answer-time")));
+    EXPECT_FALSE(bare.contains(QStringLiteral("Суть обращения")));
+}
+
+} // namespace

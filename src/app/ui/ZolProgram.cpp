@@ -7,6 +7,7 @@
 #include "FloorTracker.h"
 #include "FontUtils.h"
 #include "HistoryLink.h"
+#include "IniFile.h"
 #include "InterCom.h"
 #include "LayoutShortcuts.h"
 #include "LkAudio.h"
@@ -22,8 +23,9 @@
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
-#include <QMdiArea>
+#include <QDir>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QThreadPool>
@@ -51,6 +53,22 @@ TProgram::~TProgram()
     delete m_interCom.data();
     m_main.reset();
 }
+
+namespace {
+
+// The evaluation forms' folder: [Review] Forms of the user's settings, else of the administrator's
+// defaults, else the example forms the package installs with the program's shared files.
+QString ReviewFormsFolder(const FileLocations& l)
+{
+    for (const QString& file : {l.settingsFile, l.systemDefaultsFile}) {
+        const QString folder = file.isEmpty() ? QString() : TIniFile(file).ReadString(u"Review", u"Forms");
+        if (!folder.isEmpty())
+            return folder;
+    }
+    return l.installed ? QDir::cleanPath(ConfiguredInstallBinDir() + QStringLiteral("/../share/zol/forms")) : QString();
+}
+
+} // namespace
 
 bool TProgram::Start()
 {
@@ -97,6 +115,7 @@ bool TProgram::Start()
     m_board = std::make_unique<TBoardLink>(main, m_control, m_lkAudio);
     m_alerts = std::make_unique<TAlertLink>(main, *m_board, m_lkAudio);
     m_reports = new TReportsWindow;
+    m_reports->SetFormsFolder(ReviewFormsFolder(locations));
     QMdiSubWindow* reports =
         m_main->AddChildWindow(m_reports, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     reports->hide();

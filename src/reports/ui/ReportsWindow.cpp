@@ -2,12 +2,17 @@
 
 #include "CsvExport.h"
 #include "DayStrip.h"
+#include "EvaluationPdf.h"
+#include "EvaluationSheet.h"
+#include "FormLibrary.h"
 #include "HistoryQueries.h"
 #include "HoursChart.h"
 #include "PdfExport.h"
 #include "PeriodPicker.h"
 #include "ReportMessages.h"
 #include "ReportTableModel.h"
+#include "ReviewChart.h"
+#include "ScoresChart.h"
 #include "XlsxExport.h"
 #include "dveDialogs.h"
 #include "uTranslatorStrings.h"
@@ -21,6 +26,7 @@
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -32,7 +38,7 @@ namespace {
 
 const char* const kFormatNames[] = {"CSV", "XLSX", "PDF"};
 const char* const kExtensions[] = {"csv", "xlsx", "pdf"};
-const char* const kTabFileNames[TReportsWindow::kTabCount] = {"operators", "hours", "day", "audit"};
+const char* const kTabFileNames[TReportsWindow::kTabCount] = {"operators", "hours", "day", "audit", "reviews"};
 
 QTableView* MakeTable(QWidget* parent, TReportTableModel* model, const char* name, bool stretchLast = false)
 {
@@ -114,6 +120,7 @@ TReportsWindow::TReportsWindow(QWidget* parent) : QWidget(parent), m_runner(std:
     m_tabs->addTab(BuildHoursTab(), Message(ReportMsg::TabHours));
     m_tabs->addTab(BuildDayTab(), Message(ReportMsg::TabDay));
     m_tabs->addTab(BuildAuditTab(), Message(ReportMsg::TabAudit));
+    m_tabs->addTab(BuildReviewsTab(), Message(ReportMsg::TabReviews));
     layout->addWidget(m_tabs, 1);
 
     m_status = new QLabel(this);
@@ -233,6 +240,89 @@ QWidget* TReportsWindow::BuildAuditTab()
     return page;
 }
 
+QWidget* TReportsWindow::BuildReviewsTab()
+{
+    auto* split = new QSplitter(Qt::Vertical, this);
+    auto* top = new QWidget(split);
+    auto* tv = new QVBoxLayout(top);
+    tv->setContentsMargins(0, 0, 0, 0);
+    m_scoresChart = new QChart;
+    m_scoresChart->setMargins(QMargins(4, 4, 4, 4));
+    m_scoresView = new QChartView(m_scoresChart, top);
+    m_scoresView->setObjectName(QStringLiteral("ScoresChart"));
+    m_scoresView->setRenderHint(QPainter::Antialiasing);
+    m_scoresView->setMinimumHeight(220);
+    tv->addWidget(m_scoresView, 1);
+    m_scoresNote = new QLabel(top);
+    m_scoresNote->setObjectName(QStringLiteral("lScoresNote"));
+    m_scoresNote->setWordWrap(true);
+    m_scoresNote->hide();
+    tv->addWidget(m_scoresNote);
+
+    m_reviewTables = new QTabWidget(split);
+    m_reviewTables->setObjectName(QStringLiteral("ReviewTables"));
+    m_reviewWeeksModel = new TReportTableModel(this);
+    m_reviewWeeksView = MakeTable(m_reviewTables, m_reviewWeeksModel, "vtReviewWeeks");
+    m_reviewTables->addTab(m_reviewWeeksView, Message(ReportMsg::ByWeek));
+    auto* calls = new QWidget(m_reviewTables);
+    auto* cv = new QVBoxLayout(calls);
+    cv->setContentsMargins(0, 4, 0, 0);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    m_sheetButton = new QPushButton(Message(ReportMsg::SheetPdf), calls);
+    m_sheetButton->setObjectName(QStringLiteral("btSheetPdf"));
+    row->addWidget(m_sheetButton);
+    cv->addLayout(row);
+    m_reviewCallsModel = new TReportTableModel(this);
+    m_reviewCallsView = MakeTable(calls, m_reviewCallsModel, "vtReviewCalls", true);
+    m_reviewCallsView->setSelectionMode(QAbstractItemView::SingleSelection);
+    cv->addWidget(m_reviewCallsView, 1);
+    m_reviewTables->addTab(calls, Message(ReportMsg::EvaluatedCalls));
+    split->addWidget(top);
+    split->addWidget(m_reviewTables);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({500, 500});
+
+    // The chart draws the operators of the rows chosen in the weekly table.
+    connect(m_reviewWeeksView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TReportsWindow::DrawScores);
+    const auto selectedCall = [this] {
+        const QModelIndexList rows = m_reviewCallsView->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    };
+    connect(m_reviewCallsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, selectedCall] { m_sheetButton->setEnabled(selectedCall() >= 0); });
+    connect(m_sheetButton, &QPushButton::clicked, this, [this, selectedCall] { ExportSheet(selectedCall()); });
+    connect(m_reviewCallsView, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { ExportSheet(index.row()); });
+    connect(m_reviewTables, &QTabWidget::currentChanged, this, &TReportsWindow::UpdateButtons);
+    m_sheetButton->setEnabled(false);
+    return split;
+}
+
+std::vector<int32_t> TReportsWindow::ChosenOperators() const
+{
+    std::vector<int32_t> chosen;
+    const auto& weeks = m_reviews.Weeks();
+    for (const QModelIndex& index : m_reviewWeeksView->selectionModel()->selectedRows())
+        if (index.row() >= 0 && index.row() < int(weeks.size()))
+            chosen.push_back(weeks[size_t(index.row())].OperatorNumber);
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    return chosen;
+}
+
+void TReportsWindow::DrawScores()
+{
+    const std::vector<int32_t> chosen = ChosenOperators();
+    const TReviewChart lines = TReviewChart::Of(m_reviews, chosen);
+    ScoresChart::Fill(*m_scoresChart, lines);
+    // Said only of the operators picked for the supervisor, not of those the supervisor chose.
+    m_scoresNote->setText(Message(ReportMsg::ChartCapped).arg(lines.Drawn).arg(lines.Operators));
+    m_scoresNote->setVisible(chosen.empty() && lines.Drawn < lines.Operators);
+}
+
 QPushButton* TReportsWindow::ExportButton(Format format) const
 {
     return m_export[int(format)];
@@ -257,8 +347,12 @@ void TReportsWindow::SetQueries(IHistoryQueries* queries)
     }
     if (!m_queries) {
         // What an earlier history answered is not shown as if it were still there.
-        for (TReportTableModel* model : {m_operatorsModel, m_hoursModel, m_holdingsModel, m_auditModel})
+        for (TReportTableModel* model :
+             {m_operatorsModel, m_hoursModel, m_holdingsModel, m_auditModel, m_reviewWeeksModel, m_reviewCallsModel})
             model->SetTable({});
+        m_reviews = TReviewsReport();
+        m_reviewRows.clear();
+        DrawScores();
         m_chart->removeAllSeries();
         m_strip->SetReport(nullptr);
         ShowNotice(Message(ReportMsg::NoHistory));
@@ -311,10 +405,12 @@ void TReportsWindow::UpdateButtons()
 {
     m_refresh->setEnabled(m_queries != nullptr);
     const int tab = m_tabs->currentIndex();
-    const TReportTableModel* model = tab == TabOperators ? m_operatorsModel
-                                     : tab == TabHours   ? m_hoursModel
-                                     : tab == TabDay     ? m_holdingsModel
-                                                         : m_auditModel;
+    const TReportTableModel* model =
+        tab == TabOperators ? m_operatorsModel
+        : tab == TabHours   ? m_hoursModel
+        : tab == TabDay     ? m_holdingsModel
+        : tab == TabReviews ? (m_reviewTables->currentIndex() == ReviewCalls ? m_reviewCallsModel : m_reviewWeeksModel)
+                            : m_auditModel;
     const bool shown = m_queries && model->rowCount() > 0;
     for (QPushButton* b : m_export)
         b->setEnabled(shown);
@@ -457,6 +553,28 @@ void TReportsWindow::Ask(int tab)
             };
         });
         break;
+    case TabReviews:
+        m_runner->Start(tab, [this, q, filter]() -> std::function<void()> {
+            auto r = std::make_shared<HistoryResult<ReviewRow>>(q->Reviews(filter));
+            auto report = std::make_shared<TReviewsReport>();
+            if (r->Ok())
+                report->SetRows(TEvaluationRow::FromHistory(r->Rows), filter.From, filter.To);
+            return [this, r, report] {
+                if (!r->Ok())
+                    return ShowError(TabReviews, r->Error);
+                ShowNotice(QString());
+                m_reviews = std::move(*report);
+                m_reviewRows = std::move(r->Rows);
+                m_reviewWeeksModel->SetTable(m_reviews.WeeksTable());
+                m_reviewCallsModel->SetTable(m_reviews.CallsTable());
+                FitColumns(m_reviewWeeksView);
+                FitColumns(m_reviewCallsView);
+                m_sheetButton->setEnabled(false);
+                DrawScores();
+                Done(TabReviews, m_reviews.Calls().empty());
+            };
+        });
+        break;
     default:
         break;
     }
@@ -525,6 +643,9 @@ TReportTable TReportsWindow::ShownTable() const
         return m_holdingsModel->Table();
     case TabAudit:
         return m_audit.Table();
+    case TabReviews:
+        return m_reviewTables->currentIndex() == ReviewCalls ? m_reviewCallsModel->Table()
+                                                             : m_reviewWeeksModel->Table();
     default:
         return {};
     }
@@ -553,8 +674,9 @@ bool TReportsWindow::Export(Format format)
     const TReportTable table = ShownTable();
     if (table.Columns.isEmpty())
         return false;
+    const bool calls = tab == TabReviews && m_reviewTables->currentIndex() == ReviewCalls;
     const QString suggestion = QStringLiteral("zol-%1-%2.%3")
-                                   .arg(QLatin1String(kTabFileNames[tab]),
+                                   .arg(calls ? QStringLiteral("calls") : QLatin1String(kTabFileNames[tab]),
                                         m_picker->Period().FirstDay().toString(QStringLiteral("yyyy-MM-dd")),
                                         QLatin1String(kExtensions[int(format)]));
     QString path = m_chooseFile ? m_chooseFile(suggestion, format) : QString();
@@ -577,15 +699,18 @@ bool TReportsWindow::Export(Format format)
         break;
     case Format::Pdf: {
         PdfExport::Picture picture;
-        if (tab == TabHours) {
-            picture = [this](QPainter& p, const QRect& area) {
+        if (tab == TabHours || (tab == TabReviews && m_reviewTables->currentIndex() == ReviewWeeks)) {
+            picture = [this, tab](QPainter& p, const QRect& area) {
                 // A chart of its own in a scene of the page's shape: the window's keeps its size,
                 // and a view that is never shown would never lay its chart out.
                 QGraphicsScene scene;
                 auto* chart = new QChart;
                 scene.addItem(chart);
                 chart->resize(QSizeF(1400, 1400.0 * area.height() / std::max(area.width(), 1)));
-                HoursChart::Fill(*chart, m_hours);
+                if (tab == TabHours)
+                    HoursChart::Fill(*chart, m_hours);
+                else
+                    ScoresChart::Fill(*chart, TReviewChart::Of(m_reviews, ChosenOperators()));
                 // The chart lays out its axes and legend on a posted event that never comes here.
                 chart->layout()->activate();
                 p.setRenderHint(QPainter::Antialiasing);
@@ -613,6 +738,43 @@ bool TReportsWindow::Export(Format format)
     }
     }
     const ReportFile::Result result = ReportFile::Save(path, m_mayReplace, write);
+    switch (result.State) {
+    case ReportFile::Status::Written:
+        SetStatus(Message(ReportMsg::Saved).arg(path));
+        return true;
+    case ReportFile::Status::Failed:
+        SetStatus(Message(ReportMsg::SaveFailed).arg(path, result.Error));
+        return false;
+    case ReportFile::Status::Declined:
+    default:
+        return false;
+    }
+}
+
+bool TReportsWindow::ExportSheet(int callRow)
+{
+    const auto& calls = m_reviews.Calls();
+    if (callRow < 0 || callRow >= int(calls.size()))
+        return false;
+    const int64_t id = calls[size_t(callRow)].Id;
+    const auto it = std::find_if(m_reviewRows.begin(), m_reviewRows.end(), [id](const ReviewRow& r) {
+        return r.What == ReviewRow::Kind::Evaluation && r.Id == id;
+    });
+    if (it == m_reviewRows.end())
+        return false;
+    QString path = m_chooseFile ? m_chooseFile(TEvaluationSheet::FileName(*it), Format::Pdf) : QString();
+    if (path.isEmpty())
+        return false;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QLatin1String(".pdf");
+    // The folder is read for each sheet: a form put there since is found without a restart.
+    TFormLibrary forms;
+    if (!m_formsFolder.isEmpty())
+        forms.Load(m_formsFolder);
+    const std::vector<TSheetLine> lines =
+        TEvaluationSheet::Lines(*it, m_reviewRows, forms.Find(it->Form, it->FormVersion));
+    const ReportFile::Result result =
+        ReportFile::Save(path, m_mayReplace, [&lines](const QString& to) { return EvaluationPdf::Write(to, lines); });
     switch (result.State) {
     case ReportFile::Status::Written:
         SetStatus(Message(ReportMsg::Saved).arg(path));

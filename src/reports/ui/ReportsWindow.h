@@ -6,6 +6,7 @@
 #include "OperatorsReport.h"
 #include "ReportFile.h"
 #include "ReportRunner.h"
+#include "ReviewsReport.h"
 
 #include <QWidget>
 #include <functional>
@@ -31,7 +32,9 @@ class TReportsWindow : public QWidget
     Q_OBJECT
 public:
     // In the order shown; each tab asks on a channel of its own (its number).
-    enum Tab { TabOperators, TabHours, TabDay, TabAudit, kTabCount };
+    enum Tab { TabOperators, TabHours, TabDay, TabAudit, TabReviews, kTabCount };
+    // The two tables of "Оценки", in the order of their own tabs.
+    enum ReviewTable { ReviewWeeks, ReviewCalls };
     enum class Format { Csv, Xlsx, Pdf };
     // Asks for the file to save to (empty: cancelled); the suggestion is a name with its extension.
     using FileChooser = std::function<QString(const QString& suggestion, Format format)>;
@@ -44,11 +47,16 @@ public:
     void SetQueries(IHistoryQueries* queries);
     void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     void SetOverwritePrompt(ReportFile::OverwritePrompt prompt) { m_mayReplace = std::move(prompt); }
+    // The forms folder ([Review] Forms), read again for each evaluation's sheet.
+    void SetFormsFolder(const QString& folder) { m_formsFolder = folder; }
 
     // Asks the current tab's question again (the other tabs ask when they are shown).
     void Refresh();
     // Saves what the current tab shows; false when nothing was written.
     bool Export(Format format);
+    // Saves the sheet of the evaluated call in that row of "Оценки" as a PDF; false when nothing
+    // was written.
+    bool ExportSheet(int callRow);
 
     TPeriodPicker* Picker() const { return m_picker; }
     QTabWidget* Tabs() const { return m_tabs; }
@@ -56,6 +64,13 @@ public:
     QTableView* HoursView() const { return m_hoursView; }
     QTableView* HoldingsView() const { return m_holdingsView; }
     QTableView* AuditView() const { return m_auditView; }
+    QTableView* ReviewWeeksView() const { return m_reviewWeeksView; }
+    QTableView* ReviewCallsView() const { return m_reviewCallsView; }
+    QTabWidget* ReviewTables() const { return m_reviewTables; }
+    QChart* ScoresChart() const { return m_scoresChart; }
+    QLabel* ScoresNote() const { return m_scoresNote; }
+    QPushButton* SheetButton() const { return m_sheetButton; }
+    const TReviewsReport& ReviewsReport() const { return m_reviews; }
     QChart* Chart() const { return m_chart; }
     TDayStrip* Strip() const { return m_strip; }
     QComboBox* AuditSupervisorBox() const { return m_auditSupervisor; }
@@ -84,6 +99,10 @@ private:
     QWidget* BuildHoursTab();
     QWidget* BuildDayTab();
     QWidget* BuildAuditTab();
+    QWidget* BuildReviewsTab();
+    void DrawScores();
+    // The operators of the rows selected in the weekly table of "Оценки".
+    std::vector<int32_t> ChosenOperators() const;
     void PeriodChanged();
     void TabShown(int tab);
     void Ask(int tab);
@@ -121,11 +140,23 @@ private:
     QComboBox* m_auditWorkstation = nullptr;
     QTableView* m_auditView = nullptr;
     TReportTableModel* m_auditModel = nullptr;
+    QChartView* m_scoresView = nullptr;
+    QChart* m_scoresChart = nullptr;
+    QLabel* m_scoresNote = nullptr;
+    QTabWidget* m_reviewTables = nullptr;
+    QTableView* m_reviewWeeksView = nullptr;
+    TReportTableModel* m_reviewWeeksModel = nullptr;
+    QTableView* m_reviewCallsView = nullptr;
+    TReportTableModel* m_reviewCallsModel = nullptr;
+    QPushButton* m_sheetButton = nullptr;
+    QString m_formsFolder;
 
     TOperatorsReport m_operators;
     THoursReport m_hours;
     TOperatorDayReport m_day;
     TAuditReport m_audit;
+    TReviewsReport m_reviews;
+    std::vector<ReviewRow> m_reviewRows; // the answer as given: the sheets' answers and notes
     std::vector<const ActionRow*> m_auditShown;
     bool m_stale[kTabCount] = {}; // set in the constructor: every tab asks when first shown
     QString m_errors[kTabCount];
