@@ -47,6 +47,12 @@ int main(int argc, char** argv)
     window.ReviewCallsView()->selectRow(3);
     QTest::qWait(300);
     window.grab().save(QStringLiteral("%1/reports-reviews-calls-%2.png").arg(dir).arg(width));
+    // The sheet of that call, with the example form.
+    window.SetFormsFolder(QStringLiteral(ZOL_FORMS_FOLDER));
+    window.SetFileChooser(
+        [&](const QString&, TReportsWindow::Format) { return QStringLiteral("%1/sheet-%2.pdf").arg(dir).arg(width); });
+    window.SetOverwritePrompt([](const QString&) { return true; });
+    window.ExportSheet(3);
     window.ReviewTables()->setCurrentIndex(TReportsWindow::ReviewWeeks);
     window.ReviewWeeksView()->selectRow(0);
     window.ReviewWeeksView()->selectionModel()->select(window.ReviewWeeksView()->model()->index(9, 0),
