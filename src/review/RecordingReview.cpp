@@ -202,6 +202,17 @@ bool TRecordingReview::SaveEvaluation(const TReviewForm& form, const TReviewAnsw
     return true;
 }
 
+void TRecordingReview::MarkDeleted(std::vector<TRecordingKey> recordings)
+{
+    if (recordings.empty())
+        return;
+    m_post([recordings = std::move(recordings)](IReviewStore* store) {
+        if (store)
+            for (const TRecordingKey& r : recordings)
+                store->MarkDeleted(r);
+    });
+}
+
 void TRecordingReview::SetState(TState state)
 {
     m_state = state;

@@ -64,6 +64,9 @@ public:
     // answers do not fit the form or nothing is open.
     bool SaveEvaluation(const TReviewForm& form, const TReviewAnswers& answers, const QString& comment);
 
+    // The recordings were deleted: what is kept about them stays, marked (no answer is awaited).
+    void MarkDeleted(std::vector<TRecordingKey> recordings);
+
 private:
     bool CanChange() const { return m_state == TState::Ready; }
     // Runs `work` on the store and `done` with its result here, unless another recording was

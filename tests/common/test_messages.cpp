@@ -75,7 +75,7 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 316);
+    EXPECT_EQ(filled, 334);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));

@@ -260,6 +260,21 @@ TEST_F(Review, AnAnswerForARecordingNoLongerOpenIsDropped)
     EXPECT_FALSE(review.AddNote(0, 0, "ни к чему"));
 }
 
+TEST_F(Review, DeletedRecordingsAreMarkedWhateverIsOpen)
+{
+    TReviewNote a{0, Key("001_a.wav"), 900, kNow, 0, 0, "a", false};
+    TReviewNote b{0, Key("002_b.wav", 77), 900, kNow, 0, 0, "b", false};
+    ASSERT_TRUE(store.SaveNote(a));
+    ASSERT_TRUE(store.SaveNote(b));
+    TRecordingReview review = Make();
+    review.Open(Key("002_b.wav", 77), 7);
+    review.MarkDeleted({Key("001_a.wav"), Key("003_never_noted.wav", 5)});
+    Deliver();
+    EXPECT_TRUE(store.Notes(Key("001_a.wav"))[0].RecordingDeleted);
+    EXPECT_FALSE(store.Notes(Key("002_b.wav", 77))[0].RecordingDeleted);
+    EXPECT_TRUE(store.Notes(Key("003_never_noted.wav", 5)).empty());
+}
+
 TEST_F(Review, WithoutADatabaseNothingIsTakenAndItSaysSo)
 {
     Use(false);

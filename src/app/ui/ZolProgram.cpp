@@ -12,6 +12,9 @@
 #include "LkAudio.h"
 #include "LoginPictures.h"
 #include "ReportsWindow.h"
+#include "ReviewFormsFolder.h"
+#include "ReviewPanel.h"
+#include "ReviewStoreWorker.h"
 #include "RussianFormat.h"
 #include "ScreenRecordingLink.h"
 #include "Utilities.h"
@@ -19,11 +22,12 @@
 #include "fmCtrl.h"
 #include "fmMain.h"
 #include "uLog.h"
+#include "uProtocol.h"
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
-#include <QMdiArea>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QThreadPool>
@@ -43,6 +47,10 @@ TProgram::~TProgram()
     if (m_board)
         m_board->SetHistory(nullptr);
     QThreadPool::globalInstance()->waitForDone(5000);
+    // The archive stops posting before its store's thread goes; what was posted is written.
+    if (m_lkAudio && m_reviews)
+        m_lkAudio->SetReviewSetup({});
+    m_reviews.reset();
     m_history.reset();
     m_board.reset();
     delete m_reports.data();
@@ -136,6 +144,8 @@ bool TProgram::Start()
                          reports->SetQueries(history->Queries());
                          board->SetHistory(history->Queries());
                      });
+    QObject::connect(m_history.get(), &THistoryLink::ready, m_lkAudio, [this] { StartReviews(); });
+    StartReviews();
     if (IHistoryQueries* queries = m_history->Queries()) {
         m_reports->SetQueries(queries);
         m_board->SetHistory(queries);
@@ -154,6 +164,19 @@ bool TProgram::Start()
     m_main->FitControlWindow(m_control);
     m_main->Protocol().SendStartup();
     return true;
+}
+
+void TProgram::StartReviews()
+{
+    if (m_reviews || !m_history || !m_history->History() || !m_lkAudio)
+        return;
+    m_reviews = std::make_unique<TReviewStoreWorker>(m_history->History()->Settings().QueriesWhere());
+    TReviewSetup setup;
+    setup.Post = [worker = m_reviews.get()](TRecordingReview::TJob job) { worker->Post(std::move(job)); };
+    setup.OpenError = [worker = m_reviews.get()] { return worker->OpenError(); };
+    setup.Evaluator = [] { return OperatorNumber(); };
+    setup.FormsFolder = TReviewFormsFolder::Read(ProgramLocations());
+    m_lkAudio->SetReviewSetup(std::move(setup));
 }
 
 TInterComForm* TProgram::InterComWindow() const

@@ -2,9 +2,10 @@
 
 #include "ArchiveAnalytics.h"
 #include "ArchiveErrorText.h"
-#include "AuditTrail.h"
 #include "ArchiveModel.h"
+#include "ArchiveRecordingKey.h"
 #include "AudioArchivePlayer.h"
+#include "AuditTrail.h"
 #include "CommaText.h"
 #include "CopyRecording.h"
 #include "DurationCache.h"
@@ -16,6 +17,7 @@
 #include "PlayQueue.h"
 #include "RecordingAnalysis.h"
 #include "RecordingDeletion.h"
+#include "ReviewPanel.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveBar.h"
@@ -53,6 +55,7 @@
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -556,7 +559,29 @@ void TfmLkAudio::BuildControls()
     lAnalysis->setObjectName(QStringLiteral("lAnalysis"));
     lAnalysis->hide();
     listLayout->addWidget(lAnalysis);
-    right->addWidget(gbList, 1);
+    // The review of the recording listened to, under the player and over the list, whose
+    // columns need the whole width; the splitter lets the supervisor give either more room.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("splitReview"));
+    m_review = new TReviewPanel(split);
+    split->addWidget(m_review);
+    split->addWidget(gbList);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    right->addWidget(split, 1);
+    m_review->SetPositionSource([this] { return m_player->Position(); });
+    connect(m_review, &TReviewPanel::seekRequested, this, [this](int64_t ms) {
+        const auto state = m_player->GetState();
+        if (state == TArchivePlayer::State::Playing || state == TArchivePlayer::State::Paused)
+            SeekTo(ms);
+    });
+    connect(m_review, &TReviewPanel::notesChanged, this, [this] {
+        std::vector<std::pair<int64_t, int64_t>> marks;
+        for (const TReviewNote& n : m_review->Review()->Notes())
+            marks.emplace_back(n.StartMs, n.EndMs);
+        pbPlayback->SetMarks(std::move(marks));
+        pbPlayback->SetDragSpan(m_review->SpanStart(), m_review->SpanEnd());
+    });
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
@@ -1099,12 +1124,14 @@ void TfmLkAudio::LoadEntry(int row)
     if (m_list && row >= 0 && row < m_list->MatchCount() &&
         m_player->Open(m_list->Matches()[row].Path, m_list->Matches()[row].NativePath)) {
         StartWaveform(m_list->Matches()[row].NativePath);
+        m_review->SetRecording(m_list->Matches()[row].NativePath);
         SetBar(int(std::min<int64_t>(m_player->Length(), std::numeric_limits<int>::max())), 0);
         btnDelete->setEnabled(true);
     } else {
         m_player->Close();
         SetBar(0, 0);
         btnDelete->setEnabled(false);
+        m_review->SetRecording({});
     }
     ShowPlayingRow();
 }
@@ -1310,6 +1337,40 @@ void TfmLkAudio::pbPlaybackPress(int x, Qt::MouseButtons buttons, Qt::KeyboardMo
     SeekTo(int64_t(m_barMax) * std::clamp(x, 0, pbPlayback->width()) / pbPlayback->width());
 }
 
+void TfmLkAudio::SetReviewSetup(TReviewSetup setup)
+{
+    m_review->SetSetup(std::move(setup));
+    m_review->SetRecording(m_player->GetState() == TArchivePlayer::State::Playing ||
+                                   m_player->GetState() == TArchivePlayer::State::Paused
+                               ? m_player->NativeName()
+                               : QByteArray());
+}
+
+// A drag along the bar marks the span a new note will cover; a plain click only seeks.
+void TfmLkAudio::PlaybackDrag(QEvent::Type type, int x)
+{
+    constexpr int kDragPixels = 4;
+    const int width = pbPlayback->width();
+    if (width <= 0 || m_barMax <= 0)
+        return;
+    const auto at = [&](int px) { return int64_t(m_barMax) * std::clamp(px, 0, width) / width; };
+    if (type == QEvent::MouseButtonPress) {
+        m_dragFromX = x;
+        m_dragging = false;
+        return;
+    }
+    if (m_dragFromX < 0)
+        return;
+    if (std::abs(x - m_dragFromX) >= kDragPixels)
+        m_dragging = true;
+    if (m_dragging) {
+        m_review->SetSpan(at(m_dragFromX), at(x));
+        pbPlayback->SetDragSpan(m_review->SpanStart(), m_review->SpanEnd());
+    }
+    if (type == QEvent::MouseButtonRelease)
+        m_dragFromX = -1;
+}
+
 void TfmLkAudio::vtFilesDblClick()
 {
     const auto state = m_player->GetState();
@@ -1351,8 +1412,19 @@ void TfmLkAudio::btnDeleteClick()
     auto deletion = std::make_shared<TRecordingDeletion>(m_list->NativeDir(), std::move(items));
     const std::shared_ptr<TFilteredWaveList> list = m_list;
     StartJob(Message(161), TJobRunner::TKind::Files, [=, this](TWorkControl& control) -> std::function<void()> {
+        // What ties each recording to its notes is read while the file is still there.
+        auto keys = std::make_shared<std::vector<TRecordingKey>>();
+        for (const TRecordingDeletion::TReport& r : deletion->Reports())
+            keys->push_back(ArchiveRecordingKey(r.Item.NativePath));
         deletion->Run(control);
-        return [this, deletion, list] { DeletionDone(*deletion, list); };
+        return [this, deletion, list, keys] {
+            std::vector<TRecordingKey> deleted;
+            for (size_t i = 0; i < deletion->Reports().size() && i < keys->size(); ++i)
+                if (deletion->Reports()[i].Deleted)
+                    deleted.push_back((*keys)[i]);
+            m_review->Review()->MarkDeleted(std::move(deleted));
+            DeletionDone(*deletion, list);
+        };
     });
 }
 
@@ -1497,6 +1569,11 @@ bool TfmLkAudio::eventFilter(QObject* watched, QEvent* event)
     if (watched == pbPlayback && event->type() == QEvent::MouseButtonPress) {
         auto* e = static_cast<QMouseEvent*>(event);
         pbPlaybackPress(int(e->position().x()), e->buttons(), e->modifiers());
+        PlaybackDrag(event->type(), int(e->position().x()));
+        return true;
+    }
+    if (watched == pbPlayback && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease)) {
+        PlaybackDrag(event->type(), int(static_cast<QMouseEvent*>(event)->position().x()));
         return true;
     }
     if (watched == edWaveArchive) {

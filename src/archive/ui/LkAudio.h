@@ -9,6 +9,7 @@
 #include "SilenceSkip.h"
 #include "WaveFilter.h"
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QPersistentModelIndex>
 #include <QSet>
@@ -36,6 +37,8 @@ class TWaveBar;
 class TFilteredWaveList;
 class TRecordingDeletion;
 class TArchiveAnalytics;
+class TReviewPanel;
+struct TReviewSetup;
 
 // The archive window: a child window of the main window's client area, visible from start-up,
 // in which the supervisor browses the recorded conversations of the archive directory, narrows
@@ -68,6 +71,9 @@ public:
     ~TfmLkAudio() override;
 
     void SetPrompts(TPrompts prompts);
+    // The review store, the supervisor and the forms, for the review panel beside the player.
+    void SetReviewSetup(TReviewSetup setup);
+    TReviewPanel* ReviewPanel() const { return m_review; }
 
     static constexpr double kSpeeds[] = {0.75, 1.0, 1.25, 1.5, 2.0};
 
@@ -250,6 +256,10 @@ private:
     TColumnFit m_columns{std::vector<int>(std::begin(kBuiltInWidths), std::end(kBuiltInWidths))};
     bool m_fittingColumns = false;
     int m_fittedWidth = -1;
+    TReviewPanel* m_review = nullptr;
+    int m_dragFromX = -1; // a press on the playback bar, which a drag makes a note's span
+    bool m_dragging = false;
+    void PlaybackDrag(QEvent::Type type, int x);
 };
 
 extern TfmLkAudio* fmLkAudio;
