@@ -446,13 +446,22 @@ bool TReviewPanel::ChooseAnswer(const QString& questionId, const TReviewAnswer& 
     const TReviewQuestion* q = m_shownForm ? m_shownForm->Question(questionId) : nullptr;
     if (!q)
         return false;
-    auto* box = twForm->findChild<QComboBox*>(QStringLiteral("answer_") + questionId);
-    const auto choices = Choices(*q);
-    for (size_t i = 1; i < choices.size(); ++i)
-        if (box && *choices[i] == answer) {
-            box->setCurrentIndex(int(i));
-            return true;
+    // By the tree's items: the boxes of a form shown before may still wait for their deletion.
+    for (int s = 0; s < twForm->topLevelItemCount(); ++s) {
+        QTreeWidgetItem* section = twForm->topLevelItem(s);
+        for (int i = 0; i < section->childCount(); ++i) {
+            QTreeWidgetItem* item = section->child(i);
+            auto* box = qobject_cast<QComboBox*>(twForm->itemWidget(item, 1));
+            if (!box || item->data(0, kQuestionRole).toString() != questionId)
+                continue;
+            const auto choices = Choices(*q);
+            for (size_t c = 1; c < choices.size(); ++c)
+                if (*choices[c] == answer) {
+                    box->setCurrentIndex(int(c));
+                    return true;
+                }
         }
+    }
     return false;
 }
 
