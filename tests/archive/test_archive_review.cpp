@@ -16,6 +16,7 @@
 #include "WaveTestFiles.h"
 #include "uTranslatorStrings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -272,6 +274,68 @@ TEST_F(ArchiveReview, WithoutTheDatabaseThePanelSaysSoAndTheArchiveWorks)
     EXPECT_FALSE(Panel().btnAddNote->isEnabled());
     EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Playing);
     EXPECT_EQ(m_window->Model()->rowCount(), 2);
+}
+
+TEST_F(ArchiveReview, TheListShowsAndFiltersWhatWasKept)
+{
+    const QString third = QStringLiteral("13_20260314110000000_0_a300");
+    ASSERT_TRUE(WriteWave(m_dir.path(), third + ".wav", 4000));
+    // The first has a note; the second a complaint and a low score; the third nothing.
+    TReviewNote note{0, ArchiveRecordingKey(Native(kNames[0])), 900, {}, 0, 0, QStringLiteral("n"), false};
+    ASSERT_TRUE(m_store.SaveNote(note));
+    const TRecordingKey second = ArchiveRecordingKey(Native(kNames[1]));
+    ASSERT_TRUE(m_store.SaveTags({second, {QStringLiteral("Жалоба"), "VIP"}, 900, {}, false}));
+    TEvaluation e;
+    e.Recording = second;
+    e.FormId = QStringLiteral("call-quality");
+    e.Score = 42.5;
+    e.MaxScore = 100;
+    ASSERT_TRUE(m_store.SaveEvaluation(e));
+    Open();
+    const auto text = [&](int row, int column) { return m_window->Model()->index(row, column).data().toString(); };
+    ASSERT_EQ(m_window->Model()->rowCount(), 3);
+    ASSERT_TRUE(Settle([&] { return text(0, TArchiveModel::colReviewed) == QStringLiteral("✓"); }));
+    const QStringList expected[] = {
+        {"✓", "", ""},
+        {"✓", "Жалоба, VIP", "42,5"},
+        {"", "", ""},
+    };
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ((QStringList{text(r, TArchiveModel::colReviewed), text(r, TArchiveModel::colTags),
+                               text(r, TArchiveModel::colScore)}),
+                  expected[r])
+            << r;
+
+    const struct
+    {
+        const char* Name;
+        QCheckBox* Box;
+        std::function<void()> Set;
+        QStringList Listed;
+    } cases[] = {
+        {"with notes", m_window->cbByWithNotes, [] {}, {kNames[0]}},
+        {"not yet reviewed", m_window->cbByNotReviewed, [] {}, {third}},
+        {"tag", m_window->cbByTag, [&] { m_window->cbTag->setEditText(QStringLiteral("жалоба")); }, {kNames[1]}},
+        {"score below 50", m_window->cbByScoreBelow, [&] { m_window->seScoreBelow->setValue(50); }, {kNames[1]}},
+        {"score below 40", m_window->cbByScoreBelow, [&] { m_window->seScoreBelow->setValue(40); }, {}},
+    };
+    for (const auto& c : cases) {
+        c.Box->setChecked(true);
+        c.Set();
+        m_window->CriteriaClicked();
+        m_window->btWavSearchClick();
+        ASSERT_TRUE(m_window->WaitForWork());
+        ASSERT_TRUE(Settle([&] { return m_window->Model()->rowCount() == c.Listed.size(); })) << c.Name;
+        Settle();
+        QStringList listed;
+        for (const TWaveMatch& m : m_window->List()->Matches())
+            listed << BaseNameOf(m.Path);
+        EXPECT_EQ(listed, c.Listed) << c.Name;
+        c.Box->setChecked(false);
+        m_window->CriteriaClicked(); // every criterion off: the whole archive again
+        ASSERT_TRUE(m_window->WaitForWork());
+        ASSERT_TRUE(Settle([&] { return m_window->Model()->rowCount() == 3; })) << c.Name;
+    }
 }
 
 // End to end: through the window into a history file on the store's own thread, read back by

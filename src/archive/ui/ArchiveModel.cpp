@@ -132,6 +132,12 @@ QVariant TArchiveModel::data(const QModelIndex& index, int role) const
             m_figures ? m_figures(m_list->Matches()[row].NativePath) : std::optional<TRecordingFigures>();
         return f ? FigureText(index.column(), *f) : QString();
     }
+    case colReviewed:
+    case colTags:
+    case colScore: {
+        const TReviewSummary* r = m_reviews ? m_reviews(m_list->Matches()[row].NativePath) : nullptr;
+        return r ? ReviewText(index.column(), *r) : QString();
+    }
     }
     return {};
 }
@@ -158,6 +164,8 @@ QVariant TArchiveModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole && section == colReviewed)
+        return Message(417);
     if (role != Qt::DisplayRole)
         return {};
     switch (section) {
@@ -181,6 +189,12 @@ QVariant TArchiveModel::headerData(int section, Qt::Orientation orientation, int
         return Message(408);
     case colLoudness:
         return Message(409);
+    case colReviewed:
+        return QStringLiteral("✓");
+    case colTags:
+        return Message(419);
+    case colScore:
+        return Message(420);
     }
     return {};
 }
@@ -319,6 +333,32 @@ void TArchiveModel::FiguresChanged()
 {
     if (!m_rows.empty())
         emit dataChanged(index(0, colSpeech), index(int(m_rows.size()) - 1, colLoudness), {Qt::DisplayRole});
+}
+
+void TArchiveModel::ReviewsChanged()
+{
+    if (!m_rows.empty())
+        emit dataChanged(index(0, colReviewed), index(int(m_rows.size()) - 1, colScore), {Qt::DisplayRole});
+}
+
+QString TArchiveModel::ReviewText(int column, const TReviewSummary& r)
+{
+    switch (column) {
+    case colReviewed:
+        return r.Reviewed() ? QStringLiteral("✓") : QString();
+    case colTags:
+        return r.Tags.join(QStringLiteral(", "));
+    case colScore: {
+        if (!r.Evaluated())
+            return {};
+        const double tenths = std::round(r.Score * 10) / 10;
+        const QString score =
+            QLocale(QLocale::Russian, QLocale::Russia).toString(tenths, 'f', tenths == std::floor(tenths) ? 0 : 1);
+        return r.CriticalFailed ? score + QStringLiteral(" !") : score;
+    }
+    default:
+        return {};
+    }
 }
 
 QString TArchiveModel::FigureText(int column, const TRecordingFigures& f)

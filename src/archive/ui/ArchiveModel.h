@@ -3,6 +3,7 @@
 #include "FileNodeData.h"
 #include "GrowthFollower.h"
 #include "RecordingFigures.h"
+#include "ReviewRecords.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -32,6 +33,9 @@ public:
         colSpeech, // the recording's analysis, once known
         colSilence,
         colLoudness,
+        colReviewed, // what the review store keeps about it, once asked
+        colTags,
+        colScore,
         kColumnCount
     };
     // What is known of a recording's analysis; nullopt while not yet (or when it cannot be read).
@@ -79,6 +83,13 @@ public:
     // The texts of the analysis columns: "87 %" speech, "12,4" seconds of silence, "−23,1" LUFS.
     static QString FigureText(int column, const TRecordingFigures& figures);
     void Repaint();
+    // The review columns read from here (null: not known); ReviewsChanged repaints them.
+    using TReviewLookup = std::function<const TReviewSummary*(const QByteArray& nativePath)>;
+    void SetReviews(TReviewLookup lookup) { m_reviews = std::move(lookup); }
+    void ReviewsChanged();
+    // "✓" for a reviewed recording, its tags joined by ", ", the last evaluation's score ("78,6",
+    // "0 !" when a critical question failed).
+    static QString ReviewText(int column, const TReviewSummary& summary);
 
     int PreparedCount() const { return m_prepared; }
 
@@ -100,5 +111,6 @@ private:
     mutable TGrowthFollower m_growth;
     QByteArray m_playingFile;
     TFiguresLookup m_figures;
+    TReviewLookup m_reviews;
     QIcon m_playingIcon;
 };

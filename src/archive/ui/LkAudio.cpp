@@ -18,6 +18,7 @@
 #include "RecordingAnalysis.h"
 #include "RecordingDeletion.h"
 #include "ReviewPanel.h"
+#include "ReviewTags.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveBar.h"
@@ -384,6 +385,34 @@ void TfmLkAudio::BuildControls()
     addOne(cbByLongSilence, seLongSilence);
     grid->addWidget(cbByClipping, row++, 0, 1, 3);
     grid->addWidget(cbByQuiet, row++, 0, 1, 3);
+    // What was kept about the recordings' review.
+    cbByWithNotes = new QCheckBox(Message(431), gbFilter);
+    cbByWithNotes->setObjectName(QStringLiteral("cbByWithNotes"));
+    cbByNotReviewed = new QCheckBox(Message(433), gbFilter);
+    cbByNotReviewed->setObjectName(QStringLiteral("cbByNotReviewed"));
+    cbByTag = new QCheckBox(Message(419), gbFilter);
+    cbByTag->setObjectName(QStringLiteral("cbByTag"));
+    cbTag = new QComboBox(gbFilter);
+    cbTag->setObjectName(QStringLiteral("cbTag"));
+    cbTag->setEditable(true);
+    cbTag->addItems(reviewtags::BuiltIn());
+    // As narrow as the other boxes: the filters' column leaves the list its room.
+    cbTag->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbTag->setMinimumContentsLength(6);
+    cbByScoreBelow = new QCheckBox(Message(420), gbFilter);
+    cbByScoreBelow->setObjectName(QStringLiteral("cbByScoreBelow"));
+    seScoreBelow = new QSpinBox(gbFilter);
+    seScoreBelow->setObjectName(QStringLiteral("seScoreBelow"));
+    seScoreBelow->setRange(1, 101);
+    seScoreBelow->setValue(80);
+    seScoreBelow->setPrefix(QStringLiteral("< "));
+    seScoreBelow->setSuffix(QStringLiteral(" %"));
+    for (QCheckBox* cb : {cbByWithNotes, cbByNotReviewed, cbByTag, cbByScoreBelow})
+        connect(cb, &QCheckBox::clicked, this, &TfmLkAudio::CriteriaClicked);
+    grid->addWidget(cbByWithNotes, row++, 0, 1, 3);
+    grid->addWidget(cbByNotReviewed, row++, 0, 1, 3);
+    addOne(cbByTag, cbTag);
+    addOne(cbByScoreBelow, seScoreBelow);
     // The order-number and workplace criteria have no data in the names yet: kept, never shown.
     for (QWidget* w :
          {static_cast<QWidget*>(cbByOrderNumber), static_cast<QWidget*>(edOrderFrom), static_cast<QWidget*>(edOrderTo),
@@ -504,6 +533,7 @@ void TfmLkAudio::BuildControls()
     listLayout->setContentsMargins(2, 2, 2, 2);
     m_model = new TArchiveModel(this);
     m_model->SetFigures([this](const QByteArray& path) { return m_analytics->Figures(path); });
+    m_model->SetReviews([this](const QByteArray& path) { return m_reviewSums.Find(path); });
     vtFiles = new QTableView(gbList);
     vtFiles->setObjectName(QStringLiteral("vtFiles"));
     vtFiles->setModel(m_model);
@@ -542,8 +572,15 @@ void TfmLkAudio::BuildControls()
                               fm.horizontalAdvance(QStringLiteral("01:00:00.000")) + pad,
                               fm.horizontalAdvance(QStringLiteral("99 %")) + pad / 2,
                               fm.horizontalAdvance(QStringLiteral("999,9")) + pad / 2,
-                              fm.horizontalAdvance(QStringLiteral("\u221299,9")) + pad / 2});
+                              fm.horizontalAdvance(QStringLiteral("\u221299,9")) + pad / 2,
+                              // The review's mark and a whole score of three digits; the tags
+                              // may be cut to their first letter.
+                              fm.horizontalAdvance(QStringLiteral("✓")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("Ж")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("100")) + pad / 2});
     }
+    // The narrowest columns (the review's mark) go below the style's usual least width.
+    header->setMinimumSectionSize(QFontMetrics(vtFiles->font()).horizontalAdvance(QStringLiteral("✓")) + 8);
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (m_fittingColumns)
             return;
@@ -580,6 +617,9 @@ void TfmLkAudio::BuildControls()
         for (const TReviewNote& n : m_review->Review()->Notes())
             marks.emplace_back(n.StartMs, n.EndMs);
         pbPlayback->SetMarks(std::move(marks));
+        // The list's review columns follow what the supervisor keeps.
+        if (m_review->Review()->State() == TRecordingReview::TState::Ready)
+            m_reviewSums.Update({m_player->NativeName()});
         pbPlayback->SetDragSpan(m_review->SpanStart(), m_review->SpanEnd());
     });
 
@@ -751,6 +791,7 @@ void TfmLkAudio::StartSearch(bool refresh)
                          KeepList(list);
                          ShowPlayingRow();
                          AnalyseListed();
+                         ReviewListed();
                          return;
                      }
                      m_currentRow = QPersistentModelIndex();
@@ -760,6 +801,7 @@ void TfmLkAudio::StartSearch(bool refresh)
                      ShowPlayingRow();
                      WatchDirectory();
                      AnalyseListed();
+                     ReviewListed();
                      // One name without a readable time stamp is reported once for the search; it is left
                      // out and the other recordings are listed.
                      if (const auto& error = m_list->NameError()) {
@@ -947,6 +989,10 @@ void TfmLkAudio::CriteriaClicked()
         {cbByLongSilence, {seLongSilence}},
         {cbByClipping, {}},
         {cbByQuiet, {}},
+        {cbByWithNotes, {}},
+        {cbByNotReviewed, {}},
+        {cbByTag, {cbTag}},
+        {cbByScoreBelow, {seScoreBelow}},
     };
     bool any = false;
     for (const auto& r : rows) {
@@ -963,8 +1009,9 @@ void TfmLkAudio::CriteriaClicked()
             l->setEnabled(cbByTime->isChecked());
     }
     btWavSearch->setEnabled(any);
-    if (!any && m_filter.AnyOn()) {
+    if (!any && (m_filter.AnyOn() || m_reviewFilter.AnyOn())) {
         m_filter.Criteria.fill(false);
+        m_reviewFilter = TReviewFilter();
         RebuildList();
     }
 }
@@ -998,6 +1045,12 @@ void TfmLkAudio::btWavSearchClick()
     criteria[ByDialledNumber] = cbByDialledNumber->isChecked();
     criteria[ByLongSilence] = cbByLongSilence->isChecked();
     criteria[ByClipping] = cbByClipping->isChecked();
+    m_reviewFilter.WithNotes = cbByWithNotes->isChecked();
+    m_reviewFilter.NotReviewed = cbByNotReviewed->isChecked();
+    m_reviewFilter.ByTag = cbByTag->isChecked();
+    m_reviewFilter.Tag = reviewtags::Normalise(cbTag->currentText());
+    m_reviewFilter.ScoreBelow = cbByScoreBelow->isChecked();
+    m_reviewFilter.BelowPercent = seScoreBelow->value();
     criteria[ByQuiet] = cbByQuiet->isChecked();
     if (criteria[ByTime] && *time2 < *time1) {
         // A range within one day: said at once, so an empty list is not taken for an empty archive.
@@ -1339,11 +1392,48 @@ void TfmLkAudio::pbPlaybackPress(int x, Qt::MouseButtons buttons, Qt::KeyboardMo
 
 void TfmLkAudio::SetReviewSetup(TReviewSetup setup)
 {
+    m_reviewSums.SetPost(setup.Post, m_review->Deliver());
+    m_reviewSums.OnAnswer = [this](const std::vector<QByteArray>& paths, bool whole) { ReviewsAnswered(paths, whole); };
     m_review->SetSetup(std::move(setup));
+    ReviewListed();
     m_review->SetRecording(m_player->GetState() == TArchivePlayer::State::Playing ||
                                    m_player->GetState() == TArchivePlayer::State::Paused
                                ? m_player->NativeName()
                                : QByteArray());
+}
+
+void TfmLkAudio::ReviewListed()
+{
+    std::vector<QByteArray> paths;
+    if (m_list) {
+        paths.reserve(size_t(m_list->MatchCount()));
+        for (const TWaveMatch& m : m_list->Matches())
+            paths.push_back(m.NativePath);
+    }
+    m_reviewSums.Ask(std::move(paths));
+}
+
+void TfmLkAudio::ReviewsAnswered(const std::vector<QByteArray>& paths, bool whole)
+{
+    m_model->ReviewsChanged();
+    if (!whole || !m_reviewFilter.AnyOn() || !m_list)
+        return;
+    // Rows must not move under a deletion or copy in hand: the list is narrowed after it.
+    if (m_jobs->Running()) {
+        QTimer::singleShot(200, this, [this] { ReviewListed(); });
+        return;
+    }
+    std::vector<int> dropped;
+    for (int r = 0; r < m_list->MatchCount(); ++r) {
+        const TReviewSummary* s = m_reviewSums.Find(m_list->Matches()[r].NativePath);
+        if (s && !m_reviewFilter.Passes(*s))
+            dropped.push_back(r);
+    }
+    Q_UNUSED(paths);
+    if (dropped.empty())
+        return;
+    m_list->RemoveMatches(dropped);
+    m_model->RemoveRowsOfDeletedMatches(dropped);
 }
 
 // A drag along the bar marks the span a new note will cover; a plain click only seeks.

@@ -55,7 +55,7 @@ QString ChoiceText(const std::optional<TReviewAnswer>& a)
     case TReviewAnswer::Kind::Yes:
         return Message(313);
     case TReviewAnswer::Kind::No:
-        return Message(431);
+        return Message(136);
     case TReviewAnswer::Kind::NotApplicable:
         return Message(432);
     case TReviewAnswer::Kind::Scale:
@@ -240,16 +240,18 @@ void TReviewPanel::MakeReview()
     TRecordingReview::TPost post = m_setup.Post;
     if (!post)
         post = [](TRecordingReview::TJob job) { job(nullptr); };
-    m_review = std::make_unique<TRecordingReview>(
-        std::move(post),
-        [mailbox = m_mailbox](std::function<void()> answer) {
-            std::lock_guard lock(mailbox->Lock);
-            if (mailbox->Target)
-                QMetaObject::invokeMethod(mailbox->Target, std::move(answer), Qt::QueuedConnection);
-        },
-        m_setup.Evaluator);
+    m_review = std::make_unique<TRecordingReview>(std::move(post), Deliver(), m_setup.Evaluator);
     m_review->SetChanged([this] { ShowReview(); });
     m_hasRecording = false;
+}
+
+TRecordingReview::TDeliver TReviewPanel::Deliver() const
+{
+    return [mailbox = m_mailbox](std::function<void()> answer) {
+        std::lock_guard lock(mailbox->Lock);
+        if (mailbox->Target)
+            QMetaObject::invokeMethod(mailbox->Target, std::move(answer), Qt::QueuedConnection);
+    };
 }
 
 void TReviewPanel::SetRecording(const QByteArray& nativePath)
@@ -305,9 +307,7 @@ void TReviewPanel::ShowReview()
     QString says;
     if (state == S::Unavailable)
         says = Message(429).arg(m_setup.OpenError ? m_setup.OpenError() : QString());
-    else if (!m_hasRecording)
-        says = Message(433);
-    else if (m_forms.Forms().empty())
+    else if (m_hasRecording && m_forms.Forms().empty())
         says = Message(430).arg(m_setup.FormsFolder);
     lState->setText(says);
     lState->setVisible(!says.isEmpty());

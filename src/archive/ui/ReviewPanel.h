@@ -47,6 +47,8 @@ public:
     int64_t SpanEnd() const { return m_spanEnd; }
 
     TRecordingReview* Review() const { return m_review.get(); }
+    // Hands answers to this panel's thread while it lives (for the window's own questions).
+    TRecordingReview::TDeliver Deliver() const;
     const TFormLibrary& Forms() const { return m_forms; }
     // The form shown and the answers chosen in it.
     const TReviewForm* ShownForm() const;
