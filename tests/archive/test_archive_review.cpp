@@ -276,6 +276,35 @@ TEST_F(ArchiveReview, WithoutTheDatabaseThePanelSaysSoAndTheArchiveWorks)
     EXPECT_EQ(m_window->Model()->rowCount(), 2);
 }
 
+TEST(ArchiveModelReview, TheReviewColumnsText)
+{
+    const auto summary = [](int notes, int evaluations, double score, bool critical, QStringList tags) {
+        TReviewSummary s;
+        s.Notes = notes;
+        s.Evaluations = evaluations;
+        s.Score = score;
+        s.MaxScore = 100;
+        s.CriticalFailed = critical;
+        s.Tags = std::move(tags);
+        return s;
+    };
+    const struct
+    {
+        TReviewSummary Summary;
+        const char* Text;
+    } cases[] = {
+        {summary(0, 0, 0, false, {}), ""},
+        {summary(2, 0, 0, false, {}), "✓"},
+        {summary(0, 0, 0, false, {"VIP"}), "✓  VIP"},
+        {summary(0, 1, 78.56, false, {}), "78,6"},
+        {summary(0, 1, 80, false, {}), "80"},
+        {summary(1, 2, 0, true, {}), "0 !"},
+        {summary(0, 1, 42.5, false, {QStringLiteral("Жалоба"), "VIP"}), "42,5  Жалоба, VIP"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TArchiveModel::ReviewText(c.Summary), QString::fromUtf8(c.Text)) << c.Text;
+}
+
 TEST_F(ArchiveReview, TheListShowsAndFiltersWhatWasKept)
 {
     const QString third = QStringLiteral("13_20260314110000000_0_a300");
@@ -294,17 +323,14 @@ TEST_F(ArchiveReview, TheListShowsAndFiltersWhatWasKept)
     Open();
     const auto text = [&](int row, int column) { return m_window->Model()->index(row, column).data().toString(); };
     ASSERT_EQ(m_window->Model()->rowCount(), 3);
-    ASSERT_TRUE(Settle([&] { return text(0, TArchiveModel::colReviewed) == QStringLiteral("✓"); }));
-    const QStringList expected[] = {
-        {"✓", "", ""},
-        {"✓", "Жалоба, VIP", "42,5"},
-        {"", "", ""},
-    };
-    for (int r = 0; r < 3; ++r)
-        EXPECT_EQ((QStringList{text(r, TArchiveModel::colReviewed), text(r, TArchiveModel::colTags),
-                               text(r, TArchiveModel::colScore)}),
-                  expected[r])
-            << r;
+    ASSERT_TRUE(Settle([&] { return !text(0, TArchiveModel::colReview).isEmpty(); }));
+    EXPECT_EQ(text(0, TArchiveModel::colReview), QStringLiteral("✓"));
+    EXPECT_EQ(text(1, TArchiveModel::colReview), QStringLiteral("42,5  Жалоба, VIP"));
+    EXPECT_EQ(m_window->Model()->index(1, TArchiveModel::colReview).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("42,5  Жалоба, VIP"));
+    EXPECT_EQ(text(2, TArchiveModel::colReview), QString());
+    EXPECT_EQ(m_window->Model()->headerData(TArchiveModel::colReview, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Разбор записи"));
 
     const struct
     {

@@ -102,6 +102,9 @@ QVariant TArchiveModel::data(const QModelIndex& index, int role) const
             return m_playingIcon;
         return {};
     }
+    // The review column is cut to its mark on narrow screens: the whole text on hovering.
+    if (role == Qt::ToolTipRole && index.column() == colReview)
+        return data(index, Qt::DisplayRole);
     if (role != Qt::DisplayRole)
         return {};
     const TFileNodeData& d = NodeData(row);
@@ -132,11 +135,9 @@ QVariant TArchiveModel::data(const QModelIndex& index, int role) const
             m_figures ? m_figures(m_list->Matches()[row].NativePath) : std::optional<TRecordingFigures>();
         return f ? FigureText(index.column(), *f) : QString();
     }
-    case colReviewed:
-    case colTags:
-    case colScore: {
+    case colReview: {
         const TReviewSummary* r = m_reviews ? m_reviews(m_list->Matches()[row].NativePath) : nullptr;
-        return r ? ReviewText(index.column(), *r) : QString();
+        return r ? ReviewText(*r) : QString();
     }
     }
     return {};
@@ -164,8 +165,6 @@ QVariant TArchiveModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::ToolTipRole && section == colReviewed)
-        return Message(417);
     if (role != Qt::DisplayRole)
         return {};
     switch (section) {
@@ -189,12 +188,8 @@ QVariant TArchiveModel::headerData(int section, Qt::Orientation orientation, int
         return Message(408);
     case colLoudness:
         return Message(409);
-    case colReviewed:
-        return QStringLiteral("✓");
-    case colTags:
-        return Message(419);
-    case colScore:
-        return Message(420);
+    case colReview:
+        return Message(417);
     }
     return {};
 }
@@ -338,27 +333,23 @@ void TArchiveModel::FiguresChanged()
 void TArchiveModel::ReviewsChanged()
 {
     if (!m_rows.empty())
-        emit dataChanged(index(0, colReviewed), index(int(m_rows.size()) - 1, colScore), {Qt::DisplayRole});
+        emit dataChanged(index(0, colReview), index(int(m_rows.size()) - 1, colReview), {Qt::DisplayRole});
 }
 
-QString TArchiveModel::ReviewText(int column, const TReviewSummary& r)
+QString TArchiveModel::ReviewText(const TReviewSummary& r)
 {
-    switch (column) {
-    case colReviewed:
-        return r.Reviewed() ? QStringLiteral("✓") : QString();
-    case colTags:
-        return r.Tags.join(QStringLiteral(", "));
-    case colScore: {
-        if (!r.Evaluated())
-            return {};
+    QString mark;
+    if (r.Evaluated()) {
         const double tenths = std::round(r.Score * 10) / 10;
-        const QString score =
-            QLocale(QLocale::Russian, QLocale::Russia).toString(tenths, 'f', tenths == std::floor(tenths) ? 0 : 1);
-        return r.CriticalFailed ? score + QStringLiteral(" !") : score;
+        mark = QLocale(QLocale::Russian, QLocale::Russia).toString(tenths, 'f', tenths == std::floor(tenths) ? 0 : 1);
+        if (r.CriticalFailed)
+            mark += QStringLiteral(" !");
+    } else if (r.Reviewed()) {
+        mark = QStringLiteral("✓");
     }
-    default:
-        return {};
-    }
+    if (r.Tags.isEmpty())
+        return mark;
+    return mark + QStringLiteral("  ") + r.Tags.join(QStringLiteral(", "));
 }
 
 QString TArchiveModel::FigureText(int column, const TRecordingFigures& f)

@@ -33,9 +33,7 @@ public:
         colSpeech, // the recording's analysis, once known
         colSilence,
         colLoudness,
-        colReviewed, // what the review store keeps about it, once asked
-        colTags,
-        colScore,
+        colReview, // what the review store keeps about it, once asked
         kColumnCount
     };
     // What is known of a recording's analysis; nullopt while not yet (or when it cannot be read).
@@ -87,9 +85,10 @@ public:
     using TReviewLookup = std::function<const TReviewSummary*(const QByteArray& nativePath)>;
     void SetReviews(TReviewLookup lookup) { m_reviews = std::move(lookup); }
     void ReviewsChanged();
-    // "✓" for a reviewed recording, its tags joined by ", ", the last evaluation's score ("78,6",
-    // "0 !" when a critical question failed).
-    static QString ReviewText(int column, const TReviewSummary& summary);
+    // The last evaluation's score ("78,6"; "0 !" when a critical question failed), or "✓" for a
+    // recording reviewed without one; then its tags: "78,6  Жалоба, VIP". One column: at 1024
+    // pixels the list has room for one more beside the others' narrowest.
+    static QString ReviewText(const TReviewSummary& summary);
 
     int PreparedCount() const { return m_prepared; }
 

@@ -505,8 +505,6 @@ void TfmLkAudio::BuildControls()
     btnExport->setObjectName(QStringLiteral("btnExport"));
     btnExport->setToolTip(QStringLiteral("Скопировать отмеченные записи (или выделенную) в другой каталог"));
     connect(btnExport, &QPushButton::clicked, this, &TfmLkAudio::btnExportClick);
-    buttons->addWidget(btnExport);
-    buttons->addWidget(btnDelete);
     playerLayout->addLayout(buttons, 0, 0);
     playerLayout->addWidget(pbPlayback, 1, 0);
     // Long work (a search that reads every file, deleting many) shows its progress here.
@@ -573,14 +571,11 @@ void TfmLkAudio::BuildControls()
                               fm.horizontalAdvance(QStringLiteral("99 %")) + pad / 2,
                               fm.horizontalAdvance(QStringLiteral("999,9")) + pad / 2,
                               fm.horizontalAdvance(QStringLiteral("\u221299,9")) + pad / 2,
-                              // The review's mark and a whole score of three digits; the tags
-                              // may be cut to their first letter.
-                              fm.horizontalAdvance(QStringLiteral("✓")) + pad / 2,
-                              fm.horizontalAdvance(QStringLiteral("Ж")) + pad / 2,
-                              fm.horizontalAdvance(QStringLiteral("100")) + pad / 2});
+                              // The review: at 1024 pixels only its mark's room is left.
+                              fm.horizontalAdvance(QStringLiteral("✓")) + 4});
+        header->setMinimumSectionSize(
+            std::min(header->minimumSectionSize(), fm.horizontalAdvance(QStringLiteral("✓")) + 4));
     }
-    // The narrowest columns (the review's mark) go below the style's usual least width.
-    header->setMinimumSectionSize(QFontMetrics(vtFiles->font()).horizontalAdvance(QStringLiteral("✓")) + 8);
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (m_fittingColumns)
             return;
@@ -595,7 +590,14 @@ void TfmLkAudio::BuildControls()
     lAnalysis = new QLabel(gbList);
     lAnalysis->setObjectName(QStringLiteral("lAnalysis"));
     lAnalysis->hide();
-    listLayout->addWidget(lAnalysis);
+    // What is done with the marked recordings sits under their list, which leaves the player's
+    // row narrow enough for a 1024-pixel screen.
+    auto* listButtons = new QHBoxLayout;
+    listButtons->addWidget(lAnalysis);
+    listButtons->addStretch(1);
+    listButtons->addWidget(btnExport);
+    listButtons->addWidget(btnDelete);
+    listLayout->addLayout(listButtons);
     // The review of the recording listened to, under the player and over the list, whose
     // columns need the whole width; the splitter lets the supervisor give either more room.
     auto* split = new QSplitter(Qt::Vertical, this);

@@ -56,9 +56,8 @@ public:
     static constexpr int kGrowthIntervalMs = 1000;   // recordings still being written
     static constexpr int kNumberSearchDelayMs = 400; // a number typed searches once typing pauses
     // The six of the design, and the length column's, room for "01:00:00.000".
-    // Then the analysis' speech share, longest silence and loudness; then the review's mark,
-    // tags and score.
-    static constexpr int kBuiltInWidths[13] = {80, 170, 120, 120, 120, 110, 120, 60, 90, 110, 30, 110, 60};
+    // Then the analysis' speech share, longest silence and loudness; then the review.
+    static constexpr int kBuiltInWidths[11] = {80, 170, 120, 120, 120, 110, 120, 60, 90, 110, 150};
     static inline const QString kSection = QStringLiteral("AUDIOPLAY");
 
     // The questions and messages of the window and the directory chooser; tests answer them.

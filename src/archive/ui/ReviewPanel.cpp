@@ -115,6 +115,9 @@ void TReviewPanel::BuildControls()
     nl->addWidget(title(Message(418), notes));
     lwNotes = new QListWidget(notes);
     lwNotes->setObjectName(QStringLiteral("lwNotes"));
+    // A long note wraps; its whole text is also its tool tip.
+    lwNotes->setWordWrap(true);
+    lwNotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     nl->addWidget(lwNotes, 1);
     edNote = new QLineEdit(notes);
     edNote->setObjectName(QStringLiteral("edNote"));
@@ -189,6 +192,9 @@ void TReviewPanel::BuildControls()
     fh->addWidget(title(Message(420), form));
     cbForm = new QComboBox(form);
     cbForm->setObjectName(QStringLiteral("cbForm"));
+    // The panel fits beside the filters on a 1024-pixel screen: long titles are cut, not widening it.
+    cbForm->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbForm->setMinimumContentsLength(8);
     fh->addWidget(cbForm, 1);
     fl->addLayout(fh);
     twForm = new QTreeWidget(form);
@@ -205,12 +211,12 @@ void TReviewPanel::BuildControls()
     QFont bold = lScore->font();
     bold.setBold(true);
     lScore->setFont(bold);
+    fl->addWidget(lScore);
     edComment = new QLineEdit(form);
     edComment->setObjectName(QStringLiteral("edComment"));
     edComment->setPlaceholderText(Message(434));
-    fl->addWidget(edComment);
     auto* fb = new QHBoxLayout;
-    fb->addWidget(lScore, 1);
+    fb->addWidget(edComment, 1);
     btnSaveEvaluation = new QPushButton(Message(426), form);
     btnSaveEvaluation->setObjectName(QStringLiteral("btnSaveEvaluation"));
     fb->addWidget(btnSaveEvaluation);
@@ -396,6 +402,8 @@ void TReviewPanel::ShowForm(const TReviewForm* form, const TReviewAnswers& answe
             item->setData(0, kQuestionRole, q.Id);
             item->setToolTip(0, q.Critical ? q.Text + u'\n' + Message(312) : q.Text);
             auto* box = new QComboBox(twForm);
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(5);
             box->setObjectName(QStringLiteral("answer_") + q.Id);
             int current = 0;
             const auto choices = Choices(q);
