@@ -263,6 +263,43 @@ TEST_F(ArchiveReview, AnEvaluationIsScoredWhileFilledAndChangedAsANewRevision)
     EXPECT_EQ(m_store.EvaluationHistory(first.Id).size(), 2u);
 }
 
+// Another form chosen and half filled stays as it is while notes and tags change around it.
+TEST_F(ArchiveReview, AFormBeingFilledIsLeftAloneByOtherChanges)
+{
+    QTemporaryDir forms;
+    ASSERT_TRUE(forms.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOL_FORMS_DIR "/call-quality.json"), forms.filePath("call-quality.json")));
+    ASSERT_TRUE(WriteFile(forms.filePath("short.json"),
+                          R"({"id": "short", "version": 1, "title": "Коротко", "sections": [{"title": "s",
+                              "questions": [{"id": "ok", "text": "Всё верно", "weight": 1, "kind": "yes_no"}]}]})"));
+    TEvaluation e;
+    e.Recording = ArchiveRecordingKey(Native(kNames[0]));
+    e.FormId = QStringLiteral("call-quality");
+    e.FormVersion = 1;
+    e.Answers = {{"greeting", TReviewAnswer::Yes()}};
+    ASSERT_TRUE(m_store.SaveEvaluation(e));
+    Open(false);
+    TReviewSetup setup = Setup([this](TRecordingReview::TJob job) { job(&m_store); });
+    setup.FormsFolder = forms.path();
+    m_window->SetReviewSetup(std::move(setup));
+    Play(0);
+    ASSERT_TRUE(Settle([&] { return Panel().Review()->Evaluation() != nullptr; }));
+    ASSERT_EQ(Panel().ShownForm()->Id(), QStringLiteral("call-quality"));
+    const int shortIndex = Panel().cbForm->findData(QStringLiteral("short"));
+    ASSERT_GE(shortIndex, 0);
+    Panel().cbForm->setCurrentIndex(shortIndex);
+    emit Panel().cbForm->activated(shortIndex);
+    ASSERT_EQ(Panel().ShownForm()->Id(), QStringLiteral("short"));
+    ASSERT_TRUE(Panel().ChooseAnswer(QStringLiteral("ok"), TReviewAnswer::No()));
+    Panel().edNote->setText(QStringLiteral("заметка"));
+    Panel().btnAddNote->click();
+    ASSERT_TRUE(Settle([&] { return Panel().lwNotes->count() == 1; }));
+    Panel().lwTags->item(0)->setCheckState(Qt::Checked);
+    Settle();
+    ASSERT_EQ(Panel().ShownForm()->Id(), QStringLiteral("short"));
+    EXPECT_EQ(Panel().ChosenAnswers(), (TReviewAnswers{{"ok", TReviewAnswer::No()}}));
+}
+
 TEST_F(ArchiveReview, WithoutTheDatabaseThePanelSaysSoAndTheArchiveWorks)
 {
     Open(false);

@@ -4,6 +4,7 @@
 #include "FileNodeData.h"
 #include "ReviewTags.h"
 #include "WaveName.h"
+#include "uLog.h"
 #include "uTranslatorStrings.h"
 
 #include <QComboBox>
@@ -237,6 +238,9 @@ void TReviewPanel::SetSetup(TReviewSetup setup)
 {
     m_setup = std::move(setup);
     m_forms.Load(m_setup.FormsFolder);
+    // A form the administrator got wrong is said in the log, where and why; the others are offered.
+    for (const TFormLibrary::TFileError& e : m_forms.Errors())
+        LogMessage(QStringLiteral("Review: the form %1 is refused: %2").arg(e.File, e.Error.Text()));
     MakeReview();
     ShowReview();
 }
@@ -266,6 +270,7 @@ void TReviewPanel::SetRecording(const QByteArray& nativePath)
     edNote->clear();
     edComment->clear();
     m_shownForm = nullptr;
+    m_formLoaded = false;
     if (nativePath.isEmpty()) {
         m_hasRecording = false;
         m_review->Close();
@@ -325,7 +330,8 @@ void TReviewPanel::ShowReview()
     ShowTags();
     // The evaluation kept is shown once, when it arrives; the supervisor's answers are left alone.
     const TEvaluation* kept = m_review->Evaluation();
-    if (ready && (!m_shownForm || (kept && m_shownForm->Id() != kept->FormId))) {
+    if (ready && !m_formLoaded) {
+        m_formLoaded = true;
         const TReviewForm* form = nullptr;
         if (kept)
             form = m_forms.Find(kept->FormId, kept->FormVersion);
@@ -337,6 +343,7 @@ void TReviewPanel::ShowReview()
             edComment->setText(kept->Comment);
         ShowForm(form, kept ? kept->Answers : TReviewAnswers());
     } else if (!ready) {
+        m_formLoaded = false;
         ShowForm(nullptr, {});
     }
     ShowSaved();

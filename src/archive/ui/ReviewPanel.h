@@ -107,5 +107,8 @@ private:
     int64_t m_spanStart = -1;
     int64_t m_spanEnd = -1;
     bool m_filling = false;
+    // The recording's evaluation is put into the form once, when it arrives; later changes of
+    // the panel leave the supervisor's answers alone.
+    bool m_formLoaded = false;
     bool m_hasRecording = false;
 };
