@@ -1,6 +1,7 @@
 #include "ReviewPanel.h"
 
 #include "ArchiveRecordingKey.h"
+#include "EvaluationTree.h"
 #include "FileNodeData.h"
 #include "ReviewTags.h"
 #include "WaveName.h"
@@ -23,46 +24,12 @@
 namespace {
 
 constexpr int kNoteIdRole = Qt::UserRole;
-constexpr int kQuestionRole = Qt::UserRole + 1;
 
 QString NoteLine(const TReviewNote& n)
 {
     const QString at = n.IsSpan() ? FormatPlayTime(n.StartMs) + QStringLiteral("–") + FormatPlayTime(n.EndMs)
                                   : FormatPlayTime(n.StartMs);
     return at + QStringLiteral("  ") + n.Text;
-}
-
-// The answers a question offers, in the order of its box; the first is "not answered".
-std::vector<std::optional<TReviewAnswer>> Choices(const TReviewQuestion& q)
-{
-    std::vector<std::optional<TReviewAnswer>> out{std::nullopt};
-    if (q.AnswerKind == TReviewQuestion::Kind::YesNo) {
-        out.push_back(TReviewAnswer::Yes());
-        out.push_back(TReviewAnswer::No());
-    } else {
-        for (int p = 1; p <= 5; ++p)
-            out.push_back(TReviewAnswer::Scale(p));
-    }
-    if (q.NotApplicableAllowed)
-        out.push_back(TReviewAnswer::NotApplicable());
-    return out;
-}
-
-QString ChoiceText(const std::optional<TReviewAnswer>& a)
-{
-    if (!a)
-        return QStringLiteral("—");
-    switch (a->AnswerKind) {
-    case TReviewAnswer::Kind::Yes:
-        return Message(313);
-    case TReviewAnswer::Kind::No:
-        return Message(136);
-    case TReviewAnswer::Kind::NotApplicable:
-        return Message(432);
-    case TReviewAnswer::Kind::Scale:
-        break;
-    }
-    return QString::number(a->Value);
 }
 
 QString Number(double v)
@@ -198,14 +165,9 @@ void TReviewPanel::BuildControls()
     cbForm->setMinimumContentsLength(8);
     fh->addWidget(cbForm, 1);
     fl->addLayout(fh);
-    twForm = new QTreeWidget(form);
+    twForm = new TEvaluationTree(form);
     twForm->setObjectName(QStringLiteral("twForm"));
-    twForm->setColumnCount(2);
-    twForm->setHeaderHidden(true);
-    twForm->setWordWrap(true);
-    twForm->header()->setStretchLastSection(false);
-    twForm->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    twForm->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    connect(twForm, &TEvaluationTree::answersChanged, this, &TReviewPanel::ShowScore);
     fl->addWidget(twForm, 1);
     lScore = new QLabel(form);
     lScore->setObjectName(QStringLiteral("lScore"));
@@ -392,39 +354,7 @@ void TReviewPanel::ShowForm(const TReviewForm* form, const TReviewAnswers& answe
         }
     if (form)
         cbForm->setCurrentIndex(int(ids.indexOf(form->Id())));
-    twForm->clear();
-    if (!form) {
-        ShowScore();
-        return;
-    }
-    for (const TReviewSection& s : form->Sections()) {
-        auto* section = new QTreeWidgetItem(twForm, {s.Title});
-        section->setFirstColumnSpanned(true);
-        section->setFlags(Qt::ItemIsEnabled);
-        QFont bold = section->font(0);
-        bold.setBold(true);
-        section->setFont(0, bold);
-        for (const TReviewQuestion& q : s.Questions) {
-            auto* item = new QTreeWidgetItem(section, {q.Critical ? q.Text + QStringLiteral(" (!)") : q.Text});
-            item->setData(0, kQuestionRole, q.Id);
-            item->setToolTip(0, q.Critical ? q.Text + u'\n' + Message(312) : q.Text);
-            auto* box = new QComboBox(twForm);
-            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            box->setMinimumContentsLength(5);
-            box->setObjectName(QStringLiteral("answer_") + q.Id);
-            int current = 0;
-            const auto choices = Choices(q);
-            for (size_t i = 0; i < choices.size(); ++i) {
-                box->addItem(ChoiceText(choices[i]));
-                if (choices[i] && answers.contains(q.Id) && answers.value(q.Id) == *choices[i])
-                    current = int(i);
-            }
-            box->setCurrentIndex(current);
-            connect(box, &QComboBox::currentIndexChanged, this, &TReviewPanel::ShowScore);
-            twForm->setItemWidget(item, 1, box);
-        }
-    }
-    twForm->expandAll();
+    twForm->ShowForm(form, answers);
     ShowScore();
 }
 
@@ -435,49 +365,12 @@ const TReviewForm* TReviewPanel::ShownForm() const
 
 TReviewAnswers TReviewPanel::ChosenAnswers() const
 {
-    TReviewAnswers out;
-    if (!m_shownForm)
-        return out;
-    for (int s = 0; s < twForm->topLevelItemCount(); ++s) {
-        QTreeWidgetItem* section = twForm->topLevelItem(s);
-        for (int i = 0; i < section->childCount(); ++i) {
-            QTreeWidgetItem* item = section->child(i);
-            const QString id = item->data(0, kQuestionRole).toString();
-            const TReviewQuestion* q = m_shownForm->Question(id);
-            auto* box = qobject_cast<QComboBox*>(twForm->itemWidget(item, 1));
-            if (!q || !box)
-                continue;
-            const auto choices = Choices(*q);
-            const int at = box->currentIndex();
-            if (at > 0 && at < int(choices.size()))
-                out.insert(id, *choices[size_t(at)]);
-        }
-    }
-    return out;
+    return twForm->Answers();
 }
 
 bool TReviewPanel::ChooseAnswer(const QString& questionId, const TReviewAnswer& answer)
 {
-    const TReviewQuestion* q = m_shownForm ? m_shownForm->Question(questionId) : nullptr;
-    if (!q)
-        return false;
-    // By the tree's items: the boxes of a form shown before may still wait for their deletion.
-    for (int s = 0; s < twForm->topLevelItemCount(); ++s) {
-        QTreeWidgetItem* section = twForm->topLevelItem(s);
-        for (int i = 0; i < section->childCount(); ++i) {
-            QTreeWidgetItem* item = section->child(i);
-            auto* box = qobject_cast<QComboBox*>(twForm->itemWidget(item, 1));
-            if (!box || item->data(0, kQuestionRole).toString() != questionId)
-                continue;
-            const auto choices = Choices(*q);
-            for (size_t c = 1; c < choices.size(); ++c)
-                if (*choices[c] == answer) {
-                    box->setCurrentIndex(int(c));
-                    return true;
-                }
-        }
-    }
-    return false;
+    return twForm->Choose(questionId, answer);
 }
 
 void TReviewPanel::ShowScore()

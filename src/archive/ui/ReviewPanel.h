@@ -15,7 +15,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QSplitter;
-class QTreeWidget;
+class TEvaluationTree;
 
 // How the archive window reaches the review store, handed over by the program.
 struct TReviewSetup
@@ -69,7 +69,7 @@ public:
     QListWidget* lwTags = nullptr;
     QLineEdit* edTag = nullptr;
     QComboBox* cbForm = nullptr;
-    QTreeWidget* twForm = nullptr;
+    TEvaluationTree* twForm = nullptr;
     QLabel* lScore = nullptr;
     QLineEdit* edComment = nullptr;
     QPushButton* btnSaveEvaluation = nullptr;
