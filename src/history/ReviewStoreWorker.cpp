@@ -2,8 +2,10 @@
 
 #include "SqlReviewStore.h"
 
-TReviewStoreWorker::TReviewStoreWorker(THistoryDatabase where)
-    : m_thread([this, where = std::move(where)] { Run(where); })
+#include <optional>
+
+TReviewStoreWorker::TReviewStoreWorker(THistoryDatabase where, std::chrono::milliseconds retry)
+    : m_retry(retry), m_thread([this, where = std::move(where)] { Run(where); })
 {
 }
 
@@ -35,13 +37,18 @@ QString TReviewStoreWorker::OpenError() const
 void TReviewStoreWorker::Run(THistoryDatabase where)
 {
     // The connection is made, used and closed on this thread only.
-    TSqlReviewStore store(std::move(where));
-    QString error;
-    const bool open = store.Open(&error);
-    {
+    std::optional<TSqlReviewStore> store;
+    std::chrono::steady_clock::time_point tried;
+    const auto open = [&] {
+        tried = std::chrono::steady_clock::now();
+        store.emplace(where);
+        QString error;
+        if (!store->Open(&error))
+            store.reset();
         std::lock_guard lock(m_mutex);
         m_openError = error;
-    }
+    };
+    open();
     for (;;) {
         Job job;
         {
@@ -52,6 +59,8 @@ void TReviewStoreWorker::Run(THistoryDatabase where)
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
-        job(open ? &store : nullptr);
+        if (!store && std::chrono::steady_clock::now() - tried >= m_retry)
+            open();
+        job(store ? &*store : nullptr);
     }
 }

@@ -402,6 +402,36 @@ TRecordingTags TSqlReviewStore::Tags(const TRecordingKey& recording) const
     return out;
 }
 
+std::vector<TReviewSummary> TSqlReviewStore::Summaries(const std::vector<TRecordingKey>& recordings) const
+{
+    // Every kept recording with its figures in one statement (only recordings someone reviewed
+    // are kept, far fewer than the archive lists), matched here by the rule of the others.
+    std::vector<TReviewSummary> out(recordings.size());
+    QSqlQuery* q = Query("review_summaries");
+    if (!q || !Exec(q))
+        return out;
+    std::vector<TRecordingKey> keys;
+    std::vector<TReviewSummary> kept;
+    while (q->next()) {
+        keys.push_back(KeyAt(*q, 1));
+        TReviewSummary s;
+        s.Notes = q->value(5).toInt();
+        s.Evaluations = q->value(6).toInt();
+        for (const QJsonValue& v : QJsonDocument::fromJson(q->value(7).toString().toUtf8()).array())
+            s.Tags.append(v.toString());
+        s.Score = q->value(8).toDouble();
+        s.MaxScore = q->value(9).toDouble();
+        s.CriticalFailed = q->value(10).toInt() != 0;
+        kept.push_back(std::move(s));
+    }
+    q->finish();
+    const std::vector<int> at = recordingmatch::FindEach(keys, recordings);
+    for (size_t i = 0; i < recordings.size(); ++i)
+        if (at[i] >= 0)
+            out[i] = kept[size_t(at[i])];
+    return out;
+}
+
 bool TSqlReviewStore::MarkDeleted(const TRecordingKey& recording)
 {
     const Kept r = Find(recording);

@@ -125,6 +125,31 @@ TRecordingTags TMemoryReviewStore::Tags(const TRecordingKey& recording) const
     return it->second;
 }
 
+std::vector<TReviewSummary> TMemoryReviewStore::Summaries(const std::vector<TRecordingKey>& recordings) const
+{
+    const std::vector<int> kept = recordingmatch::FindEach(m_recordings, recordings);
+    std::vector<TReviewSummary> out(recordings.size());
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        const int r = kept[i];
+        if (r < 0)
+            continue;
+        TReviewSummary& s = out[i];
+        for (const auto& [id, note] : m_notes)
+            s.Notes += m_noteRecording.at(id) == r;
+        // Ids grow: the last one met is the evaluation made last.
+        for (const auto& [id, states] : m_evaluations)
+            if (m_evaluationRecording.at(id) == r) {
+                ++s.Evaluations;
+                s.Score = states.back().Score;
+                s.MaxScore = states.back().MaxScore;
+                s.CriticalFailed = states.back().CriticalFailed;
+            }
+        if (const auto t = m_tags.find(r); t != m_tags.end())
+            s.Tags = t->second.Tags;
+    }
+    return out;
+}
+
 bool TMemoryReviewStore::MarkDeleted(const TRecordingKey& recording)
 {
     const int r = Kept(recording);

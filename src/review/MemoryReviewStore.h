@@ -17,6 +17,7 @@ public:
     std::vector<TReviewNote> Notes(const TRecordingKey& recording) const override;
     bool SaveTags(const TRecordingTags& tags) override;
     TRecordingTags Tags(const TRecordingKey& recording) const override;
+    std::vector<TReviewSummary> Summaries(const std::vector<TRecordingKey>& recordings) const override;
     bool MarkDeleted(const TRecordingKey& recording) override;
 
 private:

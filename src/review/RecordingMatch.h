@@ -18,4 +18,8 @@ TMatch Compare(const TRecordingKey& kept, const TRecordingKey& found);
 // renamed match. The kept keys are distinct.
 int Find(const std::vector<TRecordingKey>& kept, const TRecordingKey& found);
 
+// Find for each of many recordings at once (the archive's list against every kept one): the
+// same answers, without comparing every pair.
+std::vector<int> FindEach(const std::vector<TRecordingKey>& kept, const std::vector<TRecordingKey>& found);
+
 } // namespace recordingmatch

@@ -66,3 +66,20 @@ struct TRecordingTags
     QDateTime At;
     bool RecordingDeleted = false;
 };
+
+// What the archive's list shows of one recording's review: how many notes and evaluations it
+// has, its tags, and the score of the evaluation made last (its current state).
+struct TReviewSummary
+{
+    int Notes = 0;
+    int Evaluations = 0;
+    QStringList Tags;
+    double Score = 0;
+    double MaxScore = 0;
+    bool CriticalFailed = false;
+
+    bool Evaluated() const { return Evaluations > 0; }
+    // Anything kept about it: a note, a tag or an evaluation.
+    bool Reviewed() const { return Notes > 0 || Evaluations > 0 || !Tags.isEmpty(); }
+    bool operator==(const TReviewSummary&) const = default;
+};

@@ -37,6 +37,10 @@ public:
     // The recording's tags; an empty list when none were set.
     virtual TRecordingTags Tags(const TRecordingKey& recording) const = 0;
 
+    // For the archive's list: the summary of each recording, in the order given (an empty one
+    // for a recording nothing is kept about), from one question to the store however many.
+    virtual std::vector<TReviewSummary> Summaries(const std::vector<TRecordingKey>& recordings) const = 0;
+
     // The recording was deleted: everything kept about it stays, marked.
     virtual bool MarkDeleted(const TRecordingKey& recording) = 0;
 };

@@ -602,9 +602,10 @@ TEST_F(ArchiveWindow, ColumnWidthsFromTheSettings)
         const char* value;
         QList<int> expected;
     } cases[] = {
-        {"40,50,60,70,80", {80, 170, 120, 120, 120, 110, 120, 60, 90, 110}},   // five entries: ignored
-        {"40,50,x,70,80,90", {40, 50, 120, 70, 80, 90, 120, 60, 90, 110}},     // "x" keeps its column
-        {"40,50,60,70,80,90,100", {40, 50, 60, 70, 80, 90, 100, 60, 90, 110}}, // from before the analysis
+        {"40,50,60,70,80", {80, 170, 120, 120, 120, 110, 120, 60, 90, 110, 150}},   // five entries: ignored
+        {"40,50,x,70,80,90", {40, 50, 120, 70, 80, 90, 120, 60, 90, 110, 150}},     // "x" keeps its column
+        {"40,50,60,70,80,90,100", {40, 50, 60, 70, 80, 90, 100, 60, 90, 110, 150}}, // from before the analysis
+        {"40,50,60,70,80,90,100,61,91,111", {40, 50, 60, 70, 80, 90, 100, 61, 91, 111, 150}}, // before the review
     };
     for (const auto& c : cases) {
         WriteIni(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=%1\nPLColWidths=%2\n").arg(m_dir.path(), c.value));
@@ -656,7 +657,7 @@ TEST_F(ArchiveWindow, SavesDirectoryAndWidthsAndChangesDirectory)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
     EXPECT_TRUE(text.contains("AUDIODIRECTORY=" + other.path() + "/")) << text.toStdString();
-    EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,120,60,90,110")) << text.toStdString();
+    EXPECT_TRUE(text.contains("PLColWidths=80,200,120,120,120,110,120,60,90,110,150")) << text.toStdString();
     m_chosenDir.clear(); // cancelled: nothing changes
     m_window->ChooseArchiveDir();
     ASSERT_TRUE(m_window->WaitForWork());

@@ -66,17 +66,18 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool history = n >= 235 && n <= 240; // the floor history's faults and link
         // screen recording's notes and the tile's mark
         const bool screens = (n >= 330 && n <= 332) || n == 450;
-        const bool alerts = n >= 380 && n <= 395;    // the alerts' rules, strip and dialog
-        const bool boardView = n >= 350 && n <= 367; // the board's order and the wallboard
-        const bool listening = n >= 400 && n <= 416; // the archive's listening keys, number boxes, analysis
-        const bool scores = n >= 461 && n <= 479;    // the reports' scores tab and the evaluation sheet
-        const bool empty =
-            (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports && !errors && !review &&
-                                     !history && !screens && !alerts && !boardView && !listening && !scores);
+        const bool alerts = n >= 380 && n <= 395;      // the alerts' rules, strip and dialog
+        const bool boardView = n >= 350 && n <= 367;   // the board's order and the wallboard
+        const bool listening = n >= 400 && n <= 416;   // the archive's listening keys, number boxes, analysis
+        const bool scores = n >= 461 && n <= 479;      // the reports' scores tab and the evaluation sheet
+        const bool reviewPanel = n >= 417 && n <= 434; // the archive's notes, tags and evaluation
+        const bool empty = (n >= 95 && n <= 99) ||
+                           (n >= 118 && !archive && !control && !board && !reports && !errors && !review && !history &&
+                            !screens && !alerts && !boardView && !listening && !scores && !reviewPanel);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 335);
+    EXPECT_EQ(filled, 353);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));

@@ -10,7 +10,9 @@
 
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -210,6 +212,40 @@ TEST(ReviewStoreWorker, RunsPostedJobsInOrderOffTheCallersThread)
         worker.Post([&](IReviewStore* store) { nullStore = store == nullptr; });
     }
     EXPECT_TRUE(nullStore);
+}
+
+// The history's writer makes the file after the worker has started: a later job finds it.
+TEST(ReviewStoreWorker, OpensTheDatabaseOnceItExists)
+{
+    TTestDatabase db(Kind::SQLite);
+    std::vector<bool> stores;
+    QString error;
+    {
+        TReviewStoreWorker worker(db.Where(), std::chrono::milliseconds(0));
+        std::mutex m;
+        std::condition_variable done;
+        bool first = false;
+        worker.Post([&](IReviewStore* store) {
+            stores.push_back(store != nullptr);
+            std::lock_guard lock(m);
+            first = true;
+            done.notify_one();
+        });
+        {
+            std::unique_lock lock(m);
+            done.wait(lock, [&] { return first; });
+        }
+        EXPECT_FALSE(worker.OpenError().isEmpty());
+        THistoryStore history(db.Where());
+        THistoryStore::Fault fault;
+        ASSERT_TRUE(history.Open(&error, &fault)) << error.toStdString();
+        worker.Post([&](IReviewStore* store) {
+            stores.push_back(store != nullptr);
+            TReviewNote n{0, {QByteArray("a.wav"), 1, {}}, 900, {}, 0, 0, QStringLiteral("n"), false};
+            stores.push_back(store && store->SaveNote(n));
+        });
+    }
+    EXPECT_EQ(stores, (std::vector<bool>{false, true, true}));
 }
 
 } // namespace

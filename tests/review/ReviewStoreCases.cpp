@@ -136,6 +136,58 @@ void ADeletedRecordingsRecordsStayMarked(IReviewStore& store)
     EXPECT_TRUE(store.EvaluationsRecorded(kAt.addSecs(1), kAt.addDays(1)).empty());
 }
 
+void SummariesOfAListInItsOrder(IReviewStore& store)
+{
+    // 001: two notes, tags, two evaluations (the later one changed, critical); 002: one tag;
+    // 003: renamed outside since its note.
+    TReviewNote n{0, Key("001_x.wav"), 900, kAt, 0, 0, QStringLiteral("a"), false};
+    ASSERT_TRUE(store.SaveNote(n));
+    n.Id = 0;
+    ASSERT_TRUE(store.SaveNote(n));
+    ASSERT_TRUE(store.SaveTags({Key("001_x.wav"), {"VIP", QString::fromUtf8("Жалоба")}, 900, kAt, false}));
+    TEvaluation first = Evaluation(Key("001_x.wav"), 90);
+    ASSERT_TRUE(store.SaveEvaluation(first));
+    TEvaluation last = Evaluation(Key("001_x.wav"), 70, 902);
+    ASSERT_TRUE(store.SaveEvaluation(last));
+    last.Score = 0;
+    last.CriticalFailed = true;
+    ASSERT_TRUE(store.SaveEvaluation(last));
+    first.Score = 95; // a change of the earlier one does not make it the last made
+    ASSERT_TRUE(store.SaveEvaluation(first));
+    ASSERT_TRUE(store.SaveTags({Key("002_y.wav", 7), {QString::fromUtf8("Образец")}, 900, kAt, false}));
+    TReviewNote moved{0, Key("003_old.wav", 9), 900, kAt, 0, 0, QStringLiteral("b"), false};
+    ASSERT_TRUE(store.SaveNote(moved));
+
+    TReviewSummary x;
+    x.Notes = 2;
+    x.Evaluations = 2;
+    x.Tags = {"VIP", QString::fromUtf8("Жалоба")};
+    x.Score = 0;
+    x.MaxScore = 100;
+    x.CriticalFailed = true;
+    TReviewSummary y;
+    y.Tags = {QString::fromUtf8("Образец")};
+    TReviewSummary noted;
+    noted.Notes = 1;
+    const std::vector<std::pair<TRecordingKey, TReviewSummary>> cases = {
+        {Key("002_y.wav", 7), y},      {Key("never.wav", 16044, kAt.addSecs(5)), {}},
+        {Key("001_x.wav"), x},         {Key("003_new name.wav", 9), noted},
+        {Key("003_old.wav", 9), noted},
+        {Key("003_old.wav", 11), {}},
+        {Key("001_x.wav", 100), {}},   {Key("001_x.wav"), x},
+    };
+    std::vector<TRecordingKey> keys;
+    for (const auto& c : cases)
+        keys.push_back(c.first);
+    const std::vector<TReviewSummary> got = store.Summaries(keys);
+    ASSERT_EQ(got.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(got[i], cases[i].second) << cases[i].first.Name.constData() << " at " << i;
+        EXPECT_EQ(got[i].Reviewed(), i != 1 && i != 5 && i != 6) << i;
+    }
+    EXPECT_TRUE(store.Summaries({}).empty());
+}
+
 } // namespace
 
 const std::vector<TReviewStoreCase>& ReviewStoreCases()
@@ -144,6 +196,7 @@ const std::vector<TReviewStoreCase>& ReviewStoreCases()
         {"EveryChangeOfAnEvaluationIsKept", EveryChangeOfAnEvaluationIsKept},
         {"ARenamedRecordingKeepsItsNotesTagsAndEvaluations", ARenamedRecordingKeepsItsNotesTagsAndEvaluations},
         {"ADeletedRecordingsRecordsStayMarked", ADeletedRecordingsRecordsStayMarked},
+        {"SummariesOfAListInItsOrder", SummariesOfAListInItsOrder},
     };
     return cases;
 }

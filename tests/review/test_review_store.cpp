@@ -43,6 +43,12 @@ TEST(RecordingMatch, NameSizeAndRecordingTime)
     EXPECT_EQ(recordingmatch::Find(kept, Key("c.wav", 99)), 2);  // exact wins over the other renamed match
     EXPECT_EQ(recordingmatch::Find(kept, Key("d.wav", 99)), -1); // b or c renamed: cannot be told
     EXPECT_EQ(recordingmatch::Find(kept, Key("a.wav", 1)), -1);
+
+    // Many at once give the same answers, in the order asked.
+    const std::vector<TRecordingKey> found = {Key("d.wav", 99), Key("renamed.wav"), Key("a.wav", 1),
+                                              Key("c.wav", 99), Key("a.wav"),       Key("b.wav", 99)};
+    EXPECT_EQ(recordingmatch::FindEach(kept, found), (std::vector<int>{-1, 0, -1, 2, 0, 1}));
+    EXPECT_EQ(recordingmatch::FindEach({}, found), std::vector<int>(found.size(), -1));
 }
 
 TEST(MemoryReviewStore, TheCasesEveryStorePasses)

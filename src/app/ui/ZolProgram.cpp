@@ -13,6 +13,9 @@
 #include "LkAudio.h"
 #include "LoginPictures.h"
 #include "ReportsWindow.h"
+#include "ReviewFormsFolder.h"
+#include "ReviewPanel.h"
+#include "ReviewStoreWorker.h"
 #include "RussianFormat.h"
 #include "ScreenRecordingLink.h"
 #include "Utilities.h"
@@ -20,10 +23,10 @@
 #include "fmCtrl.h"
 #include "fmMain.h"
 #include "uLog.h"
+#include "uProtocol.h"
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -45,6 +48,10 @@ TProgram::~TProgram()
     if (m_board)
         m_board->SetHistory(nullptr);
     QThreadPool::globalInstance()->waitForDone(5000);
+    // The archive stops posting before its store's thread goes; what was posted is written.
+    if (m_lkAudio && m_reviews)
+        m_lkAudio->SetReviewSetup({});
+    m_reviews.reset();
     m_history.reset();
     m_board.reset();
     delete m_reports.data();
@@ -53,22 +60,6 @@ TProgram::~TProgram()
     delete m_interCom.data();
     m_main.reset();
 }
-
-namespace {
-
-// The evaluation forms' folder: [Review] Forms of the user's settings, else of the administrator's
-// defaults, else the example forms the package installs with the program's shared files.
-QString ReviewFormsFolder(const FileLocations& l)
-{
-    for (const QString& file : {l.settingsFile, l.systemDefaultsFile}) {
-        const QString folder = file.isEmpty() ? QString() : TIniFile(file).ReadString(u"Review", u"Forms");
-        if (!folder.isEmpty())
-            return folder;
-    }
-    return l.installed ? QDir::cleanPath(ConfiguredInstallBinDir() + QStringLiteral("/../share/zol/forms")) : QString();
-}
-
-} // namespace
 
 bool TProgram::Start()
 {
@@ -115,7 +106,7 @@ bool TProgram::Start()
     m_board = std::make_unique<TBoardLink>(main, m_control, m_lkAudio);
     m_alerts = std::make_unique<TAlertLink>(main, *m_board, m_lkAudio);
     m_reports = new TReportsWindow;
-    m_reports->SetFormsFolder(ReviewFormsFolder(locations));
+    m_reports->SetFormsFolder(TReviewFormsFolder::Read(locations));
     QMdiSubWindow* reports =
         m_main->AddChildWindow(m_reports, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     reports->hide();
@@ -155,6 +146,8 @@ bool TProgram::Start()
                          reports->SetQueries(history->Queries());
                          board->SetHistory(history->Queries());
                      });
+    QObject::connect(m_history.get(), &THistoryLink::ready, m_lkAudio, [this] { StartReviews(); });
+    StartReviews();
     if (IHistoryQueries* queries = m_history->Queries()) {
         m_reports->SetQueries(queries);
         m_board->SetHistory(queries);
@@ -173,6 +166,19 @@ bool TProgram::Start()
     m_main->FitControlWindow(m_control);
     m_main->Protocol().SendStartup();
     return true;
+}
+
+void TProgram::StartReviews()
+{
+    if (m_reviews || !m_history || !m_history->History() || !m_lkAudio)
+        return;
+    m_reviews = std::make_unique<TReviewStoreWorker>(m_history->History()->Settings().QueriesWhere());
+    TReviewSetup setup;
+    setup.Post = [worker = m_reviews.get()](TRecordingReview::TJob job) { worker->Post(std::move(job)); };
+    setup.OpenError = [worker = m_reviews.get()] { return worker->OpenError(); };
+    setup.Evaluator = [] { return OperatorNumber(); };
+    setup.FormsFolder = TReviewFormsFolder::Read(ProgramLocations());
+    m_lkAudio->SetReviewSetup(std::move(setup));
 }
 
 TInterComForm* TProgram::InterComWindow() const

@@ -13,6 +13,7 @@ class TBoardLink;
 class TAlertLink;
 class TReportsWindow;
 class THistoryLink;
+class TReviewStoreWorker;
 class TScreenRecordingLink;
 
 // The program entry, between the units' initialisation and their finalisation. The
@@ -67,4 +68,7 @@ private:
     QPointer<TReportsWindow> m_reports;
     std::unique_ptr<THistoryLink> m_history;
     std::unique_ptr<TScreenRecordingLink> m_screens;
+    // The archive's notes and evaluations, in the floor's history, on a thread of their own.
+    std::unique_ptr<TReviewStoreWorker> m_reviews;
+    void StartReviews();
 };

@@ -102,6 +102,9 @@ QVariant TArchiveModel::data(const QModelIndex& index, int role) const
             return m_playingIcon;
         return {};
     }
+    // The review column is cut to its mark on narrow screens: the whole text on hovering.
+    if (role == Qt::ToolTipRole && index.column() == colReview)
+        return data(index, Qt::DisplayRole);
     if (role != Qt::DisplayRole)
         return {};
     const TFileNodeData& d = NodeData(row);
@@ -131,6 +134,10 @@ QVariant TArchiveModel::data(const QModelIndex& index, int role) const
         const std::optional<TRecordingFigures> f =
             m_figures ? m_figures(m_list->Matches()[row].NativePath) : std::optional<TRecordingFigures>();
         return f ? FigureText(index.column(), *f) : QString();
+    }
+    case colReview: {
+        const TReviewSummary* r = m_reviews ? m_reviews(m_list->Matches()[row].NativePath) : nullptr;
+        return r ? ReviewText(*r) : QString();
     }
     }
     return {};
@@ -181,6 +188,8 @@ QVariant TArchiveModel::headerData(int section, Qt::Orientation orientation, int
         return Message(408);
     case colLoudness:
         return Message(409);
+    case colReview:
+        return Message(417);
     }
     return {};
 }
@@ -319,6 +328,28 @@ void TArchiveModel::FiguresChanged()
 {
     if (!m_rows.empty())
         emit dataChanged(index(0, colSpeech), index(int(m_rows.size()) - 1, colLoudness), {Qt::DisplayRole});
+}
+
+void TArchiveModel::ReviewsChanged()
+{
+    if (!m_rows.empty())
+        emit dataChanged(index(0, colReview), index(int(m_rows.size()) - 1, colReview), {Qt::DisplayRole});
+}
+
+QString TArchiveModel::ReviewText(const TReviewSummary& r)
+{
+    QString mark;
+    if (r.Evaluated()) {
+        const double tenths = std::round(r.Score * 10) / 10;
+        mark = QLocale(QLocale::Russian, QLocale::Russia).toString(tenths, 'f', tenths == std::floor(tenths) ? 0 : 1);
+        if (r.CriticalFailed)
+            mark += QStringLiteral(" !");
+    } else if (r.Reviewed()) {
+        mark = QStringLiteral("✓");
+    }
+    if (r.Tags.isEmpty())
+        return mark;
+    return mark + QStringLiteral("  ") + r.Tags.join(QStringLiteral(", "));
 }
 
 QString TArchiveModel::FigureText(int column, const TRecordingFigures& f)

@@ -3,6 +3,7 @@
 #include "FileNodeData.h"
 #include "GrowthFollower.h"
 #include "RecordingFigures.h"
+#include "ReviewRecords.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -32,6 +33,7 @@ public:
         colSpeech, // the recording's analysis, once known
         colSilence,
         colLoudness,
+        colReview, // what the review store keeps about it, once asked
         kColumnCount
     };
     // What is known of a recording's analysis; nullopt while not yet (or when it cannot be read).
@@ -79,6 +81,14 @@ public:
     // The texts of the analysis columns: "87 %" speech, "12,4" seconds of silence, "−23,1" LUFS.
     static QString FigureText(int column, const TRecordingFigures& figures);
     void Repaint();
+    // The review columns read from here (null: not known); ReviewsChanged repaints them.
+    using TReviewLookup = std::function<const TReviewSummary*(const QByteArray& nativePath)>;
+    void SetReviews(TReviewLookup lookup) { m_reviews = std::move(lookup); }
+    void ReviewsChanged();
+    // The last evaluation's score ("78,6"; "0 !" when a critical question failed), or "✓" for a
+    // recording reviewed without one; then its tags: "78,6  Жалоба, VIP". One column: at 1024
+    // pixels the list has room for one more beside the others' narrowest.
+    static QString ReviewText(const TReviewSummary& summary);
 
     int PreparedCount() const { return m_prepared; }
 
@@ -100,5 +110,6 @@ private:
     mutable TGrowthFollower m_growth;
     QByteArray m_playingFile;
     TFiguresLookup m_figures;
+    TReviewLookup m_reviews;
     QIcon m_playingIcon;
 };

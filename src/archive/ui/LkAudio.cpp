@@ -2,9 +2,10 @@
 
 #include "ArchiveAnalytics.h"
 #include "ArchiveErrorText.h"
-#include "AuditTrail.h"
 #include "ArchiveModel.h"
+#include "ArchiveRecordingKey.h"
 #include "AudioArchivePlayer.h"
+#include "AuditTrail.h"
 #include "CommaText.h"
 #include "CopyRecording.h"
 #include "DurationCache.h"
@@ -16,6 +17,8 @@
 #include "PlayQueue.h"
 #include "RecordingAnalysis.h"
 #include "RecordingDeletion.h"
+#include "ReviewPanel.h"
+#include "ReviewTags.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveBar.h"
@@ -53,6 +56,7 @@
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -381,6 +385,34 @@ void TfmLkAudio::BuildControls()
     addOne(cbByLongSilence, seLongSilence);
     grid->addWidget(cbByClipping, row++, 0, 1, 3);
     grid->addWidget(cbByQuiet, row++, 0, 1, 3);
+    // What was kept about the recordings' review.
+    cbByWithNotes = new QCheckBox(Message(431), gbFilter);
+    cbByWithNotes->setObjectName(QStringLiteral("cbByWithNotes"));
+    cbByNotReviewed = new QCheckBox(Message(433), gbFilter);
+    cbByNotReviewed->setObjectName(QStringLiteral("cbByNotReviewed"));
+    cbByTag = new QCheckBox(Message(419), gbFilter);
+    cbByTag->setObjectName(QStringLiteral("cbByTag"));
+    cbTag = new QComboBox(gbFilter);
+    cbTag->setObjectName(QStringLiteral("cbTag"));
+    cbTag->setEditable(true);
+    cbTag->addItems(reviewtags::BuiltIn());
+    // As narrow as the other boxes: the filters' column leaves the list its room.
+    cbTag->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbTag->setMinimumContentsLength(6);
+    cbByScoreBelow = new QCheckBox(Message(420), gbFilter);
+    cbByScoreBelow->setObjectName(QStringLiteral("cbByScoreBelow"));
+    seScoreBelow = new QSpinBox(gbFilter);
+    seScoreBelow->setObjectName(QStringLiteral("seScoreBelow"));
+    seScoreBelow->setRange(1, 101);
+    seScoreBelow->setValue(80);
+    seScoreBelow->setPrefix(QStringLiteral("< "));
+    seScoreBelow->setSuffix(QStringLiteral(" %"));
+    for (QCheckBox* cb : {cbByWithNotes, cbByNotReviewed, cbByTag, cbByScoreBelow})
+        connect(cb, &QCheckBox::clicked, this, &TfmLkAudio::CriteriaClicked);
+    grid->addWidget(cbByWithNotes, row++, 0, 1, 3);
+    grid->addWidget(cbByNotReviewed, row++, 0, 1, 3);
+    addOne(cbByTag, cbTag);
+    addOne(cbByScoreBelow, seScoreBelow);
     // The order-number and workplace criteria have no data in the names yet: kept, never shown.
     for (QWidget* w :
          {static_cast<QWidget*>(cbByOrderNumber), static_cast<QWidget*>(edOrderFrom), static_cast<QWidget*>(edOrderTo),
@@ -473,8 +505,6 @@ void TfmLkAudio::BuildControls()
     btnExport->setObjectName(QStringLiteral("btnExport"));
     btnExport->setToolTip(QStringLiteral("Скопировать отмеченные записи (или выделенную) в другой каталог"));
     connect(btnExport, &QPushButton::clicked, this, &TfmLkAudio::btnExportClick);
-    buttons->addWidget(btnExport);
-    buttons->addWidget(btnDelete);
     playerLayout->addLayout(buttons, 0, 0);
     playerLayout->addWidget(pbPlayback, 1, 0);
     // Long work (a search that reads every file, deleting many) shows its progress here.
@@ -501,6 +531,7 @@ void TfmLkAudio::BuildControls()
     listLayout->setContentsMargins(2, 2, 2, 2);
     m_model = new TArchiveModel(this);
     m_model->SetFigures([this](const QByteArray& path) { return m_analytics->Figures(path); });
+    m_model->SetReviews([this](const QByteArray& path) { return m_reviewSums.Find(path); });
     vtFiles = new QTableView(gbList);
     vtFiles->setObjectName(QStringLiteral("vtFiles"));
     vtFiles->setModel(m_model);
@@ -539,7 +570,11 @@ void TfmLkAudio::BuildControls()
                               fm.horizontalAdvance(QStringLiteral("01:00:00.000")) + pad,
                               fm.horizontalAdvance(QStringLiteral("99 %")) + pad / 2,
                               fm.horizontalAdvance(QStringLiteral("999,9")) + pad / 2,
-                              fm.horizontalAdvance(QStringLiteral("\u221299,9")) + pad / 2});
+                              fm.horizontalAdvance(QStringLiteral("\u221299,9")) + pad / 2,
+                              // The review: at 1024 pixels only its mark's room is left.
+                              fm.horizontalAdvance(QStringLiteral("✓")) + 4});
+        header->setMinimumSectionSize(
+            std::min(header->minimumSectionSize(), fm.horizontalAdvance(QStringLiteral("✓")) + 4));
     }
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (m_fittingColumns)
@@ -555,8 +590,40 @@ void TfmLkAudio::BuildControls()
     lAnalysis = new QLabel(gbList);
     lAnalysis->setObjectName(QStringLiteral("lAnalysis"));
     lAnalysis->hide();
-    listLayout->addWidget(lAnalysis);
-    right->addWidget(gbList, 1);
+    // What is done with the marked recordings sits under their list, which leaves the player's
+    // row narrow enough for a 1024-pixel screen.
+    auto* listButtons = new QHBoxLayout;
+    listButtons->addWidget(lAnalysis);
+    listButtons->addStretch(1);
+    listButtons->addWidget(btnExport);
+    listButtons->addWidget(btnDelete);
+    listLayout->addLayout(listButtons);
+    // The review of the recording listened to, under the player and over the list, whose
+    // columns need the whole width; the splitter lets the supervisor give either more room.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("splitReview"));
+    m_review = new TReviewPanel(split);
+    split->addWidget(m_review);
+    split->addWidget(gbList);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    right->addWidget(split, 1);
+    m_review->SetPositionSource([this] { return m_player->Position(); });
+    connect(m_review, &TReviewPanel::seekRequested, this, [this](int64_t ms) {
+        const auto state = m_player->GetState();
+        if (state == TArchivePlayer::State::Playing || state == TArchivePlayer::State::Paused)
+            SeekTo(ms);
+    });
+    connect(m_review, &TReviewPanel::notesChanged, this, [this] {
+        std::vector<std::pair<int64_t, int64_t>> marks;
+        for (const TReviewNote& n : m_review->Review()->Notes())
+            marks.emplace_back(n.StartMs, n.EndMs);
+        pbPlayback->SetMarks(std::move(marks));
+        // The list's review columns follow what the supervisor keeps.
+        if (m_review->Review()->State() == TRecordingReview::TState::Ready)
+            m_reviewSums.Update({m_player->NativeName()});
+        pbPlayback->SetDragSpan(m_review->SpanStart(), m_review->SpanEnd());
+    });
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
@@ -726,6 +793,7 @@ void TfmLkAudio::StartSearch(bool refresh)
                          KeepList(list);
                          ShowPlayingRow();
                          AnalyseListed();
+                         ReviewListed();
                          return;
                      }
                      m_currentRow = QPersistentModelIndex();
@@ -735,6 +803,7 @@ void TfmLkAudio::StartSearch(bool refresh)
                      ShowPlayingRow();
                      WatchDirectory();
                      AnalyseListed();
+                     ReviewListed();
                      // One name without a readable time stamp is reported once for the search; it is left
                      // out and the other recordings are listed.
                      if (const auto& error = m_list->NameError()) {
@@ -922,6 +991,10 @@ void TfmLkAudio::CriteriaClicked()
         {cbByLongSilence, {seLongSilence}},
         {cbByClipping, {}},
         {cbByQuiet, {}},
+        {cbByWithNotes, {}},
+        {cbByNotReviewed, {}},
+        {cbByTag, {cbTag}},
+        {cbByScoreBelow, {seScoreBelow}},
     };
     bool any = false;
     for (const auto& r : rows) {
@@ -938,8 +1011,9 @@ void TfmLkAudio::CriteriaClicked()
             l->setEnabled(cbByTime->isChecked());
     }
     btWavSearch->setEnabled(any);
-    if (!any && m_filter.AnyOn()) {
+    if (!any && (m_filter.AnyOn() || m_reviewFilter.AnyOn())) {
         m_filter.Criteria.fill(false);
+        m_reviewFilter = TReviewFilter();
         RebuildList();
     }
 }
@@ -973,6 +1047,12 @@ void TfmLkAudio::btWavSearchClick()
     criteria[ByDialledNumber] = cbByDialledNumber->isChecked();
     criteria[ByLongSilence] = cbByLongSilence->isChecked();
     criteria[ByClipping] = cbByClipping->isChecked();
+    m_reviewFilter.WithNotes = cbByWithNotes->isChecked();
+    m_reviewFilter.NotReviewed = cbByNotReviewed->isChecked();
+    m_reviewFilter.ByTag = cbByTag->isChecked();
+    m_reviewFilter.Tag = reviewtags::Normalise(cbTag->currentText());
+    m_reviewFilter.ScoreBelow = cbByScoreBelow->isChecked();
+    m_reviewFilter.BelowPercent = seScoreBelow->value();
     criteria[ByQuiet] = cbByQuiet->isChecked();
     if (criteria[ByTime] && *time2 < *time1) {
         // A range within one day: said at once, so an empty list is not taken for an empty archive.
@@ -1099,12 +1179,14 @@ void TfmLkAudio::LoadEntry(int row)
     if (m_list && row >= 0 && row < m_list->MatchCount() &&
         m_player->Open(m_list->Matches()[row].Path, m_list->Matches()[row].NativePath)) {
         StartWaveform(m_list->Matches()[row].NativePath);
+        m_review->SetRecording(m_list->Matches()[row].NativePath);
         SetBar(int(std::min<int64_t>(m_player->Length(), std::numeric_limits<int>::max())), 0);
         btnDelete->setEnabled(true);
     } else {
         m_player->Close();
         SetBar(0, 0);
         btnDelete->setEnabled(false);
+        m_review->SetRecording({});
     }
     ShowPlayingRow();
 }
@@ -1310,6 +1392,77 @@ void TfmLkAudio::pbPlaybackPress(int x, Qt::MouseButtons buttons, Qt::KeyboardMo
     SeekTo(int64_t(m_barMax) * std::clamp(x, 0, pbPlayback->width()) / pbPlayback->width());
 }
 
+void TfmLkAudio::SetReviewSetup(TReviewSetup setup)
+{
+    m_reviewSums.SetPost(setup.Post, m_review->Deliver());
+    m_reviewSums.OnAnswer = [this](const std::vector<QByteArray>& paths, bool whole) { ReviewsAnswered(paths, whole); };
+    m_review->SetSetup(std::move(setup));
+    ReviewListed();
+    m_review->SetRecording(m_player->GetState() == TArchivePlayer::State::Playing ||
+                                   m_player->GetState() == TArchivePlayer::State::Paused
+                               ? m_player->NativeName()
+                               : QByteArray());
+}
+
+void TfmLkAudio::ReviewListed()
+{
+    std::vector<QByteArray> paths;
+    if (m_list) {
+        paths.reserve(size_t(m_list->MatchCount()));
+        for (const TWaveMatch& m : m_list->Matches())
+            paths.push_back(m.NativePath);
+    }
+    m_reviewSums.Ask(std::move(paths));
+}
+
+void TfmLkAudio::ReviewsAnswered(const std::vector<QByteArray>& paths, bool whole)
+{
+    m_model->ReviewsChanged();
+    if (!whole || !m_reviewFilter.AnyOn() || !m_list)
+        return;
+    // Rows must not move under a deletion or copy in hand: the list is narrowed after it.
+    if (m_jobs->Running()) {
+        QTimer::singleShot(200, this, [this] { ReviewListed(); });
+        return;
+    }
+    std::vector<int> dropped;
+    for (int r = 0; r < m_list->MatchCount(); ++r) {
+        const TReviewSummary* s = m_reviewSums.Find(m_list->Matches()[r].NativePath);
+        if (s && !m_reviewFilter.Passes(*s))
+            dropped.push_back(r);
+    }
+    Q_UNUSED(paths);
+    if (dropped.empty())
+        return;
+    m_list->RemoveMatches(dropped);
+    m_model->RemoveRowsOfDeletedMatches(dropped);
+}
+
+// A drag along the bar marks the span a new note will cover; a plain click only seeks.
+void TfmLkAudio::PlaybackDrag(QEvent::Type type, int x)
+{
+    constexpr int kDragPixels = 4;
+    const int width = pbPlayback->width();
+    if (width <= 0 || m_barMax <= 0)
+        return;
+    const auto at = [&](int px) { return int64_t(m_barMax) * std::clamp(px, 0, width) / width; };
+    if (type == QEvent::MouseButtonPress) {
+        m_dragFromX = x;
+        m_dragging = false;
+        return;
+    }
+    if (m_dragFromX < 0)
+        return;
+    if (std::abs(x - m_dragFromX) >= kDragPixels)
+        m_dragging = true;
+    if (m_dragging) {
+        m_review->SetSpan(at(m_dragFromX), at(x));
+        pbPlayback->SetDragSpan(m_review->SpanStart(), m_review->SpanEnd());
+    }
+    if (type == QEvent::MouseButtonRelease)
+        m_dragFromX = -1;
+}
+
 void TfmLkAudio::vtFilesDblClick()
 {
     const auto state = m_player->GetState();
@@ -1351,8 +1504,19 @@ void TfmLkAudio::btnDeleteClick()
     auto deletion = std::make_shared<TRecordingDeletion>(m_list->NativeDir(), std::move(items));
     const std::shared_ptr<TFilteredWaveList> list = m_list;
     StartJob(Message(161), TJobRunner::TKind::Files, [=, this](TWorkControl& control) -> std::function<void()> {
+        // What ties each recording to its notes is read while the file is still there.
+        auto keys = std::make_shared<std::vector<TRecordingKey>>();
+        for (const TRecordingDeletion::TReport& r : deletion->Reports())
+            keys->push_back(ArchiveRecordingKey(r.Item.NativePath));
         deletion->Run(control);
-        return [this, deletion, list] { DeletionDone(*deletion, list); };
+        return [this, deletion, list, keys] {
+            std::vector<TRecordingKey> deleted;
+            for (size_t i = 0; i < deletion->Reports().size() && i < keys->size(); ++i)
+                if (deletion->Reports()[i].Deleted)
+                    deleted.push_back((*keys)[i]);
+            m_review->Review()->MarkDeleted(std::move(deleted));
+            DeletionDone(*deletion, list);
+        };
     });
 }
 
@@ -1497,6 +1661,11 @@ bool TfmLkAudio::eventFilter(QObject* watched, QEvent* event)
     if (watched == pbPlayback && event->type() == QEvent::MouseButtonPress) {
         auto* e = static_cast<QMouseEvent*>(event);
         pbPlaybackPress(int(e->position().x()), e->buttons(), e->modifiers());
+        PlaybackDrag(event->type(), int(e->position().x()));
+        return true;
+    }
+    if (watched == pbPlayback && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease)) {
+        PlaybackDrag(event->type(), int(static_cast<QMouseEvent*>(event)->position().x()));
         return true;
     }
     if (watched == edWaveArchive) {

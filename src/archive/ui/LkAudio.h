@@ -1,14 +1,17 @@
 #pragma once
 
 #include "ArchivePlayer.h"
+#include "ArchiveReviews.h"
 #include "ColumnFit.h"
 #include "JobRunner.h"
 #include "ListeningKeys.h"
 #include "PlayQueue.h"
 #include "PlaybackLoop.h"
+#include "ReviewFilter.h"
 #include "SilenceSkip.h"
 #include "WaveFilter.h"
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QPersistentModelIndex>
 #include <QSet>
@@ -36,6 +39,8 @@ class TWaveBar;
 class TFilteredWaveList;
 class TRecordingDeletion;
 class TArchiveAnalytics;
+class TReviewPanel;
+struct TReviewSetup;
 
 // The archive window: a child window of the main window's client area, visible from start-up,
 // in which the supervisor browses the recorded conversations of the archive directory, narrows
@@ -51,8 +56,8 @@ public:
     static constexpr int kGrowthIntervalMs = 1000;   // recordings still being written
     static constexpr int kNumberSearchDelayMs = 400; // a number typed searches once typing pauses
     // The six of the design, and the length column's, room for "01:00:00.000".
-    // Then the analysis' speech share, longest silence and loudness.
-    static constexpr int kBuiltInWidths[10] = {80, 170, 120, 120, 120, 110, 120, 60, 90, 110};
+    // Then the analysis' speech share, longest silence and loudness; then the review.
+    static constexpr int kBuiltInWidths[11] = {80, 170, 120, 120, 120, 110, 120, 60, 90, 110, 150};
     static inline const QString kSection = QStringLiteral("AUDIOPLAY");
 
     // The questions and messages of the window and the directory chooser; tests answer them.
@@ -68,6 +73,11 @@ public:
     ~TfmLkAudio() override;
 
     void SetPrompts(TPrompts prompts);
+    // The review store, the supervisor and the forms, for the review panel beside the player.
+    void SetReviewSetup(TReviewSetup setup);
+    TReviewPanel* ReviewPanel() const { return m_review; }
+    const TReviewFilter& ReviewFilter() const { return m_reviewFilter; }
+    const TArchiveReviews& Reviews() const { return m_reviewSums; }
 
     static constexpr double kSpeeds[] = {0.75, 1.0, 1.25, 1.5, 2.0};
 
@@ -142,6 +152,12 @@ public:
     QCheckBox* cbByClipping = nullptr;
     QCheckBox* cbByQuiet = nullptr;
     QSpinBox* seLongSilence = nullptr;
+    QCheckBox* cbByWithNotes = nullptr;
+    QCheckBox* cbByNotReviewed = nullptr;
+    QCheckBox* cbByTag = nullptr;
+    QComboBox* cbTag = nullptr;
+    QCheckBox* cbByScoreBelow = nullptr;
+    QSpinBox* seScoreBelow = nullptr;
     QLabel* lAnalysis = nullptr;
     QLineEdit* meDate1 = nullptr;
     QLineEdit* meDate2 = nullptr;
@@ -250,6 +266,16 @@ private:
     TColumnFit m_columns{std::vector<int>(std::begin(kBuiltInWidths), std::end(kBuiltInWidths))};
     bool m_fittingColumns = false;
     int m_fittedWidth = -1;
+    TReviewPanel* m_review = nullptr;
+    int m_dragFromX = -1; // a press on the playback bar, which a drag makes a note's span
+    bool m_dragging = false;
+    void PlaybackDrag(QEvent::Type type, int x);
+    TArchiveReviews m_reviewSums;
+    TReviewFilter m_reviewFilter;
+    // Asks the review store about the listed recordings; the answer fills the review columns
+    // and narrows the list by the review criteria.
+    void ReviewListed();
+    void ReviewsAnswered(const std::vector<QByteArray>& paths, bool whole);
 };
 
 extern TfmLkAudio* fmLkAudio;

@@ -1,6 +1,7 @@
 #include "WaveBar.h"
 
 #include <QPainter>
+#include <algorithm>
 
 void TWaveBar::SetPeaks(std::vector<uint8_t> peaks)
 {
@@ -46,13 +47,61 @@ void TWaveBar::paintEvent(QPaintEvent* event)
 {
     if (m_peaks.empty()) {
         QProgressBar::paintEvent(event);
+        PaintMarks();
         PaintLoop();
         PaintNotice();
         return;
     }
     PaintOutline();
+    PaintMarks();
     PaintLoop();
     PaintNotice();
+}
+
+void TWaveBar::SetMarks(std::vector<std::pair<int64_t, int64_t>> marks)
+{
+    m_marks = std::move(marks);
+    update();
+}
+
+void TWaveBar::SetDragSpan(int64_t start, int64_t end)
+{
+    m_dragStart = std::min(start, end);
+    m_dragEnd = std::max(start, end);
+    update();
+}
+
+// Notes in blue, apart from the loop's red: a mark with a small flag at the top, a span as a
+// band along the bar's lower half so the outline stays readable.
+void TWaveBar::PaintMarks()
+{
+    const int range = maximum() - minimum();
+    if (range <= 0 || (m_marks.empty() && m_dragStart < 0))
+        return;
+    QPainter p(this);
+    const QRect r = rect().adjusted(1, 1, -1, -1);
+    const auto xOf = [&](int64_t v) {
+        return r.left() + int((std::clamp<int64_t>(v, minimum(), maximum()) - minimum()) * r.width() / range);
+    };
+    const QColor note(0x20, 0x50, 0xc0);
+    QColor band = note;
+    band.setAlpha(70);
+    const QRect lower(r.left(), r.top() + r.height() / 2, r.width(), r.height() - r.height() / 2);
+    for (const auto& [start, end] : m_marks) {
+        const int x1 = xOf(start);
+        if (end > start) {
+            p.fillRect(QRect(x1, lower.top(), std::max(2, xOf(end) - x1), lower.height()), band);
+        } else {
+            p.setPen(QPen(note, 2));
+            p.drawLine(x1, r.top(), x1, r.bottom());
+            p.fillRect(QRect(x1, r.top(), 5, 4), note);
+        }
+    }
+    if (m_dragStart >= 0 && m_dragEnd > m_dragStart) {
+        QColor drag = note;
+        drag.setAlpha(45);
+        p.fillRect(QRect(xOf(m_dragStart), r.top(), std::max(2, xOf(m_dragEnd) - xOf(m_dragStart)), r.height()), drag);
+    }
 }
 
 // The loop as a band with its ends marked; only its start while its end is not yet set.

@@ -26,6 +26,13 @@ public:
     int64_t LoopStart() const { return m_loopStart; }
     int64_t LoopEnd() const { return m_loopEnd; }
 
+    // The notes, in the bar's units: a moment (start == end) as a mark, a span as a band; and
+    // the span being dragged for a new note (-1: none).
+    void SetMarks(std::vector<std::pair<int64_t, int64_t>> marks);
+    const std::vector<std::pair<int64_t, int64_t>>& Marks() const { return m_marks; }
+    void SetDragSpan(int64_t start, int64_t end);
+    std::pair<int64_t, int64_t> DragSpan() const { return {m_dragStart, m_dragEnd}; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -33,10 +40,14 @@ private:
     void PaintOutline();
     void PaintLoop();
     void PaintNotice();
+    void PaintMarks();
 
     std::vector<uint8_t> m_peaks;
     std::vector<std::pair<int64_t, int64_t>> m_silences;
     QString m_notice;
     int64_t m_loopStart = -1;
     int64_t m_loopEnd = -1;
+    std::vector<std::pair<int64_t, int64_t>> m_marks;
+    int64_t m_dragStart = -1;
+    int64_t m_dragEnd = -1;
 };
