@@ -15,6 +15,8 @@ TArchiveModel::TArchiveModel(QObject* parent) : QAbstractTableModel(parent)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         m_playingIcon = QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        m_screenIcon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
 }
 
 TArchiveModel::~TArchiveModel() = default;
@@ -100,8 +102,10 @@ QVariant TArchiveModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DecorationRole && index.column() == colOperator) {
         if (!m_playingFile.isEmpty() && m_list->Matches()[row].NativePath == m_playingFile)
             return m_playingIcon;
-        return {};
+        return HasScreen(row) ? QVariant(m_screenIcon) : QVariant();
     }
+    if (role == Qt::ToolTipRole && index.column() == colOperator)
+        return HasScreen(row) ? QVariant(Message(435)) : QVariant();
     if (role != Qt::DisplayRole)
         return {};
     const TFileNodeData& d = NodeData(row);
@@ -313,6 +317,11 @@ void TArchiveModel::Repaint()
 {
     if (rowCount() > 0)
         emit dataChanged(index(0, colOperator), index(rowCount() - 1, colOperator), {Qt::DecorationRole});
+}
+
+bool TArchiveModel::HasScreen(int row) const
+{
+    return m_screens && row >= 0 && row < rowCount() && m_screens(NodeData(row));
 }
 
 void TArchiveModel::FiguresChanged()

@@ -2,9 +2,9 @@
 
 #include "ArchiveAnalytics.h"
 #include "ArchiveErrorText.h"
-#include "AuditTrail.h"
 #include "ArchiveModel.h"
 #include "AudioArchivePlayer.h"
+#include "AuditTrail.h"
 #include "CommaText.h"
 #include "CopyRecording.h"
 #include "DurationCache.h"
@@ -16,6 +16,7 @@
 #include "PlayQueue.h"
 #include "RecordingAnalysis.h"
 #include "RecordingDeletion.h"
+#include "ScreenPane.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveBar.h"
@@ -53,6 +54,7 @@
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -473,6 +475,8 @@ void TfmLkAudio::BuildControls()
     btnExport->setObjectName(QStringLiteral("btnExport"));
     btnExport->setToolTip(QStringLiteral("Скопировать отмеченные записи (или выделенную) в другой каталог"));
     connect(btnExport, &QPushButton::clicked, this, &TfmLkAudio::btnExportClick);
+    m_screen = new TScreenPane(this);
+    buttons->addWidget(m_screen->OpenButton());
     buttons->addWidget(btnExport);
     buttons->addWidget(btnDelete);
     playerLayout->addLayout(buttons, 0, 0);
@@ -551,7 +555,15 @@ void TfmLkAudio::BuildControls()
     connect(header, &QHeaderView::sectionClicked, this, &TfmLkAudio::SortClicked);
     connect(vtFiles, &QTableView::doubleClicked, this, &TfmLkAudio::vtFilesDblClick);
     vtFiles->installEventFilter(this);
-    listLayout->addWidget(vtFiles);
+    // The screen of the recording played, beside the list.
+    auto* beside = new QSplitter(Qt::Horizontal, gbList);
+    beside->setChildrenCollapsible(false);
+    beside->addWidget(vtFiles);
+    beside->addWidget(m_screen);
+    beside->setStretchFactor(0, 3);
+    beside->setStretchFactor(1, 2);
+    ConnectScreen();
+    listLayout->addWidget(beside, 1);
     lAnalysis = new QLabel(gbList);
     lAnalysis->setObjectName(QStringLiteral("lAnalysis"));
     lAnalysis->hide();
@@ -572,6 +584,35 @@ void TfmLkAudio::BuildControls()
     }
 
     CriteriaClicked();
+}
+
+// The screen pane follows the player, and the list marks the recordings it has screens of.
+void TfmLkAudio::ConnectScreen()
+{
+    m_screen->SetAudioClock([this] {
+        TScreenPane::TAudio a;
+        switch (m_player->GetState()) {
+        case TArchivePlayer::State::Playing:
+            a.State = TScreenSync::TState::Playing;
+            break;
+        case TArchivePlayer::State::Paused:
+            a.State = TScreenSync::TState::Paused;
+            break;
+        default:
+            a.State = TScreenSync::TState::Stopped;
+            break;
+        }
+        a.PositionMs = m_player->Position();
+        return a;
+    });
+    m_model->SetScreenLookup([this](const TFileNodeData& d) { return m_screen->ScreenOf(d).has_value(); });
+    connect(m_screen, &TScreenPane::IndexChanged, this, [this] {
+        m_model->Repaint();
+        // A recording played before its screen was known gets it now.
+        const int row = CurrentRow();
+        if (row >= 0 && m_screen->OpenedPath().isEmpty() && !m_player->FileName().isEmpty())
+            m_screen->FollowRecording(&m_model->NodeData(row));
+    });
 }
 
 // --- settings ------------------------------------------------------------------------------
@@ -783,6 +824,7 @@ QString TfmLkAudio::AnalysisCacheFile()
 // window lets go of is freed on a thread of its own.
 void TfmLkAudio::KeepList(std::shared_ptr<TFilteredWaveList> list)
 {
+    m_screen->Rescan(); // new recordings may have screens too
     std::shared_ptr<TFilteredWaveList> old = std::exchange(m_list, std::move(list));
     if (!old)
         return;
@@ -1101,8 +1143,10 @@ void TfmLkAudio::LoadEntry(int row)
         StartWaveform(m_list->Matches()[row].NativePath);
         SetBar(int(std::min<int64_t>(m_player->Length(), std::numeric_limits<int>::max())), 0);
         btnDelete->setEnabled(true);
+        m_screen->FollowRecording(&m_model->NodeData(row));
     } else {
         m_player->Close();
+        m_screen->FollowRecording(nullptr);
         SetBar(0, 0);
         btnDelete->setEnabled(false);
     }
