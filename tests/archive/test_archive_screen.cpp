@@ -14,7 +14,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -104,6 +106,13 @@ protected:
         m_player = new TFakePlayer;
         m_player->DefaultLength = 10000;
         m_window = std::make_unique<TfmLkAudio>(nullptr, m_player);
+        TfmLkAudio::TPrompts prompts;
+        prompts.AskDelete = [this](QWidget*, const QString& text) {
+            Questions << text;
+            return Answers.isEmpty() ? QMessageBox::Cancel : Answers.takeFirst();
+        };
+        prompts.ChooseDirectory = [this](QWidget*, const QString&) { return m_target.path(); };
+        m_window->SetPrompts(prompts);
         m_window->resize(1000, 600);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
@@ -143,7 +152,10 @@ protected:
     QTemporaryDir m_dir;
     QTemporaryDir m_ini;
     QTemporaryDir m_screens;
+    QTemporaryDir m_target;
     QString m_screenFile;
+    QStringList Questions;
+    QList<QMessageBox::StandardButton> Answers;
     std::unique_ptr<TfmLkAudio> m_window;
     TFakePlayer* m_player = nullptr;
 };
@@ -281,4 +293,87 @@ TEST_F(ArchiveScreen, TheScreensOwnWindowIsKeptInTheSettings)
     m_window.reset();
     Open();
     EXPECT_FALSE(Pane().InWindow());
+}
+
+// "Сохранить копии…" copies the recordings' screens along with them, each once.
+TEST_F(ArchiveScreen, CopiesTakeTheScreensAlong)
+{
+    ASSERT_TRUE(WriteWave(m_dir.path(), QStringLiteral("1_20260314090004000_7_a101.wav"), 200));
+    Open();
+    for (const QString& name : {kNames[0], kNames[1], QStringLiteral("1_20260314090004000_7_a101")})
+        Model().SetChecked(RowOf(name), true);
+    m_window->btnExportClick();
+    ASSERT_TRUE(m_window->WaitForWork());
+    const QString screenName = QFileInfo(m_screenFile).fileName();
+    QStringList want = {kNames[0] + ".wav", kNames[1] + ".wav", QStringLiteral("1_20260314090004000_7_a101.wav"),
+                        screenName};
+    want.sort();
+    EXPECT_EQ(QDir(m_target.path()).entryList(QDir::Files, QDir::Name), want);
+    QFile a(m_screenFile), b(m_target.filePath(screenName));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll() == b.readAll());
+}
+
+// Deleting recordings asks once more about their screens: Yes takes them too, No leaves them,
+// Cancel deletes nothing. A screen another recording still has stays, and a recording without a
+// screen is asked about once.
+TEST_F(ArchiveScreen, DeletingAsksWhetherTheScreensGoToo)
+{
+    using B = QMessageBox::StandardButton;
+    const QString other = QStringLiteral("1_20260314090004000_7_a101"); // in the same screen period
+    ASSERT_TRUE(WriteWave(m_dir.path(), other + ".wav", 200));
+    Open();
+    auto remove = [&](const QStringList& names, QList<B> answers) {
+        Questions.clear();
+        Answers = answers;
+        m_window->vtFiles->clearSelection();
+        for (const QString& n : names)
+            m_window->vtFiles->selectionModel()->select(Model().index(RowOf(n), 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_window->btnDeleteClick();
+        ASSERT_TRUE(m_window->WaitForWork());
+    };
+    const QStringList both = {Message(47), Message(443)};
+
+    remove({kNames[0]}, {B::Yes, B::Cancel});
+    EXPECT_EQ(Questions, both);
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(kNames[0] + ".wav")));
+    EXPECT_TRUE(QFile::exists(m_screenFile));
+
+    // The other recording of that screen stays: the screen stays with it.
+    remove({kNames[0]}, {B::Yes, B::Yes});
+    EXPECT_EQ(Questions, both);
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[0] + ".wav")));
+    EXPECT_TRUE(QFile::exists(m_screenFile));
+
+    remove({kNames[1]}, {B::Yes});
+    EXPECT_EQ(Questions, QStringList{Message(47)});
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[1] + ".wav")));
+
+    remove({other}, {B::Yes, B::No});
+    EXPECT_EQ(Questions, both);
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(other + ".wav")));
+    EXPECT_TRUE(QFile::exists(m_screenFile));
+    EXPECT_TRUE(QDir(m_screens.path()).entryList(QDir::Files).contains(QFileInfo(m_screenFile).fileName()));
+}
+
+// The last recording of a screen goes with its screen, and the screen of another operator at
+// that time stays; the pane showing it closes.
+TEST_F(ArchiveScreen, DeletingTheLastRecordingOfAScreenDeletesIt)
+{
+    using B = QMessageBox::StandardButton;
+    Open();
+    PlayRow(RowOf(kNames[0]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pane().IsOpened(); }, 10000));
+    m_window->btnStopClick();
+    Answers = {B::Yes, B::Yes};
+    m_window->vtFiles->selectionModel()->select(Model().index(RowOf(kNames[0]), 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_window->btnDeleteClick();
+    ASSERT_TRUE(m_window->WaitForWork());
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(kNames[0] + ".wav")));
+    EXPECT_FALSE(QFile::exists(m_screenFile));
+    EXPECT_EQ(QDir(m_screens.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(Pane().OpenedPath().isEmpty());
+    EXPECT_FALSE(m_window->mLog->isVisible());
 }

@@ -6,6 +6,7 @@
 #include "AudioArchivePlayer.h"
 #include "AuditTrail.h"
 #include "CommaText.h"
+#include "CompanionFiles.h"
 #include "CopyRecording.h"
 #include "DurationCache.h"
 #include "FileLocations.h"
@@ -1386,6 +1387,14 @@ void TfmLkAudio::btnDeleteClick()
         return;
     if (m_prompts.AskDelete(this, Message(47)) != QMessageBox::Yes)
         return;
+    auto screens = std::make_shared<TCompanionFiles>(ScreensOf(selected, true));
+    if (!screens->Empty()) {
+        const QMessageBox::StandardButton also = m_prompts.AskDelete(this, Message(443));
+        if (also == QMessageBox::Cancel)
+            return;
+        if (also != QMessageBox::Yes)
+            *screens = TCompanionFiles();
+    }
     std::vector<TRecordingDeletion::TItem> items;
     items.reserve(size_t(selected.size()));
     for (int row : selected) {
@@ -1394,9 +1403,17 @@ void TfmLkAudio::btnDeleteClick()
     }
     auto deletion = std::make_shared<TRecordingDeletion>(m_list->NativeDir(), std::move(items));
     const std::shared_ptr<TFilteredWaveList> list = m_list;
+    const QByteArray screenDir = QFile::encodeName(m_screen->Directory());
     StartJob(Message(161), TJobRunner::TKind::Files, [=, this](TWorkControl& control) -> std::function<void()> {
         deletion->Run(control);
-        return [this, deletion, list] { DeletionDone(*deletion, list); };
+        // A screen goes only once every recording of it has gone.
+        auto screenDeletion =
+            std::make_shared<TRecordingDeletion>(screenDir, screens->ToDelete(deletion->DeletedRows()));
+        screenDeletion->Run(control);
+        return [this, deletion, screenDeletion, list] {
+            DeletionDone(*deletion, list);
+            ScreensDeleted(*screenDeletion);
+        };
     });
 }
 
@@ -1433,6 +1450,55 @@ void TfmLkAudio::DeletionDone(const TRecordingDeletion& deletion, const std::sha
     }
 }
 
+// The screens of the recordings at rows; with others, each that a recording not listed there
+// has too is marked as kept. Names alone tell them: no recording's file is looked at.
+TCompanionFiles TfmLkAudio::ScreensOf(const QList<int>& rows, bool others) const
+{
+    TCompanionFiles screens;
+    if (!m_list)
+        return screens;
+    auto screenOf = [this](int row) -> QByteArray {
+        const QString base = BaseNameOf(m_list->Matches()[row].Path);
+        const TRecordTimeResult time = ParseRecordTime(base);
+        if (!time.Ok)
+            return {};
+        const std::optional<TScreenMatch> match = m_screen->ScreenOf(ParseOperator(base), time.Time);
+        return match ? match->Screen.NativePath : QByteArray();
+    };
+    for (int row : rows)
+        screens.Add(row, screenOf(row));
+    if (others && !screens.Empty()) {
+        const QSet<int> listed(rows.begin(), rows.end());
+        for (int row = 0; row < m_list->MatchCount(); ++row)
+            if (!listed.contains(row))
+                if (const QByteArray screen = screenOf(row); !screen.isEmpty())
+                    screens.Keep(screen);
+    }
+    return screens;
+}
+
+void TfmLkAudio::ScreensDeleted(const TRecordingDeletion& deletion)
+{
+    QStringList errors;
+    for (const TRecordingDeletion::TReport& r : deletion.Reports()) {
+        if (r.Deleted) {
+            TAuditTrail::Record(QStringLiteral("screen_delete"), -1,
+                                r.Item.NativePath.mid(r.Item.NativePath.lastIndexOf('/') + 1));
+            Log(QStringLiteral("Archive: deleted the screen file %1").arg(r.Item.Name));
+            m_screen->FileDeleted(r.Item.NativePath);
+        } else if (r.Tried) {
+            errors << Message(444) + r.Item.Name << QStringLiteral("Ошибка удаления: ") + ArchiveErrorText(r.ErrorCode)
+                   << QString();
+        }
+    }
+    for (const QString& line : errors)
+        mLog->appendPlainText(line);
+    if (!errors.isEmpty())
+        mLog->show();
+    if (!deletion.Reports().empty())
+        m_screen->Rescan();
+}
+
 void TfmLkAudio::btnExportClick()
 {
     YieldRefresh();
@@ -1455,10 +1521,14 @@ void TfmLkAudio::btnExportClick()
     {
         QByteArray native;
         QString name;
+        bool screen = false;
     };
     auto items = std::make_shared<std::vector<TItem>>();
     for (int r : rows)
-        items->push_back(TItem{m_list->Matches()[r].NativePath, FileNameOf(m_list->Matches()[r].Path)});
+        items->push_back(TItem{m_list->Matches()[r].NativePath, FileNameOf(m_list->Matches()[r].Path), false});
+    // Their screens go with them, each once.
+    for (const QByteArray& screen : ScreensOf(QList<int>(rows.begin(), rows.end()), false).Files())
+        items->push_back(TItem{screen, QFile::decodeName(screen.mid(screen.lastIndexOf('/') + 1)), true});
     auto results = std::make_shared<std::vector<TCopyResult>>(items->size());
     const QByteArray to = QFile::encodeName(target);
     for (const TItem& item : *items)
@@ -1477,7 +1547,7 @@ void TfmLkAudio::btnExportClick()
                 if (r.Copied) {
                     Log(QStringLiteral("Archive: copied %1 to %2").arg((*items)[i].name, QFile::decodeName(r.Target)));
                 } else if (r.ErrorCode != ECANCELED) {
-                    errors << QStringLiteral("Запись: ") + (*items)[i].name
+                    errors << ((*items)[i].screen ? Message(444) : QStringLiteral("Запись: ")) + (*items)[i].name
                            << Message(163) + ArchiveErrorText(r.ErrorCode) << QString();
                 }
             }

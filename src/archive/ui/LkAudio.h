@@ -211,6 +211,8 @@ private:
     void StartSearch(bool refresh);
     void FitColumns();
     void ConnectScreen();
+    class TCompanionFiles ScreensOf(const QList<int>& rows, bool others) const;
+    void ScreensDeleted(const TRecordingDeletion& deletion);
 
     TPrompts m_prompts;
     TArchivePlayer* m_player = nullptr;

@@ -246,6 +246,12 @@ void TScreenPane::ChooseAndOpen()
         OpenAlone(QFile::encodeName(path));
 }
 
+void TScreenPane::FileDeleted(const QByteArray& nativePath)
+{
+    if (!m_path.isEmpty() && nativePath == m_path)
+        Close();
+}
+
 void TScreenPane::Open(const QByteArray& nativePath, bool alone, int64_t offsetMs)
 {
     m_path = nativePath;

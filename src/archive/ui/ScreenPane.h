@@ -76,6 +76,8 @@ public:
     // A screen file by itself, stopped at its start (its name is bytes).
     void OpenAlone(const QByteArray& nativePath);
     void ChooseAndOpen();
+    // A screen file was deleted: shown no longer.
+    void FileDeleted(const QByteArray& nativePath);
     void PlayAlone();
     void PauseAlone();
     void SeekAlone(int64_t positionMs);
