@@ -55,11 +55,11 @@
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QSplitter>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <numeric>
 #include <sys/stat.h>
 #include <utility>
 
@@ -287,6 +287,8 @@ void TfmLkAudio::BuildControls()
     settingsLayout->addWidget(lArchive, 0, 0, 1, 2);
     settingsLayout->addWidget(edWaveArchive, 1, 0);
     settingsLayout->addWidget(btArchiveDir, 1, 1);
+    m_screen = new TScreenPane(this);
+    settingsLayout->addWidget(m_screen->OpenButton(), 2, 0, 1, 2, Qt::AlignLeft);
     leftLayout->addWidget(gbSettings);
 
     auto* gbFilter = new QGroupBox(QStringLiteral("Фильтрация записей"), left);
@@ -468,7 +470,6 @@ void TfmLkAudio::BuildControls()
     buttons->addWidget(btnPause);
     buttons->addWidget(btnStop);
     buttons->addWidget(cbSpeed);
-    buttons->addWidget(cbSkipSilence);
     buttons->addSpacing(16);
     buttons->addWidget(lTime);
     buttons->addStretch(1);
@@ -476,8 +477,6 @@ void TfmLkAudio::BuildControls()
     btnExport->setObjectName(QStringLiteral("btnExport"));
     btnExport->setToolTip(QStringLiteral("Скопировать отмеченные записи (или выделенную) в другой каталог"));
     connect(btnExport, &QPushButton::clicked, this, &TfmLkAudio::btnExportClick);
-    m_screen = new TScreenPane(this);
-    buttons->addWidget(m_screen->OpenButton());
     buttons->addWidget(btnExport);
     buttons->addWidget(btnDelete);
     playerLayout->addLayout(buttons, 0, 0);
@@ -492,9 +491,12 @@ void TfmLkAudio::BuildControls()
     btnCancel = new QPushButton(QStringLiteral("Отмена"), gbPlayer);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     connect(btnCancel, &QPushButton::clicked, this, &TfmLkAudio::btnCancelClick);
+    // Under the bar, so that the row of buttons fits a window on a 1024-pixel screen.
+    work->addWidget(cbSkipSilence);
     work->addWidget(lWork);
     work->addWidget(pbWork, 1);
     work->addWidget(btnCancel);
+    work->addStretch(0);
     playerLayout->addLayout(work, 2, 0);
     for (QWidget* w : {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
         w->hide();
@@ -538,7 +540,7 @@ void TfmLkAudio::BuildControls()
         const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize) + 4;
         // Three digits of a number are shown at the narrowest, so the analysis fits beside them.
         const int numberMin = fm.horizontalAdvance(QStringLiteral("000")) + pad;
-        m_columns.SetMinimum({check + icon + fm.horizontalAdvance(QStringLiteral("99")) + pad / 2,
+        m_columns.SetMinimum({check + icon + fm.horizontalAdvance(QStringLiteral("999")) + pad / 2,
                               fm.horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + pad, numberMin, numberMin,
                               numberMin, fm.horizontalAdvance(QStringLiteral("999\u00A0999")) + pad / 2,
                               fm.horizontalAdvance(QStringLiteral("01:00:00.000")) + pad,
@@ -557,8 +559,18 @@ void TfmLkAudio::BuildControls()
     connect(vtFiles, &QTableView::doubleClicked, this, &TfmLkAudio::vtFilesDblClick);
     vtFiles->installEventFilter(this);
     // The screen of the recording played, beside the list.
-    auto* beside = new QSplitter(Qt::Horizontal, gbList);
-    beside->setChildrenCollapsible(false);
+    auto* beside = new TScreenSplitter(
+        [this] {
+            const std::vector<int> narrowest = m_columns.Fit(0);
+            return std::accumulate(narrowest.begin(), narrowest.end(), 0) +
+                   style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * vtFiles->frameWidth() + 2;
+        },
+        [this] {
+            const std::vector<int>& wanted = m_columns.Wanted();
+            return std::accumulate(wanted.begin(), wanted.end(), 0) + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                   2 * vtFiles->frameWidth() + 2;
+        },
+        gbList);
     beside->addWidget(vtFiles);
     beside->addWidget(m_screen);
     beside->setStretchFactor(0, 3);

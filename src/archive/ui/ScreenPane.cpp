@@ -50,6 +50,31 @@ QImage ToImage(const TScreenFilePicture& p)
 
 } // namespace
 
+TScreenSplitter::TScreenSplitter(std::function<int()> listNeeds, std::function<int()> listWants, QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent), m_listNeeds(std::move(listNeeds)), m_listWants(std::move(listWants))
+{
+    setChildrenCollapsible(false);
+}
+
+void TScreenSplitter::Arrange()
+{
+    const int room = (orientation() == Qt::Horizontal ? width() : height()) - handleWidth();
+    if (count() < 2 || room <= 0)
+        return;
+    const int list = orientation() == Qt::Horizontal ? std::clamp(m_listWants(), 0, room - kPaneWidth) : room * 11 / 20;
+    setSizes({list, room - list});
+}
+
+void TScreenSplitter::resizeEvent(QResizeEvent* event)
+{
+    const Qt::Orientation wanted =
+        width() >= m_listNeeds() + handleWidth() + kPaneWidth ? Qt::Horizontal : Qt::Vertical;
+    if (wanted != orientation())
+        setOrientation(wanted);
+    QSplitter::resizeEvent(event);
+    Arrange();
+}
+
 void TScreenView::SetPicture(const QImage& picture)
 {
     m_picture = picture;
@@ -79,6 +104,9 @@ TScreenPane::TScreenPane(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
     m_title = new QLabel(Message(436), m_body);
+    // A long file name is cut rather than widen the window.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setMinimumWidth(40);
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
@@ -128,8 +156,8 @@ TScreenPane::TScreenPane(QWidget* parent) : QWidget(parent)
     m_open = new QToolButton(parent);
     m_open->setObjectName(QStringLiteral("btnScreenOpen"));
     m_open->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
-    m_open->setIconSize(QSize(24, 24));
-    m_open->setToolTip(Message(437));
+    m_open->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_open->setText(Message(437));
     connect(m_open, &QToolButton::clicked, this, &TScreenPane::ChooseAndOpen);
 
     m_window = new QWidget(nullptr, Qt::Window);
@@ -166,6 +194,13 @@ TScreenPane::~TScreenPane()
     if (m_scanThread.joinable())
         m_scanThread.join();
     delete m_window;
+}
+
+void TScreenPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (auto* splitter = dynamic_cast<TScreenSplitter*>(parentWidget()))
+        splitter->Arrange();
 }
 
 int64_t TScreenPane::Now() const
@@ -267,6 +302,7 @@ void TScreenPane::Open(const QByteArray& nativePath, bool alone, int64_t offsetM
         m_sync.Follow(offsetMs, 0);
     m_title->setText(Message(436) + QStringLiteral(": ") +
                      QFile::decodeName(nativePath.mid(nativePath.lastIndexOf('/') + 1)));
+    m_title->setToolTip(m_title->text());
     m_worker->Open(QFile::decodeName(nativePath));
     ShowAloneControls();
     PlaceView();

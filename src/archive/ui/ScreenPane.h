@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSplitter>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,6 +36,26 @@ protected:
 
 private:
     QImage m_picture;
+};
+
+// The list and the screen pane: side by side where the list keeps its narrowest columns beside a
+// pane kPaneWidth wide, else the pane under the list (a 1024-pixel screen has no room beside it).
+class TScreenSplitter : public QSplitter
+{
+public:
+    static constexpr int kPaneWidth = 360;
+    // The narrowest the list is shown whole and the width it wants, its scroll bar and frame
+    // included. Side by side the list has what it wants as far as the pane keeps kPaneWidth.
+    TScreenSplitter(std::function<int()> listNeeds, std::function<int()> listWants, QWidget* parent);
+    // Shares the room out again (the window was resized, the pane appeared).
+    void Arrange();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::function<int()> m_listNeeds;
+    std::function<int()> m_listWants;
 };
 
 // The archive's screen pane: the screen a recording's operator had while the recording was made,
@@ -96,6 +117,9 @@ public:
     QString Note() const;
     QWidget* ScreenWindow() const { return m_window; }
     void Tick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 signals:
     void IndexChanged();
