@@ -12,6 +12,7 @@
 // ZOL_BENCH_ZMBV_SWEEP=1 also tries ZMBV's zlib levels and block searches (-1: the codec's own).
 #include "FileNodeData.h"
 #include "ScreenBitmap.h"
+#include "ScreenFileName.h"
 #include "ScreenFileReader.h"
 #include "ScreenPane.h"
 #include "ScreenRecorder.h"
@@ -423,7 +424,16 @@ public:
     }
     void Play() { Mark(), m_playing = true; }
     void Pause() { Mark(), m_playing = false; }
-    void Seek(int64_t ms) { Mark(), m_position = ms; }
+    void Seek(int64_t ms)
+    {
+        Mark();
+        m_position = ms;
+        m_jumped = m_clock.elapsed();
+    }
+    double Speed() const { return m_speed; }
+    // When the position last jumped (a seek), on the same clock as Now.
+    int64_t JumpedAt() const { return m_jumped; }
+    int64_t Now() const { return m_clock.elapsed(); }
     void Speed(double s) { Mark(), m_speed = s; }
     bool Playing() const { return m_playing; }
     TScriptedAudio() { m_clock.start(); }
@@ -439,11 +449,13 @@ private:
     int64_t m_since = 0;
     double m_speed = 1.0;
     bool m_playing = false;
+    int64_t m_jumped = -1000000;
 };
 
 // The archive's screen pane following scripted audio over a screen file; every 5 ms the picture
 // shown is compared with the one due at the audio's position. A sample whose picture is not the
-// one due counts how long (in the screen's time) the due one has been due.
+// one due counts how late it is: how long ago (in real time) the due picture became due, by the
+// audio reaching its time or by the seek that jumped there, whichever was later.
 void MeasureSync(const QString& screenFile, int seconds)
 {
     TScreenFileReader reader;
@@ -453,8 +465,10 @@ void MeasureSync(const QString& screenFile, int seconds)
     }
     const std::vector<int64_t> times = reader.PictureTimes();
     QTemporaryDir folder;
-    const QString copy = folder.filePath(QFileInfo(screenFile).fileName());
-    QFile::copy(screenFile, copy);
+    // Under the name the console gives it, which the archive finds it by.
+    const TScreenRecordingInfo info = reader.Info();
+    QFile::copy(screenFile,
+                folder.filePath(TScreenFileName{info.OperatorNumber, info.StartUtcMs, info.Workstation}.FileName()));
     SetSettingsFileName(folder.filePath(QStringLiteral("none.ini")));
     TScreenPane pane;
     TScriptedAudio audio;
@@ -510,6 +524,8 @@ void MeasureSync(const QString& screenFile, int seconds)
                 break;
             }
         }
+        if (run.elapsed() > seconds * 1000)
+            QCoreApplication::quit();
         if (audio.Position() >= length)
             audio.Seek(0);
         const int64_t at = pane.Sync().ScreenTime(audio.Position());
@@ -521,18 +537,18 @@ void MeasureSync(const QString& screenFile, int seconds)
         ++samples;
         if (pane.PictureTime() != dueTime) {
             ++wrong;
-            lag.push_back(double(std::abs(at - dueTime)));
+            const double sinceJump = double(audio.Now() - audio.JumpedAt());
+            const double sinceDue = audio.Playing() && at >= dueTime ? double(at - dueTime) / audio.Speed() : sinceJump;
+            lag.push_back(std::min(sinceDue, sinceJump));
         } else {
             lag.push_back(0);
         }
-        if (run.elapsed() > seconds * 1000)
-            QCoreApplication::quit();
     });
     sample.start();
     QCoreApplication::exec();
     SetSettingsFileName(QString());
     std::printf("  sync of the archive's picture with the audio (%s, %lld samples, %.1f %% not the picture due):\n"
-                "    error median %.0f ms, p99 %.0f ms, max %.0f ms (aim <= 100 ms)\n",
+                "    late by median %.0f ms, p99 %.0f ms, max %.0f ms (aim <= 100 ms)\n",
                 qPrintable(QFileInfo(screenFile).baseName()), (long long)samples,
                 samples ? 100.0 * double(wrong) / double(samples) : 0.0, Percentile(lag, 0.5), Percentile(lag, 0.99),
                 lag.empty() ? 0.0 : *std::max_element(lag.begin(), lag.end()));
@@ -609,6 +625,6 @@ int main(int argc, char** argv)
         MeasureReader(QFileInfo(f).baseName(), f);
     std::printf("the archive's picture against the audio position (screen pane, every %d ms):\n", TScreenPane::kTickMs);
     for (const QString& f : zmbv)
-        MeasureSync(f, std::min(seconds, 30));
+        MeasureSync(f, 30);
     return 0;
 }

@@ -377,3 +377,26 @@ TEST_F(ArchiveScreen, DeletingTheLastRecordingOfAScreenDeletesIt)
     EXPECT_TRUE(Pane().OpenedPath().isEmpty());
     EXPECT_FALSE(m_window->mLog->isVisible());
 }
+
+// Beside the list where the list keeps its narrowest columns and the pane its width, under it
+// otherwise; either way the list needs no horizontal scroll bar.
+TEST_F(ArchiveScreen, ThePaneGoesBesideTheListWhereThereIsRoom)
+{
+    Open();
+    PlayRow(RowOf(kNames[0]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pane().isVisible() && Pane().PictureTime() >= 0; }, 10000));
+    auto* splitter = dynamic_cast<TScreenSplitter*>(Pane().parentWidget());
+    ASSERT_TRUE(splitter);
+    const struct
+    {
+        int width;
+        Qt::Orientation orientation;
+    } cases[] = {{1016, Qt::Vertical}, {1900, Qt::Horizontal}, {1016, Qt::Vertical}};
+    for (const auto& c : cases) {
+        m_window->resize(c.width, 700);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->orientation() == c.orientation; }, 5000)) << c.width;
+        QTest::qWait(50);
+        EXPECT_FALSE(m_window->vtFiles->horizontalScrollBar()->isVisible()) << c.width;
+        EXPECT_GE(Pane().width(), c.orientation == Qt::Horizontal ? TScreenSplitter::kPaneWidth : 300) << c.width;
+    }
+}

@@ -276,9 +276,17 @@ void TScreenPane::OpenAlone(const QByteArray& nativePath)
 
 void TScreenPane::ChooseAndOpen()
 {
-    const QString path = QFileDialog::getOpenFileName(window(), Message(437), m_dir, Message(440));
-    if (!path.isEmpty())
-        OpenAlone(QFile::encodeName(path));
+    // Qt's own dialog, in the system's language whatever the desktop's.
+    QFileDialog dialog(window(), Message(437), m_dir, Message(440));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Файл:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип:"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Открыть"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        OpenAlone(QFile::encodeName(dialog.selectedFiles().first()));
 }
 
 void TScreenPane::FileDeleted(const QByteArray& nativePath)
