@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QTableView>
 
 #include <mutex>
@@ -152,6 +153,10 @@ TEST_F(ScreenRecordingE2E, TheArchiveShowsTheScreenAtTheRecordingsPosition)
                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     archive.btnPlayClick();
     archive.btnPauseClick();
+    // Without a sound server (scripts/test starts one) nothing can be played, and the window says so.
+    QTest::qWaitFor([&] { return archive.mLog->isVisible(); }, 300);
+    if (archive.Player()->GetState() == TArchivePlayer::State::NotReady && archive.mLog->isVisible())
+        GTEST_SKIP() << archive.mLog->toPlainText().toStdString();
     archive.Player()->Seek(5000);
     ASSERT_EQ(archive.Player()->Position(), 5000);
 

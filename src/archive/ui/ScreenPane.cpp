@@ -163,6 +163,8 @@ TScreenPane::TScreenPane(QWidget* parent) : QWidget(parent)
     m_window = new QWidget(nullptr, Qt::Window);
     m_window->setObjectName(QStringLiteral("ScreenWindow"));
     m_window->setWindowTitle(Message(436));
+    // The program ends with its main window, whether or not the screen's window is open.
+    m_window->setAttribute(Qt::WA_QuitOnClose, false);
     auto* windowLayout = new QVBoxLayout(m_window);
     windowLayout->setContentsMargins(2, 2, 2, 2);
 
