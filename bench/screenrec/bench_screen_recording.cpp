@@ -4,25 +4,33 @@
 // console gets them, with their arrival times, then written by each codec in question: processor
 // time of a core per workstation and bytes per hour (aims <= 3 % and, office-like, <= 20 MB),
 // sixteen workstations at once on one core (aim <= 40 %), and how long the reader takes for the
-// picture at a position (random seeks and playback in 100 ms steps; aim: well under 100 ms).
+// picture at a position (random seeks and playback in 100 ms steps; aim: well under 100 ms), and
+// the archive's screen pane in step with the audio: the picture it shows against the one due at
+// the audio position through play, seeks, speed changes, pauses and loop jumps (aim <= 100 ms).
 //
 // Arguments: --seconds N (each capture, default 60: two key frames' worth at 2 a second).
 // ZOL_BENCH_ZMBV_SWEEP=1 also tries ZMBV's zlib levels and block searches (-1: the codec's own).
+#include "FileNodeData.h"
 #include "ScreenBitmap.h"
+#include "ScreenFileName.h"
 #include "ScreenFileReader.h"
+#include "ScreenPane.h"
 #include "ScreenRecorder.h"
+#include "Settings.h"
 #include "SimConfig.h"
 #include "SimScreen.h"
 #include "SimServer.h"
 #include "uReceiveBmp.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,9 +47,18 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kRate = 2;
-// This developer's own display and screen port.
-constexpr const char* kDisplay = ":201";
-constexpr uint16_t kSimScreenPort = 25201;
+// The display and screen port of whoever runs it (ZOL_BENCH_DISPLAY, ZOL_BENCH_SCREEN_PORT).
+const char* Display()
+{
+    static const QByteArray display = qEnvironmentVariable("ZOL_BENCH_DISPLAY", QStringLiteral(":201")).toLatin1();
+    return display.constData();
+}
+uint16_t SimScreenPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("ZOL_BENCH_SCREEN_PORT", &ok);
+    return ok && port > 0 && port < 65536 ? uint16_t(port) : uint16_t(25201);
+}
 
 double ThreadSeconds()
 {
@@ -276,10 +293,10 @@ std::vector<TScreenFrame> SimulatorDesktop(int seconds)
     talvsim::ScreenOptions options;
     options.width = kWidth;
     options.height = kHeight;
-    options.port = kSimScreenPort;
+    options.port = SimScreenPort();
     talvsim::SimScreens screens(server, options);
     screens.sync();
-    return Capture(QStringLiteral("0.0.0.0:0,%1:%2").arg(config.operators[0].address).arg(kSimScreenPort), seconds);
+    return Capture(QStringLiteral("0.0.0.0:0,%1:%2").arg(config.operators[0].address).arg(SimScreenPort()), seconds);
 }
 
 struct XDesktop
@@ -295,7 +312,7 @@ struct XDesktop
         if (xvfb == 0) {
             const int devnull = ::open("/dev/null", O_WRONLY);
             dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", kDisplay, "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset",
+            execlp("Xvfb", "Xvfb", Display(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -304,7 +321,7 @@ struct XDesktop
             QProcess probe;
             probe.setStandardOutputFile(QProcess::nullDevice());
             probe.setStandardErrorFile(QProcess::nullDevice());
-            probe.start(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), QString::fromLatin1(kDisplay)});
+            probe.start(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), QString::fromLatin1(Display())});
             if (probe.waitForFinished(5000) && probe.exitCode() == 0)
                 return true;
         }
@@ -314,7 +331,7 @@ struct XDesktop
     {
         auto* p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(kDisplay));
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(Display()));
         p->setProcessEnvironment(env);
         p->setStandardOutputFile(QProcess::nullDevice());
         p->setStandardErrorFile(QProcess::nullDevice());
@@ -336,7 +353,7 @@ struct XDesktop
 #ifdef TALV_SCREEN_PROGRAM
         server.setProgram(QStringLiteral(TALV_SCREEN_PROGRAM));
         server.setArguments(
-            {"--listen", "127.0.0.1:0", "--allow", "127.0.0.1/32", "--display", QString::fromLatin1(kDisplay)});
+            {"--listen", "127.0.0.1:0", "--allow", "127.0.0.1/32", "--display", QString::fromLatin1(Display())});
         server.setProcessChannelMode(QProcess::MergedChannels);
         server.start();
         QByteArray out;
@@ -380,7 +397,7 @@ void XDo(const QStringList& args, bool wait = true)
     if (!wait && typing)
         return; // the last burst is still being typed
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(kDisplay));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(Display()));
     auto* p = new QProcess;
     p->setProcessEnvironment(env);
     p->start(QStringLiteral("xdotool"), args);
@@ -394,10 +411,153 @@ void XDo(const QStringList& args, bool wait = true)
 
 } // namespace
 
+// The audio of a recording as the archive's player gives it: a position that moves on at the
+// speed while playing, changed at once by a seek.
+class TScriptedAudio
+{
+public:
+    int64_t Position() const
+    {
+        if (!m_playing)
+            return m_position;
+        return m_position + int64_t(double(m_clock.elapsed() - m_since) * m_speed);
+    }
+    void Play() { Mark(), m_playing = true; }
+    void Pause() { Mark(), m_playing = false; }
+    void Seek(int64_t ms)
+    {
+        Mark();
+        m_position = ms;
+        m_jumped = m_clock.elapsed();
+    }
+    double Speed() const { return m_speed; }
+    // When the position last jumped (a seek), on the same clock as Now.
+    int64_t JumpedAt() const { return m_jumped; }
+    int64_t Now() const { return m_clock.elapsed(); }
+    void Speed(double s) { Mark(), m_speed = s; }
+    bool Playing() const { return m_playing; }
+    TScriptedAudio() { m_clock.start(); }
+
+private:
+    void Mark()
+    {
+        m_position = Position();
+        m_since = m_clock.elapsed();
+    }
+    QElapsedTimer m_clock;
+    int64_t m_position = 0;
+    int64_t m_since = 0;
+    double m_speed = 1.0;
+    bool m_playing = false;
+    int64_t m_jumped = -1000000;
+};
+
+// The archive's screen pane following scripted audio over a screen file; every 5 ms the picture
+// shown is compared with the one due at the audio's position. A sample whose picture is not the
+// one due counts how late it is: how long ago (in real time) the due picture became due, by the
+// audio reaching its time or by the seek that jumped there, whichever was later.
+void MeasureSync(const QString& screenFile, int seconds)
+{
+    TScreenFileReader reader;
+    if (!reader.Open(screenFile)) {
+        std::printf("  sync: cannot read %s\n", qPrintable(screenFile));
+        return;
+    }
+    const std::vector<int64_t> times = reader.PictureTimes();
+    QTemporaryDir folder;
+    // Under the name the console gives it, which the archive finds it by.
+    const TScreenRecordingInfo info = reader.Info();
+    QFile::copy(screenFile,
+                folder.filePath(TScreenFileName{info.OperatorNumber, info.StartUtcMs, info.Workstation}.FileName()));
+    SetSettingsFileName(folder.filePath(QStringLiteral("none.ini")));
+    TScreenPane pane;
+    TScriptedAudio audio;
+    pane.SetAudioClock([&] {
+        TScreenPane::TAudio a;
+        a.State = audio.Playing() ? TScreenSync::TState::Playing : TScreenSync::TState::Paused;
+        a.PositionMs = audio.Position();
+        return a;
+    });
+    QEventLoop wait;
+    QObject::connect(&pane, &TScreenPane::IndexChanged, &wait, &QEventLoop::quit);
+    pane.SetDirectory(folder.path());
+    wait.exec();
+    // The recording began 400 ms after its screen.
+    TFileNodeData recording;
+    recording.OperatorNumber = reader.Info().OperatorNumber;
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(reader.StartUtcMs() + 400).toLocalTime();
+    recording.RecordTime = TArchiveTime::FromDateTime(start.date(), start.time());
+    pane.FollowRecording(&recording);
+    const int64_t length = reader.DurationMs() - 400;
+    audio.Play();
+
+    std::vector<double> lag;
+    int64_t samples = 0, wrong = 0;
+    std::mt19937 rng(7);
+    QElapsedTimer run;
+    run.start();
+    int64_t nextEvent = 2000;
+    int event = 0;
+    const double speeds[] = {1.0, 2.0, 0.75, 1.5, 1.25};
+    QTimer sample;
+    sample.setTimerType(Qt::PreciseTimer);
+    sample.setInterval(5);
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        if (run.elapsed() >= nextEvent) {
+            nextEvent += 2000;
+            switch (event++ % 5) {
+            case 0: // a seek anywhere
+                audio.Seek(int64_t(rng() % uint32_t(std::max<int64_t>(1, length - 3000))));
+                break;
+            case 1: // another speed
+                audio.Speed(speeds[size_t(event) % std::size(speeds)]);
+                break;
+            case 2: // paused, with a seek while paused, then on
+                audio.Pause();
+                audio.Seek(audio.Position() + 1500);
+                QTimer::singleShot(600, [&] { audio.Play(); });
+                break;
+            case 3: // the loop's jump back
+                audio.Seek(std::max<int64_t>(0, audio.Position() - 2500));
+                break;
+            default:
+                break;
+            }
+        }
+        if (run.elapsed() > seconds * 1000)
+            QCoreApplication::quit();
+        if (audio.Position() >= length)
+            audio.Seek(0);
+        const int64_t at = pane.Sync().ScreenTime(audio.Position());
+        const auto due = std::upper_bound(times.begin(), times.end(), at);
+        const int64_t dueTime = due == times.begin() ? times.front() : *(due - 1);
+        // Settled only once the first picture has come.
+        if (pane.PictureTime() < 0)
+            return;
+        ++samples;
+        if (pane.PictureTime() != dueTime) {
+            ++wrong;
+            const double sinceJump = double(audio.Now() - audio.JumpedAt());
+            const double sinceDue = audio.Playing() && at >= dueTime ? double(at - dueTime) / audio.Speed() : sinceJump;
+            lag.push_back(std::min(sinceDue, sinceJump));
+        } else {
+            lag.push_back(0);
+        }
+    });
+    sample.start();
+    QCoreApplication::exec();
+    SetSettingsFileName(QString());
+    std::printf("  sync of the archive's picture with the audio (%s, %lld samples, %.1f %% not the picture due):\n"
+                "    late by median %.0f ms, p99 %.0f ms, max %.0f ms (aim <= 100 ms)\n",
+                qPrintable(QFileInfo(screenFile).baseName()), (long long)samples,
+                samples ? 100.0 * double(wrong) / double(samples) : 0.0, Percentile(lag, 0.5), Percentile(lag, 0.99),
+                lag.empty() ? 0.0 : *std::max_element(lag.begin(), lag.end()));
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     int seconds = 60;
     for (int i = 1; i + 1 < argc; ++i)
         if (QByteArray(argv[i]) == "--seconds")
@@ -463,5 +623,8 @@ int main(int argc, char** argv)
     std::printf("the picture at a position (ZMBV files above):\n");
     for (const QString& f : zmbv)
         MeasureReader(QFileInfo(f).baseName(), f);
+    std::printf("the archive's picture against the audio position (screen pane, every %d ms):\n", TScreenPane::kTickMs);
+    for (const QString& f : zmbv)
+        MeasureSync(f, 30);
     return 0;
 }

@@ -3,13 +3,19 @@
 // ones the workstation's screen server sent.
 #include "ScreenFixture.h"
 
+#include "ArchiveModel.h"
+#include "ArchivePlayer.h"
 #include "BoardLink.h"
+#include "LkAudio.h"
 #include "ScreenFileReader.h"
+#include "ScreenPane.h"
 #include "ScreenRecordingLink.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTableView>
 
 #include <mutex>
 
@@ -24,13 +30,19 @@ protected:
         QImage Picture;
     };
 
-    void StartRecordingConsole()
+    // With an archive, the simulated switch records the conversations of recorded operators
+    // into it, one for the whole of a short recording, and the archive window lists them.
+    void StartRecordingConsole(bool withArchive = false)
     {
         talvsim::SimConfig config = talvsim::SimConfig::demo();
         config.callSeconds = 0;
         config.trafficCallsPerMinute = 0;
-        const QByteArray ini =
-            "\r\n[ScreenRecording]\r\nEnabled=1\r\nDirectory=" + QFile::encodeName(ScreenDir()) + "\r\n";
+        QByteArray ini = "\r\n[ScreenRecording]\r\nEnabled=1\r\nDirectory=" + QFile::encodeName(ScreenDir()) + "\r\n";
+        if (withArchive) {
+            config.archiveDir = ArchiveDir();
+            config.conversationMinSeconds = config.conversationMaxSeconds = 120;
+            ini += "[AUDIOPLAY]\r\nAUDIODIRECTORY=" + QFile::encodeName(ArchiveDir()) + "\r\n";
+        }
         ASSERT_NO_FATAL_FAILURE(StartSimulator(std::move(config), ini));
         m_screens->setImageSink([this](int32_t ws, int64_t utcMs, const QImage& picture) {
             if (ws != 1)
@@ -43,6 +55,7 @@ protected:
     }
 
     QString ScreenDir() const { return m_dir.path() + QStringLiteral("/screens/"); }
+    QString ArchiveDir() const { return m_dir.path() + QStringLiteral("/archive/"); }
     TScreenRecordingManager& Manager() { return m_program->ScreenRecordings()->Manager(); }
     bool ListRecords(int32_t ws)
     {
@@ -98,6 +111,79 @@ TEST_F(ScreenRecordingE2E, TenSecondsOfRecordingGiveTheirScreenAsTheServerSentIt
     }
     EXPECT_GE(matchedAgo, 0) << "fewest differing pixels: " << nearest;
     EXPECT_LE(matchedAgo, 1000);
+}
+
+// The archive plays the conversation with its screen: at 5 s into the recording the pane shows
+// the picture the screen server sent at that moment, as the screen file holds it.
+TEST_F(ScreenRecordingE2E, TheArchiveShowsTheScreenAtTheRecordingsPosition)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRecordingConsole(true));
+    ASSERT_TRUE(fmLkAudio);
+    m_program->Board()->ToggleRecording(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ListRecords(1); }, kWaitMs));
+    QElapsedTimer recording;
+    recording.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Manager().FileOf(1).isEmpty(); }, kWaitMs));
+    const QString screenPath = Manager().FileOf(1);
+    QTest::qWait(10000 - int(recording.elapsed()));
+    m_program->Board()->ToggleRecording(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Manager().FileOf(1).isEmpty(); }, kWaitMs));
+    m_screens->setImageSink({});
+
+    // The switch's recording appears in the list, marked as having its screen.
+    TfmLkAudio& archive = *fmLkAudio;
+    TArchiveModel& model = *archive.Model();
+    int row = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            archive.Refresh();
+            for (int r = 0; r < model.rowCount(); ++r)
+                if (model.NodeData(r).OperatorNumber == 101 && model.HasScreen(r))
+                    row = r;
+            return row >= 0;
+        },
+        kWaitMs));
+    const std::optional<TScreenMatch> match = archive.Screen()->ScreenOf(model.NodeData(row));
+    ASSERT_TRUE(match);
+    EXPECT_EQ(QFile::decodeName(match->Screen.NativePath), screenPath);
+    // The switch and the console each notice the recording's start within a second or so.
+    EXPECT_LT(std::abs(match->OffsetMs), 3000);
+
+    archive.vtFiles->selectionModel()->select(model.index(row, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    archive.btnPlayClick();
+    archive.btnPauseClick();
+    // Without a sound server (scripts/test starts one) nothing can be played, and the window says so.
+    QTest::qWaitFor([&] { return archive.mLog->isVisible(); }, 300);
+    if (archive.Player()->GetState() == TArchivePlayer::State::NotReady && archive.mLog->isVisible())
+        GTEST_SKIP() << archive.mLog->toPlainText().toStdString();
+    archive.Player()->Seek(5000);
+    ASSERT_EQ(archive.Player()->Position(), 5000);
+
+    TScreenFileReader reader;
+    ASSERT_TRUE(reader.Open(screenPath)) << reader.Error().toStdString();
+    const std::optional<TScreenFilePicture> want = reader.PictureAt(match->ScreenPosition(5000));
+    ASSERT_TRUE(want);
+    TScreenPane& pane = *archive.Screen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.PictureTime() == want->PositionMs; }, kWaitMs))
+        << pane.PictureTime() << " " << want->PositionMs;
+    EXPECT_TRUE(pane.isVisible() || pane.ScreenWindow()->isVisible());
+    const QImage shown = pane.Picture();
+    const QImage fromFile(reinterpret_cast<const uchar*>(want->Rgb32.constData()), want->Width, want->Height,
+                          want->Width * 4, QImage::Format_RGB32);
+    EXPECT_EQ(DifferingPixels(shown, fromFile), 0);
+
+    // And that is what the screen server sent shortly before the moment: the link's way and one
+    // picture period of the recording.
+    const int64_t moment = match->Screen.StartUtcMs + match->ScreenPosition(5000);
+    std::lock_guard lock(m_sentLock);
+    int64_t matchedAgo = -1;
+    for (const Sent& s : m_sent)
+        if (s.TimeMs <= moment && s.TimeMs >= moment - 1500 && DifferingPixels(shown, s.Picture) == 0)
+            matchedAgo = moment - s.TimeMs;
+    EXPECT_GE(matchedAgo, 0);
+    EXPECT_LE(matchedAgo, 1000);
+    archive.btnStopClick();
 }
 
 TEST_F(ScreenRecordingE2E, AWorkstationUnderControlIsRecordedOverTheControlWindowsLinkAlone)

@@ -15,6 +15,8 @@ TArchiveModel::TArchiveModel(QObject* parent) : QAbstractTableModel(parent)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         m_playingIcon = QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        m_screenIcon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
 }
 
 TArchiveModel::~TArchiveModel() = default;
@@ -100,11 +102,13 @@ QVariant TArchiveModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DecorationRole && index.column() == colOperator) {
         if (!m_playingFile.isEmpty() && m_list->Matches()[row].NativePath == m_playingFile)
             return m_playingIcon;
-        return {};
+        return HasScreen(row) ? QVariant(m_screenIcon) : QVariant();
     }
     // The review column is cut to its mark on narrow screens: the whole text on hovering.
     if (role == Qt::ToolTipRole && index.column() == colReview)
         return data(index, Qt::DisplayRole);
+    if (role == Qt::ToolTipRole && index.column() == colOperator)
+        return HasScreen(row) ? QVariant(Message(435)) : QVariant();
     if (role != Qt::DisplayRole)
         return {};
     const TFileNodeData& d = NodeData(row);
@@ -322,6 +326,11 @@ void TArchiveModel::Repaint()
 {
     if (rowCount() > 0)
         emit dataChanged(index(0, colOperator), index(rowCount() - 1, colOperator), {Qt::DecorationRole});
+}
+
+bool TArchiveModel::HasScreen(int row) const
+{
+    return m_screens && row >= 0 && row < rowCount() && m_screens(NodeData(row));
 }
 
 void TArchiveModel::FiguresChanged()

@@ -77,6 +77,10 @@ public:
     void SetPlayingFile(const QByteArray& nativePath);
     // The analysis columns read from here; FiguresChanged repaints them.
     void SetFigures(TFiguresLookup lookup) { m_figures = std::move(lookup); }
+    // Whether a recording's screen was recorded too: its row carries a mark (Repaint shows a change).
+    using TScreenLookup = std::function<bool(const TFileNodeData&)>;
+    void SetScreenLookup(TScreenLookup lookup) { m_screens = std::move(lookup); }
+    bool HasScreen(int row) const;
     void FiguresChanged();
     // The texts of the analysis columns: "87 %" speech, "12,4" seconds of silence, "−23,1" LUFS.
     static QString FigureText(int column, const TRecordingFigures& figures);
@@ -112,4 +116,6 @@ private:
     TFiguresLookup m_figures;
     TReviewLookup m_reviews;
     QIcon m_playingIcon;
+    TScreenLookup m_screens;
+    QIcon m_screenIcon;
 };

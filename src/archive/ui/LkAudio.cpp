@@ -7,6 +7,7 @@
 #include "AudioArchivePlayer.h"
 #include "AuditTrail.h"
 #include "CommaText.h"
+#include "CompanionFiles.h"
 #include "CopyRecording.h"
 #include "DurationCache.h"
 #include "FileLocations.h"
@@ -19,6 +20,7 @@
 #include "RecordingDeletion.h"
 #include "ReviewPanel.h"
 #include "ReviewTags.h"
+#include "ScreenPane.h"
 #include "Settings.h"
 #include "Utilities.h"
 #include "WaveBar.h"
@@ -61,6 +63,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <numeric>
 #include <sys/stat.h>
 #include <utility>
 
@@ -288,6 +291,8 @@ void TfmLkAudio::BuildControls()
     settingsLayout->addWidget(lArchive, 0, 0, 1, 2);
     settingsLayout->addWidget(edWaveArchive, 1, 0);
     settingsLayout->addWidget(btArchiveDir, 1, 1);
+    m_screen = new TScreenPane(this);
+    settingsLayout->addWidget(m_screen->OpenButton(), 2, 0, 1, 2, Qt::AlignLeft);
     leftLayout->addWidget(gbSettings);
 
     auto* gbFilter = new QGroupBox(QStringLiteral("Фильтрация записей"), left);
@@ -497,7 +502,6 @@ void TfmLkAudio::BuildControls()
     buttons->addWidget(btnPause);
     buttons->addWidget(btnStop);
     buttons->addWidget(cbSpeed);
-    buttons->addWidget(cbSkipSilence);
     buttons->addSpacing(16);
     buttons->addWidget(lTime);
     buttons->addStretch(1);
@@ -517,9 +521,12 @@ void TfmLkAudio::BuildControls()
     btnCancel = new QPushButton(QStringLiteral("Отмена"), gbPlayer);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     connect(btnCancel, &QPushButton::clicked, this, &TfmLkAudio::btnCancelClick);
+    // Under the bar, so that the row of buttons fits a window on a 1024-pixel screen.
+    work->addWidget(cbSkipSilence);
     work->addWidget(lWork);
     work->addWidget(pbWork, 1);
     work->addWidget(btnCancel);
+    work->addStretch(0);
     playerLayout->addLayout(work, 2, 0);
     for (QWidget* w : {static_cast<QWidget*>(lWork), static_cast<QWidget*>(pbWork), static_cast<QWidget*>(btnCancel)})
         w->hide();
@@ -564,8 +571,8 @@ void TfmLkAudio::BuildControls()
         const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize) + 4;
         // Three digits of a number are shown at the narrowest, so the analysis fits beside them.
         const int numberMin = fm.horizontalAdvance(QStringLiteral("000")) + pad;
-        m_columns.SetMinimum({check + icon + fm.horizontalAdvance(QStringLiteral("99")) + pad / 2,
-                              fm.horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + pad, numberMin, numberMin,
+        m_columns.SetMinimum({check + icon + fm.horizontalAdvance(QStringLiteral("999")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + pad * 3 / 4, numberMin, numberMin,
                               numberMin, fm.horizontalAdvance(QStringLiteral("999\u00A0999")) + pad / 2,
                               fm.horizontalAdvance(QStringLiteral("01:00:00.000")) + pad,
                               fm.horizontalAdvance(QStringLiteral("99 %")) + pad / 2,
@@ -586,7 +593,25 @@ void TfmLkAudio::BuildControls()
     connect(header, &QHeaderView::sectionClicked, this, &TfmLkAudio::SortClicked);
     connect(vtFiles, &QTableView::doubleClicked, this, &TfmLkAudio::vtFilesDblClick);
     vtFiles->installEventFilter(this);
-    listLayout->addWidget(vtFiles);
+    // The screen of the recording played, beside the list.
+    auto* beside = new TScreenSplitter(
+        [this] {
+            const std::vector<int> narrowest = m_columns.Fit(0);
+            return std::accumulate(narrowest.begin(), narrowest.end(), 0) +
+                   style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * vtFiles->frameWidth() + 2;
+        },
+        [this] {
+            const std::vector<int>& wanted = m_columns.Wanted();
+            return std::accumulate(wanted.begin(), wanted.end(), 0) + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                   2 * vtFiles->frameWidth() + 2;
+        },
+        gbList);
+    beside->addWidget(vtFiles);
+    beside->addWidget(m_screen);
+    beside->setStretchFactor(0, 3);
+    beside->setStretchFactor(1, 2);
+    ConnectScreen();
+    listLayout->addWidget(beside, 1);
     lAnalysis = new QLabel(gbList);
     lAnalysis->setObjectName(QStringLiteral("lAnalysis"));
     lAnalysis->hide();
@@ -639,6 +664,35 @@ void TfmLkAudio::BuildControls()
     }
 
     CriteriaClicked();
+}
+
+// The screen pane follows the player, and the list marks the recordings it has screens of.
+void TfmLkAudio::ConnectScreen()
+{
+    m_screen->SetAudioClock([this] {
+        TScreenPane::TAudio a;
+        switch (m_player->GetState()) {
+        case TArchivePlayer::State::Playing:
+            a.State = TScreenSync::TState::Playing;
+            break;
+        case TArchivePlayer::State::Paused:
+            a.State = TScreenSync::TState::Paused;
+            break;
+        default:
+            a.State = TScreenSync::TState::Stopped;
+            break;
+        }
+        a.PositionMs = m_player->Position();
+        return a;
+    });
+    m_model->SetScreenLookup([this](const TFileNodeData& d) { return m_screen->ScreenOf(d).has_value(); });
+    connect(m_screen, &TScreenPane::IndexChanged, this, [this] {
+        m_model->Repaint();
+        // A recording played before its screen was known gets it now.
+        const int row = CurrentRow();
+        if (row >= 0 && m_screen->OpenedPath().isEmpty() && !m_player->FileName().isEmpty())
+            m_screen->FollowRecording(&m_model->NodeData(row));
+    });
 }
 
 // --- settings ------------------------------------------------------------------------------
@@ -852,6 +906,7 @@ QString TfmLkAudio::AnalysisCacheFile()
 // window lets go of is freed on a thread of its own.
 void TfmLkAudio::KeepList(std::shared_ptr<TFilteredWaveList> list)
 {
+    m_screen->Rescan(); // new recordings may have screens too
     std::shared_ptr<TFilteredWaveList> old = std::exchange(m_list, std::move(list));
     if (!old)
         return;
@@ -1182,8 +1237,10 @@ void TfmLkAudio::LoadEntry(int row)
         m_review->SetRecording(m_list->Matches()[row].NativePath);
         SetBar(int(std::min<int64_t>(m_player->Length(), std::numeric_limits<int>::max())), 0);
         btnDelete->setEnabled(true);
+        m_screen->FollowRecording(&m_model->NodeData(row));
     } else {
         m_player->Close();
+        m_screen->FollowRecording(nullptr);
         SetBar(0, 0);
         btnDelete->setEnabled(false);
         m_review->SetRecording({});
@@ -1495,6 +1552,14 @@ void TfmLkAudio::btnDeleteClick()
         return;
     if (m_prompts.AskDelete(this, Message(47)) != QMessageBox::Yes)
         return;
+    auto screens = std::make_shared<TCompanionFiles>(ScreensOf(selected, true));
+    if (!screens->Empty()) {
+        const QMessageBox::StandardButton also = m_prompts.AskDelete(this, Message(443));
+        if (also == QMessageBox::Cancel)
+            return;
+        if (also != QMessageBox::Yes)
+            *screens = TCompanionFiles();
+    }
     std::vector<TRecordingDeletion::TItem> items;
     items.reserve(size_t(selected.size()));
     for (int row : selected) {
@@ -1503,19 +1568,25 @@ void TfmLkAudio::btnDeleteClick()
     }
     auto deletion = std::make_shared<TRecordingDeletion>(m_list->NativeDir(), std::move(items));
     const std::shared_ptr<TFilteredWaveList> list = m_list;
+    const QByteArray screenDir = QFile::encodeName(m_screen->Directory());
     StartJob(Message(161), TJobRunner::TKind::Files, [=, this](TWorkControl& control) -> std::function<void()> {
         // What ties each recording to its notes is read while the file is still there.
         auto keys = std::make_shared<std::vector<TRecordingKey>>();
         for (const TRecordingDeletion::TReport& r : deletion->Reports())
             keys->push_back(ArchiveRecordingKey(r.Item.NativePath));
         deletion->Run(control);
-        return [this, deletion, list, keys] {
+        // A screen goes only once every recording of it has gone.
+        auto screenDeletion =
+            std::make_shared<TRecordingDeletion>(screenDir, screens->ToDelete(deletion->DeletedRows()));
+        screenDeletion->Run(control);
+        return [this, deletion, screenDeletion, list, keys] {
             std::vector<TRecordingKey> deleted;
             for (size_t i = 0; i < deletion->Reports().size() && i < keys->size(); ++i)
                 if (deletion->Reports()[i].Deleted)
                     deleted.push_back((*keys)[i]);
             m_review->Review()->MarkDeleted(std::move(deleted));
             DeletionDone(*deletion, list);
+            ScreensDeleted(*screenDeletion);
         };
     });
 }
@@ -1553,6 +1624,55 @@ void TfmLkAudio::DeletionDone(const TRecordingDeletion& deletion, const std::sha
     }
 }
 
+// The screens of the recordings at rows; with others, each that a recording not listed there
+// has too is marked as kept. Names alone tell them: no recording's file is looked at.
+TCompanionFiles TfmLkAudio::ScreensOf(const QList<int>& rows, bool others) const
+{
+    TCompanionFiles screens;
+    if (!m_list)
+        return screens;
+    auto screenOf = [this](int row) -> QByteArray {
+        const QString base = BaseNameOf(m_list->Matches()[row].Path);
+        const TRecordTimeResult time = ParseRecordTime(base);
+        if (!time.Ok)
+            return {};
+        const std::optional<TScreenMatch> match = m_screen->ScreenOf(ParseOperator(base), time.Time);
+        return match ? match->Screen.NativePath : QByteArray();
+    };
+    for (int row : rows)
+        screens.Add(row, screenOf(row));
+    if (others && !screens.Empty()) {
+        const QSet<int> listed(rows.begin(), rows.end());
+        for (int row = 0; row < m_list->MatchCount(); ++row)
+            if (!listed.contains(row))
+                if (const QByteArray screen = screenOf(row); !screen.isEmpty())
+                    screens.Keep(screen);
+    }
+    return screens;
+}
+
+void TfmLkAudio::ScreensDeleted(const TRecordingDeletion& deletion)
+{
+    QStringList errors;
+    for (const TRecordingDeletion::TReport& r : deletion.Reports()) {
+        if (r.Deleted) {
+            TAuditTrail::Record(QStringLiteral("screen_delete"), -1,
+                                r.Item.NativePath.mid(r.Item.NativePath.lastIndexOf('/') + 1));
+            Log(QStringLiteral("Archive: deleted the screen file %1").arg(r.Item.Name));
+            m_screen->FileDeleted(r.Item.NativePath);
+        } else if (r.Tried) {
+            errors << Message(444) + r.Item.Name << QStringLiteral("Ошибка удаления: ") + ArchiveErrorText(r.ErrorCode)
+                   << QString();
+        }
+    }
+    for (const QString& line : errors)
+        mLog->appendPlainText(line);
+    if (!errors.isEmpty())
+        mLog->show();
+    if (!deletion.Reports().empty())
+        m_screen->Rescan();
+}
+
 void TfmLkAudio::btnExportClick()
 {
     YieldRefresh();
@@ -1575,10 +1695,14 @@ void TfmLkAudio::btnExportClick()
     {
         QByteArray native;
         QString name;
+        bool screen = false;
     };
     auto items = std::make_shared<std::vector<TItem>>();
     for (int r : rows)
-        items->push_back(TItem{m_list->Matches()[r].NativePath, FileNameOf(m_list->Matches()[r].Path)});
+        items->push_back(TItem{m_list->Matches()[r].NativePath, FileNameOf(m_list->Matches()[r].Path), false});
+    // Their screens go with them, each once.
+    for (const QByteArray& screen : ScreensOf(QList<int>(rows.begin(), rows.end()), false).Files())
+        items->push_back(TItem{screen, QFile::decodeName(screen.mid(screen.lastIndexOf('/') + 1)), true});
     auto results = std::make_shared<std::vector<TCopyResult>>(items->size());
     const QByteArray to = QFile::encodeName(target);
     for (const TItem& item : *items)
@@ -1597,7 +1721,7 @@ void TfmLkAudio::btnExportClick()
                 if (r.Copied) {
                     Log(QStringLiteral("Archive: copied %1 to %2").arg((*items)[i].name, QFile::decodeName(r.Target)));
                 } else if (r.ErrorCode != ECANCELED) {
-                    errors << QStringLiteral("Запись: ") + (*items)[i].name
+                    errors << ((*items)[i].screen ? Message(444) : QStringLiteral("Запись: ")) + (*items)[i].name
                            << Message(163) + ArchiveErrorText(r.ErrorCode) << QString();
                 }
             }

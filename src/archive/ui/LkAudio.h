@@ -41,6 +41,7 @@ class TRecordingDeletion;
 class TArchiveAnalytics;
 class TReviewPanel;
 struct TReviewSetup;
+class TScreenPane;
 
 // The archive window: a child window of the main window's client area, visible from start-up,
 // in which the supervisor browses the recorded conversations of the archive directory, narrows
@@ -128,6 +129,7 @@ public:
     double Speed() const;
     TArchiveModel* Model() const { return m_model; }
     TArchivePlayer* Player() const { return m_player; }
+    TScreenPane* Screen() const { return m_screen; }
     int CurrentRow() const; // -1 when none
     int FirstSelectedRowForTest() const { return FirstSelectedRow(); }
     bool StopRequested() const { return m_queue.StopRequested(); }
@@ -224,10 +226,14 @@ private:
     void KeepList(std::shared_ptr<TFilteredWaveList> list);
     void StartSearch(bool refresh);
     void FitColumns();
+    void ConnectScreen();
+    class TCompanionFiles ScreensOf(const QList<int>& rows, bool others) const;
+    void ScreensDeleted(const TRecordingDeletion& deletion);
 
     TPrompts m_prompts;
     TArchivePlayer* m_player = nullptr;
     TArchiveModel* m_model = nullptr;
+    TScreenPane* m_screen = nullptr;
     std::shared_ptr<TFilteredWaveList> m_list;
     std::shared_ptr<TDurationCache> m_durations;
     std::unique_ptr<TJobRunner> m_jobs;
