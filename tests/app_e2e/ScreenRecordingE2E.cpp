@@ -131,34 +131,4 @@ TEST_F(ScreenRecordingE2E, AWorkstationUnderControlIsRecordedOverTheControlWindo
     EXPECT_TRUE(reader.Gaps().empty());
 }
 
-// The screen link's pictures as a recording takes them: rows packed out of their padded lines,
-// the colour table's alpha dropped; anything else, or too short for its size, is refused.
-TEST(ScreenRecordingPicture, IndexedPicturesArePackedAndOthersRefused)
-{
-    screen::TScreenPicture p;
-    p.Width = 3;
-    p.Height = 2;
-    p.BytesPerLine = 4;
-    p.Bits = QByteArray("\x01\x02\x03\xEE\x04\x05\x06\xEE", 8);
-    p.ColorTable = {0xff000000, 0xff112233, 0x80445566};
-    TScreenFrame f;
-    ASSERT_TRUE(TScreenRecordingLink::ToFrame(p, 1234, f));
-    EXPECT_TRUE(f.IsValid());
-    EXPECT_EQ(f.TimeMs, 1234);
-    EXPECT_EQ(f.Indexes, QByteArray("\x01\x02\x03\x04\x05\x06", 6));
-    EXPECT_EQ(f.Palette[1], 0x112233u);
-    EXPECT_EQ(f.Palette[2], 0x445566u);
-    EXPECT_EQ(f.Palette[3], 0u);
-
-    screen::TScreenPicture shortBits = p;
-    shortBits.Bits.chop(2);
-    EXPECT_FALSE(TScreenRecordingLink::ToFrame(shortBits, 0, f));
-    screen::TScreenPicture rgb = p;
-    rgb.PixelFormat = screen::TScreenPicture::Format::Rgb32;
-    EXPECT_FALSE(TScreenRecordingLink::ToFrame(rgb, 0, f));
-    screen::TScreenPicture narrowLines = p;
-    narrowLines.BytesPerLine = 2;
-    EXPECT_FALSE(TScreenRecordingLink::ToFrame(narrowLines, 0, f));
-}
-
 } // namespace

@@ -64,18 +64,18 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool errors = n >= 165 && n <= 179;                            // the system's errors
         const bool review = n >= 300 && n <= 324;  // reviewing calls: the scores report, form errors
         const bool history = n >= 235 && n <= 240; // the floor history's faults and link
-        // screen recording's notes and the tile's mark
-        const bool screens = (n >= 330 && n <= 332) || n == 450;
-        const bool alerts = n >= 380 && n <= 395;  // the alerts' rules, strip and dialog
+        // screen recording's notes, the tile's mark and the parameters dialog's group
+        const bool screens = (n >= 330 && n <= 332) || n == 450 || (n >= 451 && n <= 460);
+        const bool alerts = n >= 380 && n <= 395;    // the alerts' rules, strip and dialog
         const bool boardView = n >= 350 && n <= 367; // the board's order and the wallboard
         const bool listening = n >= 400 && n <= 416; // the archive's listening keys, number boxes, analysis
-        const bool empty = (n >= 95 && n <= 99) ||
-                           (n >= 118 && !archive && !control && !board && !reports && !errors && !review &&
-                                            !history && !screens && !alerts && !boardView && !listening);
+        const bool empty =
+            (n >= 95 && n <= 99) || (n >= 118 && !archive && !control && !board && !reports && !errors && !review &&
+                                     !history && !screens && !alerts && !boardView && !listening);
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 316);
+    EXPECT_EQ(filled, 326);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));
