@@ -2,6 +2,7 @@
 
 #include "RecordingAnalysis.h"
 
+#include <algorithm>
 #include <utility>
 
 TArchiveAnalytics::TArchiveAnalytics(TPost post, QString cacheFile, int threads, TAnalyseOne analyse)
@@ -20,12 +21,55 @@ TArchiveAnalytics::TArchiveAnalytics(TPost post, QString cacheFile, int threads,
 
 TArchiveAnalytics::~TArchiveAnalytics()
 {
+    StopPreparing();
     m_analyser.reset();
     if (!m_cacheFile.isEmpty())
         m_cache->Save(m_cacheFile);
 }
 
 void TArchiveAnalytics::Analyse(std::vector<QByteArray> nativePaths)
+{
+    ++m_listing; // a listing being looked through gives way too
+    std::vector<std::string> paths;
+    paths.reserve(nativePaths.size());
+    for (const QByteArray& p : nativePaths)
+        paths.push_back(p.toStdString());
+    StartRun(std::move(paths));
+}
+
+void TArchiveAnalytics::StopPreparing()
+{
+    if (!m_preparer.joinable())
+        return;
+    m_stopPreparing = true;
+    m_preparer.join();
+    m_stopPreparing = false;
+}
+
+void TArchiveAnalytics::AnalyseListed(std::vector<QByteArray> nativePaths)
+{
+    const uint64_t listing = ++m_listing;
+    StopPreparing();
+    m_preparer = std::thread([this, listing, shared = m_shared, listed = std::move(nativePaths)] {
+        // In parts, so the owner's Drain never waits long for the lock.
+        constexpr size_t kPart = 2000;
+        std::vector<std::string> fresh;
+        for (size_t at = 0; at < listed.size(); at += kPart) {
+            if (m_stopPreparing)
+                return;
+            std::lock_guard lock(shared->Lock);
+            for (size_t i = at; i < std::min(listed.size(), at + kPart); ++i)
+                if (!m_known.contains(listed[i]))
+                    fresh.push_back(listed[i].toStdString());
+        }
+        m_post([this, listing, fresh = std::move(fresh)]() mutable {
+            if (listing == m_listing)
+                StartRun(std::move(fresh));
+        });
+    });
+}
+
+void TArchiveAnalytics::StartRun(std::vector<std::string> paths)
 {
     const uint64_t run = ++m_run;
     std::shared_ptr<TShared> shared = m_shared;
@@ -37,11 +81,7 @@ void TArchiveAnalytics::Analyse(std::vector<QByteArray> nativePaths)
         shared->FinishedSeen = false;
     }
     m_done = 0;
-    m_total = nativePaths.size();
-    std::vector<std::string> paths;
-    paths.reserve(nativePaths.size());
-    for (const QByteArray& p : nativePaths)
-        paths.push_back(p.toStdString());
+    m_total = paths.size();
     TBackgroundAnalyser::TCallbacks callbacks;
     // Called on the workers; the old run is silent once Start or Cancel has returned.
     const auto gather = [this, shared, run](std::function<void(TShared&)> add) {
@@ -84,6 +124,7 @@ void TArchiveAnalytics::Analyse(std::vector<QByteArray> nativePaths)
 
 void TArchiveAnalytics::Cancel()
 {
+    ++m_listing;
     ++m_run;
     m_analyser->Cancel();
     std::lock_guard lock(m_shared->Lock);
@@ -117,9 +158,12 @@ void TArchiveAnalytics::Drain(uint64_t run)
     }
     std::vector<QByteArray> paths;
     paths.reserve(batch.size());
-    for (auto& [path, figures] : batch) {
-        m_known.insert(path, figures);
-        paths.push_back(std::move(path));
+    {
+        std::lock_guard lock(m_shared->Lock);
+        for (auto& [path, figures] : batch) {
+            m_known.insert(path, figures);
+            paths.push_back(std::move(path));
+        }
     }
     if (finished)
         m_done = m_total;
