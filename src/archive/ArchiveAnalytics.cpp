@@ -51,10 +51,12 @@ void TArchiveAnalytics::AnalyseListed(std::vector<QByteArray> nativePaths)
     const uint64_t listing = ++m_listing;
     StopPreparing();
     m_preparer = std::thread([this, listing, shared = m_shared, listed = std::move(nativePaths)] {
-        // In parts, so the owner's Drain never waits long for the lock.
-        constexpr size_t kPart = 2000;
+        // In parts, the owner let in between them: its Drain waits at most for one part.
+        constexpr size_t kPart = 500;
         std::vector<std::string> fresh;
         for (size_t at = 0; at < listed.size(); at += kPart) {
+            while (shared->OwnerWaiting > 0 && !m_stopPreparing)
+                std::this_thread::yield();
             if (m_stopPreparing)
                 return;
             std::lock_guard lock(shared->Lock);
@@ -74,7 +76,7 @@ void TArchiveAnalytics::StartRun(std::vector<std::string> paths)
     const uint64_t run = ++m_run;
     std::shared_ptr<TShared> shared = m_shared;
     {
-        std::lock_guard lock(shared->Lock);
+        const auto lock = shared->OwnerLock();
         shared->Run = run;
         shared->Posted = false;
         shared->Gathered.clear();
@@ -127,7 +129,7 @@ void TArchiveAnalytics::Cancel()
     ++m_listing;
     ++m_run;
     m_analyser->Cancel();
-    std::lock_guard lock(m_shared->Lock);
+    const auto lock = m_shared->OwnerLock();
     m_shared->Run = m_run;
     m_shared->Posted = false;
     m_shared->Gathered.clear();
@@ -139,7 +141,7 @@ void TArchiveAnalytics::Drain(uint64_t run)
     std::vector<std::pair<QByteArray, std::optional<TRecordingFigures>>> batch;
     bool finished = false;
     {
-        std::lock_guard lock(m_shared->Lock);
+        const auto lock = m_shared->OwnerLock();
         m_shared->Posted = false;
         if (run != m_run || m_shared->Run != run)
             return;
@@ -159,7 +161,7 @@ void TArchiveAnalytics::Drain(uint64_t run)
     std::vector<QByteArray> paths;
     paths.reserve(batch.size());
     {
-        std::lock_guard lock(m_shared->Lock);
+        const auto lock = m_shared->OwnerLock();
         for (auto& [path, figures] : batch) {
             m_known.insert(path, figures);
             paths.push_back(std::move(path));

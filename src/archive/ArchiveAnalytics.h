@@ -62,6 +62,16 @@ private:
     struct TShared
     {
         std::mutex Lock;
+        // The owner is waiting for Lock: the listing's look-through lets it in before its next
+        // part (a mutex is not fair, and a loop that takes it again at once kept the owner out).
+        std::atomic<int> OwnerWaiting{0};
+        std::unique_lock<std::mutex> OwnerLock()
+        {
+            ++OwnerWaiting;
+            std::unique_lock<std::mutex> lock(Lock);
+            --OwnerWaiting;
+            return lock;
+        }
         std::vector<std::pair<QByteArray, std::optional<TRecordingFigures>>> Gathered;
         bool Posted = false;
         uint64_t Run = 0;
