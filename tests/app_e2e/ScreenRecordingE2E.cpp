@@ -6,10 +6,15 @@
 #include "BoardLink.h"
 #include "ScreenFileReader.h"
 #include "ScreenRecordingLink.h"
+#include "fmMain.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
 
 #include <mutex>
 
@@ -129,6 +134,43 @@ TEST_F(ScreenRecordingE2E, AWorkstationUnderControlIsRecordedOverTheControlWindo
     EXPECT_GE(times.back(), reader.DurationMs() - 1000);
     EXPECT_GE(reader.DurationMs(), 3000);
     EXPECT_TRUE(reader.Gaps().empty());
+}
+
+// The parameters dialog switches screen recording off and on without a restart: off closes the
+// file of the workstation being recorded and gives its link back, on starts a new file for it.
+TEST_F(ScreenRecordingE2E, TheParametersDialogSwitchesItOffAndOnAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRecordingConsole());
+    m_program->Board()->ToggleRecording(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Manager().FileOf(1).isEmpty(); }, kWaitMs));
+    const QString first = Manager().FileOf(1);
+    QTest::qWait(1500);
+    const auto flip = [this] {
+        QTimer::singleShot(0, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            ASSERT_EQ(modal->objectName(), u"fmZOLParams");
+            QTest::mouseClick(modal->findChild<QCheckBox*>(QStringLiteral("cbScreenRec")), Qt::LeftButton);
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
+        });
+        m_program->MainForm()->EditParameters();
+    };
+    flip();
+    EXPECT_FALSE(Manager().Settings().Enabled);
+    EXPECT_TRUE(Manager().FileOf(1).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_screens->links(1) == 0; }, kWaitMs));
+    TScreenFileReader reader;
+    ASSERT_TRUE(reader.Open(first)) << reader.Error().toStdString();
+    EXPECT_FALSE(reader.Damaged());
+    EXPECT_GE(reader.DurationMs(), 1000);
+
+    flip();
+    EXPECT_TRUE(Manager().Settings().Enabled);
+    const QString second = Manager().FileOf(1);
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_NE(second, first);
+    m_program->Board()->ToggleRecording(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Manager().FileOf(1).isEmpty(); }, kWaitMs));
 }
 
 } // namespace
