@@ -5,8 +5,13 @@
 //    screenful of rows is prepared, with the part after the directory read apart (aim: 100 ms),
 //    and how many rows were prepared, i.e. how many files were looked at;
 //  - the minimum-duration filter with no lengths kept yet (cold) and again (warm);
-//  - deleting 10,000 selected rows in the window (aim 2 s, the window answering within 100 ms).
-// Usage: bench_archive [COUNT] [DIR]. Without DIR a scratch directory is made and removed.
+//  - deleting 10,000 selected rows in the window (aim 2 s, the window answering within 100 ms);
+//  - the window over COUNT small real recordings analysed in the background from a cold cache:
+//    how late a 10-ms timer of the window's event loop comes meanwhile (aim: never more than
+//    50 ms), and how many recordings a second are analysed.
+// Usage: bench_archive [COUNT] [DIR]. Without DIR a scratch directory is made and removed (and
+// only then are the recordings for the analysis made, in a scratch directory of their own).
+#include "ArchiveAnalytics.h"
 #include "ArchiveModel.h"
 #include "DurationCache.h"
 #include "LkAudio.h"
@@ -15,8 +20,10 @@
 #include "uTranslatorStrings.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QProcess>
@@ -26,9 +33,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -63,6 +73,168 @@ template <typename W> void WaitForFirstRows(W& window)
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+}
+
+// One short call as the recorder writes it (8 kHz, 16-bit, mono): speech-like bursts of a tone
+// with pauses, so that the analysis has speech, silence and a level to find.
+QByteArray SmallRecording()
+{
+    constexpr int kRate = 8000;
+    constexpr int kSamples = kRate / 4; // a quarter of a second: 100,000 of them fit in 400 MB
+    QByteArray wav(44 + kSamples * 2, '\0');
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wav[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    auto put16 = [&](int at, uint16_t v) {
+        wav[at] = char(v & 0xff);
+        wav[at + 1] = char(v >> 8);
+    };
+    std::memcpy(wav.data(), "RIFF", 4);
+    put32(4, uint32_t(wav.size() - 8));
+    std::memcpy(wav.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 1);
+    put32(24, kRate);
+    put32(28, kRate * 2);
+    put16(32, 2);
+    put16(34, 16);
+    std::memcpy(wav.data() + 36, "data", 4);
+    put32(40, uint32_t(kSamples * 2));
+    for (int i = 0; i < kSamples; ++i) {
+        const bool speaking = (i / 400) % 3 != 2;
+        const double v = speaking ? 8000.0 * std::sin(2 * M_PI * 300.0 * i / kRate) : 0.0;
+        put16(44 + 2 * i, uint16_t(int16_t(v)));
+    }
+    return wav;
+}
+
+// One more call, named as the recorder names it, at the current time.
+bool AddCall(const QString& dir, int n)
+{
+    static const QByteArray wav = SmallRecording();
+    const QByteArray name = QFile::encodeName(dir) + '/' +
+                            QDateTime::currentDateTime().toString(u"'7_'yyyyMMddhhmmsszzz").toLatin1() + "_1_a" +
+                            QByteArray::number(5000000 + n) + "_o101_b1001.wav";
+    const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, wav.constData(), size_t(wav.size())) == wav.size();
+    ::close(fd);
+    return written;
+}
+
+bool GenerateRecordings(const QString& dir, int count)
+{
+    QDir().mkpath(dir);
+    const QByteArray wav = SmallRecording();
+    for (int i = 0; i < count; ++i) {
+        char name[128];
+        std::snprintf(name, sizeof name, "%d_2026%02d%02d%02d%02d%02d000_%d_a%d_o%d_b%d.wav", 1 + i % 50,
+                      1 + (i / (60 * 24 * 28)) % 12, 1 + (i / (60 * 24)) % 28, (i / 60) % 24, i % 60, i % 60, i % 7,
+                      4950000 + (i * 7919) % 100000, 100 + i % 900, 1000 + i % 30);
+        const int fd = ::open((QFile::encodeName(dir) + '/' + QByteArray(name)).constData(),
+                              O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, wav.constData(), size_t(wav.size())) == wav.size();
+        ::close(fd);
+        if (!written)
+            return false;
+    }
+    return true;
+}
+
+// The archive window over count real recordings, none analysed yet: the window lists them and
+// analyses them in the background while its event loop runs a timer every 10 ms, whose lateness
+// is what a supervisor would feel (a click or a repaint waiting that long).
+int AnalysisInTheBackground(int count)
+{
+    QTemporaryDir scratch;
+    const QString dir = scratch.path() + QStringLiteral("/calls");
+    QElapsedTimer made;
+    made.start();
+    if (!GenerateRecordings(dir, count)) {
+        std::fprintf(stderr, "cannot create the recordings in %s\n", qPrintable(dir));
+        return 1;
+    }
+    std::printf("generated %d recordings of 0.25 s in %.0f ms\n", count, double(made.elapsed()));
+    // The settings, and so the analysis cache beside them, in the scratch directory: a cold cache.
+    SetSettingsFileName(scratch.filePath(QStringLiteral("zol.ini")));
+    QFile ini(scratch.filePath(QStringLiteral("zol.ini")));
+    if (!ini.open(QIODevice::WriteOnly) ||
+        ini.write(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=%1/\n").arg(dir).toUtf8()) < 0)
+        return 1;
+    ini.close();
+
+    constexpr int kTickMs = 10;
+    constexpr qint64 kLimitMs = 15 * 60 * 1000;
+    TfmLkAudio window;
+    window.resize(1000, 700);
+    window.show();
+    TArchiveAnalytics& analytics = *window.Analytics();
+    std::vector<double> late; // ms, one per tick while the analysis runs
+    late.reserve(size_t(count));
+    double lateBefore = 0; // while the list is read, before the analysis starts
+    bool started = false;
+    // The recorder goes on: a new call every second, which the window lists as it comes.
+    constexpr qint64 kNewCallEveryMs = 1000;
+    qint64 nextCallMs = kNewCallEveryMs;
+    int added = 0;
+    QElapsedTimer analysing;
+    QElapsedTimer since;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(kTickMs);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double lateMs = std::max(0.0, double(since.nsecsElapsed()) / 1e6 - kTickMs);
+        since.start();
+        if (!started && analytics.Running()) {
+            started = true;
+            analysing.start();
+        }
+        if (!started) {
+            lateBefore = std::max(lateBefore, lateMs);
+            return;
+        }
+        late.push_back(lateMs);
+        if (analysing.elapsed() >= nextCallMs) {
+            nextCallMs += kNewCallEveryMs;
+            AddCall(dir, ++added);
+        }
+        if ((!analytics.Running() && analytics.KnownCount() >= count + added) || analysing.elapsed() > kLimitMs)
+            loop.quit();
+    });
+    since.start();
+    tick.start();
+    loop.exec();
+    tick.stop();
+    const double seconds = double(analysing.nsecsElapsed()) / 1e9;
+    if (late.empty() || analytics.KnownCount() < count + added) {
+        std::fprintf(stderr, "the analysis did not finish within %lld s (%d of %d known)\n",
+                     (long long)(kLimitMs / 1000), analytics.KnownCount(), count);
+        return 1;
+    }
+    std::vector<double> sorted = late;
+    std::sort(sorted.begin(), sorted.end());
+    const double p99 = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
+    int figured = 0;
+    for (int row = 0; row < window.Model()->rowCount() && row < 100; ++row)
+        figured += window.Model()
+                           ->data(window.Model()->index(row, TArchiveModel::colSpeech), Qt::DisplayRole)
+                           .toString()
+                           .isEmpty()
+                       ? 0
+                       : 1;
+    std::printf("(%d new calls came meanwhile, one a second)\n", added);
+    std::printf("analysis of %d in the window:  %8.1f s  (%.0f recordings/s; %d of the first 100 rows show figures)\n",
+                count, seconds, count / seconds, figured);
+    std::printf("  10-ms timer late meanwhile:  max %6.1f ms, p99 %5.1f ms  (aim: never more than 50 ms; %zu ticks)\n",
+                sorted.back(), p99, sorted.size());
+    std::printf("  late while the list was read:%6.1f ms\n", lateBefore);
+    return 0;
 }
 
 bool Generate(const QString& dir, int count)
@@ -164,7 +336,8 @@ int main(int argc, char** argv)
 
     // What a search costs the supervisor in an open window: the list built again and the first
     // screenful of rows prepared and painted.
-    TfmLkAudio window;
+    auto searched = std::make_unique<TfmLkAudio>();
+    TfmLkAudio& window = *searched;
     window.resize(1000, 700);
     window.show();
     WaitForFirstRows(window);
@@ -223,5 +396,7 @@ int main(int argc, char** argv)
     longestGap = std::max(longestGap, gap.restart());
     std::printf("delete %d selected rows:    %8.1f ms  (aim 2000 ms; longest unanswered %lld ms; %d rows left)\n",
                 toDelete, double(deleting.nsecsElapsed()) / 1e6, longestGap, window.Model()->rowCount());
-    return 0;
+    // A window of its own over recordings that can be analysed, this one gone with its work.
+    searched.reset();
+    return AnalysisInTheBackground(count);
 }

@@ -14,6 +14,7 @@
 #include "ScreenBitmap.h"
 #include "ScreenFileName.h"
 #include "ScreenFileReader.h"
+#include "ScreenLinkFrame.h"
 #include "ScreenPane.h"
 #include "ScreenRecorder.h"
 #include "Settings.h"
@@ -67,25 +68,6 @@ double ThreadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// What the integrator's screen source does with the receiver's picture.
-bool ToFrame(const screen::TScreenPicture& p, int64_t timeMs, TScreenFrame& out)
-{
-    if (p.PixelFormat != screen::TScreenPicture::Format::Indexed8 || p.Width <= 0 || p.Height <= 0)
-        return false;
-    out.Width = p.Width;
-    out.Height = p.Height;
-    out.TimeMs = timeMs;
-    out.Palette.fill(0);
-    for (size_t i = 0; i < std::min<size_t>(256, p.ColorTable.size()); ++i)
-        out.Palette[i] = p.ColorTable[i] & 0xffffff;
-    out.Indexes.resize(qsizetype(p.Width) * p.Height);
-    for (int y = 0; y < p.Height; ++y)
-        std::memcpy(out.Indexes.data() + qsizetype(y) * p.Width, p.Bits.constData() + y * p.BytesPerLine,
-                    size_t(p.Width));
-    return true;
-}
-
-// Pictures of one screen link for the given time, with their arrival times (from 0).
 std::vector<TScreenFrame> Capture(const QString& params, int seconds, const std::function<void()>& whileWaiting = {})
 {
     std::vector<TScreenFrame> frames;
@@ -94,7 +76,7 @@ std::vector<TScreenFrame> Capture(const QString& params, int seconds, const std:
     tScreenReceiver receiver(&context);
     receiver.SetImageEvent([&](const QByteArray&, screen::TScreenPicture& picture) {
         TScreenFrame f;
-        if (clock.isValid() && ToFrame(picture, clock.elapsed(), f))
+        if (clock.isValid() && ScreenFrameFromPicture(picture, clock.elapsed(), f))
             frames.push_back(std::move(f));
     });
     receiver.start();

@@ -2,6 +2,7 @@
 
 #include "RecordingAnalysis.h"
 
+#include <algorithm>
 #include <utility>
 
 TArchiveAnalytics::TArchiveAnalytics(TPost post, QString cacheFile, int threads, TAnalyseOne analyse)
@@ -20,6 +21,7 @@ TArchiveAnalytics::TArchiveAnalytics(TPost post, QString cacheFile, int threads,
 
 TArchiveAnalytics::~TArchiveAnalytics()
 {
+    StopPreparing();
     m_analyser.reset();
     if (!m_cacheFile.isEmpty())
         m_cache->Save(m_cacheFile);
@@ -27,21 +29,61 @@ TArchiveAnalytics::~TArchiveAnalytics()
 
 void TArchiveAnalytics::Analyse(std::vector<QByteArray> nativePaths)
 {
+    ++m_listing; // a listing being looked through gives way too
+    std::vector<std::string> paths;
+    paths.reserve(nativePaths.size());
+    for (const QByteArray& p : nativePaths)
+        paths.push_back(p.toStdString());
+    StartRun(std::move(paths));
+}
+
+void TArchiveAnalytics::StopPreparing()
+{
+    if (!m_preparer.joinable())
+        return;
+    m_stopPreparing = true;
+    m_preparer.join();
+    m_stopPreparing = false;
+}
+
+void TArchiveAnalytics::AnalyseListed(std::vector<QByteArray> nativePaths)
+{
+    const uint64_t listing = ++m_listing;
+    StopPreparing();
+    m_preparer = std::thread([this, listing, shared = m_shared, listed = std::move(nativePaths)] {
+        // In parts, the owner let in between them: its Drain waits at most for one part.
+        constexpr size_t kPart = 500;
+        std::vector<std::string> fresh;
+        for (size_t at = 0; at < listed.size(); at += kPart) {
+            while (shared->OwnerWaiting > 0 && !m_stopPreparing)
+                std::this_thread::yield();
+            if (m_stopPreparing)
+                return;
+            std::lock_guard lock(shared->Lock);
+            for (size_t i = at; i < std::min(listed.size(), at + kPart); ++i)
+                if (!m_known.contains(listed[i]))
+                    fresh.push_back(listed[i].toStdString());
+        }
+        m_post([this, listing, fresh = std::move(fresh)]() mutable {
+            if (listing == m_listing)
+                StartRun(std::move(fresh));
+        });
+    });
+}
+
+void TArchiveAnalytics::StartRun(std::vector<std::string> paths)
+{
     const uint64_t run = ++m_run;
     std::shared_ptr<TShared> shared = m_shared;
     {
-        std::lock_guard lock(shared->Lock);
+        const auto lock = shared->OwnerLock();
         shared->Run = run;
         shared->Posted = false;
         shared->Gathered.clear();
         shared->FinishedSeen = false;
     }
     m_done = 0;
-    m_total = nativePaths.size();
-    std::vector<std::string> paths;
-    paths.reserve(nativePaths.size());
-    for (const QByteArray& p : nativePaths)
-        paths.push_back(p.toStdString());
+    m_total = paths.size();
     TBackgroundAnalyser::TCallbacks callbacks;
     // Called on the workers; the old run is silent once Start or Cancel has returned.
     const auto gather = [this, shared, run](std::function<void(TShared&)> add) {
@@ -84,9 +126,10 @@ void TArchiveAnalytics::Analyse(std::vector<QByteArray> nativePaths)
 
 void TArchiveAnalytics::Cancel()
 {
+    ++m_listing;
     ++m_run;
     m_analyser->Cancel();
-    std::lock_guard lock(m_shared->Lock);
+    const auto lock = m_shared->OwnerLock();
     m_shared->Run = m_run;
     m_shared->Posted = false;
     m_shared->Gathered.clear();
@@ -98,7 +141,7 @@ void TArchiveAnalytics::Drain(uint64_t run)
     std::vector<std::pair<QByteArray, std::optional<TRecordingFigures>>> batch;
     bool finished = false;
     {
-        std::lock_guard lock(m_shared->Lock);
+        const auto lock = m_shared->OwnerLock();
         m_shared->Posted = false;
         if (run != m_run || m_shared->Run != run)
             return;
@@ -117,9 +160,12 @@ void TArchiveAnalytics::Drain(uint64_t run)
     }
     std::vector<QByteArray> paths;
     paths.reserve(batch.size());
-    for (auto& [path, figures] : batch) {
-        m_known.insert(path, figures);
-        paths.push_back(std::move(path));
+    {
+        const auto lock = m_shared->OwnerLock();
+        for (auto& [path, figures] : batch) {
+            m_known.insert(path, figures);
+            paths.push_back(std::move(path));
+        }
     }
     if (finished)
         m_done = m_total;

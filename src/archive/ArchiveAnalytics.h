@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 // The figures of every listed recording for the archive's list: each file analysed once, off the
@@ -34,6 +36,10 @@ public:
 
     // Analyses these files (those known already answer at once); a run still going gives way.
     void Analyse(std::vector<QByteArray> nativePaths);
+    // Analyses those of a whole listing that are not known yet, found off the owner's thread
+    // with the paths' conversion for the workers: a listing of 100,000 files costs the owner
+    // only the handing over, however often it is listed again (a refresh when a call comes).
+    void AnalyseListed(std::vector<QByteArray> nativePaths);
     void Cancel();
 
     // On the owner's thread: what is known of a file (nullopt: not yet, or unreadable).
@@ -56,6 +62,16 @@ private:
     struct TShared
     {
         std::mutex Lock;
+        // The owner is waiting for Lock: the listing's look-through lets it in before its next
+        // part (a mutex is not fair, and a loop that takes it again at once kept the owner out).
+        std::atomic<int> OwnerWaiting{0};
+        std::unique_lock<std::mutex> OwnerLock()
+        {
+            ++OwnerWaiting;
+            std::unique_lock<std::mutex> lock(Lock);
+            --OwnerWaiting;
+            return lock;
+        }
         std::vector<std::pair<QByteArray, std::optional<TRecordingFigures>>> Gathered;
         bool Posted = false;
         uint64_t Run = 0;
@@ -64,12 +80,19 @@ private:
         bool FinishedSeen = false;
     };
     void Drain(uint64_t run);
+    void StartRun(std::vector<std::string> paths);
+    void StopPreparing();
 
     TPost m_post;
     QString m_cacheFile;
     std::shared_ptr<TAnalysisCache> m_cache;
     std::shared_ptr<TShared> m_shared;
+    // Written on the owner's thread under TShared::Lock, so that the preparing thread may read it
+    // under that lock; the owner reads it without.
     QHash<QByteArray, std::optional<TRecordingFigures>> m_known;
+    std::thread m_preparer;
+    std::atomic<bool> m_stopPreparing{false};
+    uint64_t m_listing = 0; // the latest AnalyseListed; an older one's finding is dropped
     size_t m_done = 0;
     size_t m_total = 0;
     uint64_t m_run = 0;

@@ -14,7 +14,7 @@ constexpr int kMessageCount = 480;
 QString Message(int n);
 void SetMessage(int n, const QString& text);
 // The built-in Russian text of message n (empty for 95-99, 118-129, 182-199, 219-234, 241-259,
-// 325-329, 333-349, 368-379, 396-399, 445-449, 451-460, 480 and out of range).
+// 325-329, 333-349, 368-379, 396-399, 445-449, 480 and out of range).
 QString BuiltInMessage(int n);
 // Every entry back to its built-in text: the first step of the units' start-up order.
 void InitMessageTable();

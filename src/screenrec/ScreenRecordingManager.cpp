@@ -3,6 +3,7 @@
 #include "ScreenFileName.h"
 #include "ScreenFilePurge.h"
 #include "ScreenRecText.h"
+#include "ScreenRecordingChange.h"
 
 #include <QFileInfo>
 
@@ -36,20 +37,41 @@ TScreenRecordingManager::Slot* TScreenRecordingManager::Find(int32_t workstation
 
 void TScreenRecordingManager::SetSettings(const TScreenRecordingSettings& settings, const QString& directory)
 {
-    std::vector<TScreenTarget> targets;
-    for (const auto& s : m_slots)
-        targets.push_back(s->Target);
-    const bool moved = directory != m_directory || settings.Rate != m_settings.Rate;
-    if (moved || !settings.Enabled)
+    const TScreenRecordingChange change = TScreenRecordingChange::Between(m_settings, m_directory, settings, directory);
+    if (change.EndRecordings)
         CloseAll();
+    // The running recorders keep their own rate and file; only Start reads these.
     m_settings = settings;
     m_directory = directory;
-    m_stoppedForSpace = false;
-    SetRecorded(targets);
+    if (change.LiftSpaceStop)
+        m_stoppedForSpace = false;
+    if (change.PurgeNow)
+        m_lastPurgeMs = -1;
+    if (change.LinksNow)
+        Demote();
+    // Switched on, the workstations recorded now start: the list was kept while it was off.
+    SetRecorded(std::vector<TScreenTarget>(m_recorded));
+}
+
+void TScreenRecordingManager::Demote()
+{
+    int running = 0;
+    for (const auto& s : m_slots)
+        running += !s->Waiting;
+    for (auto it = m_slots.rbegin(); it != m_slots.rend() && running > m_settings.Links; ++it) {
+        Slot& s = **it;
+        if (s.Waiting)
+            continue;
+        End(s);
+        s.Waiting = true;
+        s.Reported = false; // Promote tells it as any other wait
+        --running;
+    }
 }
 
 void TScreenRecordingManager::SetRecorded(const std::vector<TScreenTarget>& recorded)
 {
+    m_recorded = recorded;
     auto wanted = [&](int32_t ws) {
         return m_settings.Enabled && std::any_of(recorded.begin(), recorded.end(),
                                                  [&](const TScreenTarget& t) { return t.Workstation == ws; });

@@ -54,11 +54,11 @@ public:
     TScreenRecordingManager(const TScreenRecordingManager&) = delete;
     TScreenRecordingManager& operator=(const TScreenRecordingManager&) = delete;
 
-    // New settings (the parameters dialog): Enabled off ends every recording; a stop for want of
-    // space is lifted.
+    // New settings (the parameters dialog), applied as TScreenRecordingChange says.
     void SetSettings(const TScreenRecordingSettings& settings, const QString& directory);
     void SetConsoleWorkstation(int32_t console) { m_console = console; }
-    // The workstations whose recording is on now; call on every change of the workstation list.
+    // The workstations whose recording is on now; call on every change of the workstation list
+    // (also while switched off: switching on starts them).
     void SetRecorded(const std::vector<TScreenTarget>& recorded);
     // The clock's tick (every 100 to 250 ms): waiting pictures, flushes, the daily purge.
     void Tick();
@@ -87,6 +87,7 @@ private:
     void Start(Slot& slot);
     void End(Slot& slot);
     void Promote();
+    void Demote();
     void CheckFailure(Slot& slot);
     void StopForSpace(const QString& why);
     void Purge(int64_t now);
@@ -100,6 +101,7 @@ private:
     Events m_events;
     // In the order they became recorded: the first keep their links.
     std::vector<std::unique_ptr<Slot>> m_slots;
+    std::vector<TScreenTarget> m_recorded; // as last given, also while switched off
     bool m_stoppedForSpace = false;
     int64_t m_lastPurgeMs = -1;
 };

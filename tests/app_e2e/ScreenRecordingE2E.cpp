@@ -10,12 +10,17 @@
 #include "ScreenFileReader.h"
 #include "ScreenPane.h"
 #include "ScreenRecordingLink.h"
+#include "fmMain.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 #include <mutex>
 
@@ -217,34 +222,41 @@ TEST_F(ScreenRecordingE2E, AWorkstationUnderControlIsRecordedOverTheControlWindo
     EXPECT_TRUE(reader.Gaps().empty());
 }
 
-// The screen link's pictures as a recording takes them: rows packed out of their padded lines,
-// the colour table's alpha dropped; anything else, or too short for its size, is refused.
-TEST(ScreenRecordingPicture, IndexedPicturesArePackedAndOthersRefused)
+// The parameters dialog switches screen recording off and on without a restart: off closes the
+// file of the workstation being recorded and gives its link back, on starts a new file for it.
+TEST_F(ScreenRecordingE2E, TheParametersDialogSwitchesItOffAndOnAtOnce)
 {
-    screen::TScreenPicture p;
-    p.Width = 3;
-    p.Height = 2;
-    p.BytesPerLine = 4;
-    p.Bits = QByteArray("\x01\x02\x03\xEE\x04\x05\x06\xEE", 8);
-    p.ColorTable = {0xff000000, 0xff112233, 0x80445566};
-    TScreenFrame f;
-    ASSERT_TRUE(TScreenRecordingLink::ToFrame(p, 1234, f));
-    EXPECT_TRUE(f.IsValid());
-    EXPECT_EQ(f.TimeMs, 1234);
-    EXPECT_EQ(f.Indexes, QByteArray("\x01\x02\x03\x04\x05\x06", 6));
-    EXPECT_EQ(f.Palette[1], 0x112233u);
-    EXPECT_EQ(f.Palette[2], 0x445566u);
-    EXPECT_EQ(f.Palette[3], 0u);
+    ASSERT_NO_FATAL_FAILURE(StartRecordingConsole());
+    m_program->Board()->ToggleRecording(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Manager().FileOf(1).isEmpty(); }, kWaitMs));
+    const QString first = Manager().FileOf(1);
+    QTest::qWait(1500);
+    const auto flip = [this] {
+        QTimer::singleShot(0, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            ASSERT_EQ(modal->objectName(), u"fmZOLParams");
+            QTest::mouseClick(modal->findChild<QCheckBox*>(QStringLiteral("cbScreenRec")), Qt::LeftButton);
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
+        });
+        m_program->MainForm()->EditParameters();
+    };
+    flip();
+    EXPECT_FALSE(Manager().Settings().Enabled);
+    EXPECT_TRUE(Manager().FileOf(1).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_screens->links(1) == 0; }, kWaitMs));
+    TScreenFileReader reader;
+    ASSERT_TRUE(reader.Open(first)) << reader.Error().toStdString();
+    EXPECT_FALSE(reader.Damaged());
+    EXPECT_GE(reader.DurationMs(), 1000);
 
-    screen::TScreenPicture shortBits = p;
-    shortBits.Bits.chop(2);
-    EXPECT_FALSE(TScreenRecordingLink::ToFrame(shortBits, 0, f));
-    screen::TScreenPicture rgb = p;
-    rgb.PixelFormat = screen::TScreenPicture::Format::Rgb32;
-    EXPECT_FALSE(TScreenRecordingLink::ToFrame(rgb, 0, f));
-    screen::TScreenPicture narrowLines = p;
-    narrowLines.BytesPerLine = 2;
-    EXPECT_FALSE(TScreenRecordingLink::ToFrame(narrowLines, 0, f));
+    flip();
+    EXPECT_TRUE(Manager().Settings().Enabled);
+    const QString second = Manager().FileOf(1);
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_NE(second, first);
+    m_program->Board()->ToggleRecording(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Manager().FileOf(1).isEmpty(); }, kWaitMs));
 }
 
 } // namespace

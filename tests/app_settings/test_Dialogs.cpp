@@ -1,5 +1,6 @@
 #include "CommaText.h"
 #include "FontUtils.h"
+#include "IniText.h"
 #include "LoginDlg.h"
 #include "Settings.h"
 #include "dveDialogs.h"
@@ -9,10 +10,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -74,7 +78,7 @@ TEST_F(ParamsDialog, HasTheDesignedControls)
     TfmZOLParams dlg;
     EXPECT_EQ(dlg.objectName(), u"fmZOLParams");
     EXPECT_EQ(dlg.windowTitle(), u"Параметры ЗИРК");
-    EXPECT_EQ(dlg.size(), QSize(385, 134));
+    EXPECT_EQ(dlg.size(), QSize(385, 284));
     EXPECT_EQ(child<QLabel>(&dlg, "lbResKernWS")->text(), u"Резервный сервер");
     EXPECT_EQ(child<QLineEdit>(&dlg, "edResKernWS")->geometry(), QRect(119, 16, 253, 21));
     EXPECT_EQ(child<QCheckBox>(&dlg, "cbTCPScreen")->text(),
@@ -83,8 +87,132 @@ TEST_F(ParamsDialog, HasTheDesignedControls)
     QPushButton* ok = child<QPushButton>(&dlg, "btOK");
     EXPECT_EQ(ok->text(), u"ОК");
     EXPECT_TRUE(ok->isDefault());
-    EXPECT_EQ(ok->geometry(), QRect(212, 102, 80, 25));
+    EXPECT_EQ(ok->geometry(), QRect(212, 252, 80, 25));
     EXPECT_EQ(child<QPushButton>(&dlg, "btCancel")->text(), u"Отмена");
+    // The screen recording group lies under the first part, every field inside the dialog.
+    auto* group = child<QGroupBox>(&dlg, "gbScreens");
+    EXPECT_EQ(group->title(), u"Запись экранов");
+    EXPECT_LT(group->geometry().bottom(), ok->geometry().top());
+    for (const char* name : {"cbScreenRec", "edScreenDir", "seScreenRate", "seScreenLinks", "seScreenKeep"}) {
+        QWidget* w = child<QWidget>(group, name);
+        EXPECT_TRUE(QRect(QPoint(0, 0), group->size()).contains(w->geometry())) << name;
+    }
+    EXPECT_EQ(child<QSpinBox>(group, "seScreenRate")->maximum(), 5);
+    EXPECT_EQ(child<QSpinBox>(group, "seScreenKeep")->minimum(), 0);
+}
+
+// The group starts at the defaults: off, screens/, 2 a second, 16 links, 30 days.
+TEST_F(ParamsDialog, ScreenGroupShowsTheDefaultsAndGivesBackWhatIsSet)
+{
+    TfmZOLParams dlg;
+    const TScreenRecordingSettings shown = dlg.ScreenRecording();
+    EXPECT_FALSE(shown.Enabled);
+    EXPECT_EQ(shown.Directory, u"screens/");
+    EXPECT_EQ(shown.Rate, 2);
+    EXPECT_EQ(shown.Links, 16);
+    EXPECT_EQ(shown.KeepDays, 30);
+    TScreenRecordingSettings s;
+    s.Enabled = true;
+    s.Directory = QStringLiteral("/srv/screens");
+    s.Rate = 4;
+    s.Links = 3;
+    s.KeepDays = 0;
+    dlg.SetScreenRecording(s);
+    const TScreenRecordingSettings back = dlg.ScreenRecording();
+    EXPECT_TRUE(back.Enabled);
+    EXPECT_EQ(back.Directory, u"/srv/screens");
+    EXPECT_EQ(back.Rate, 4);
+    EXPECT_EQ(back.Links, 3);
+    EXPECT_EQ(back.KeepDays, 0);
+    // A folder of blanks is the default one.
+    typeInto(child<QLineEdit>(&dlg, "edScreenDir"), QStringLiteral("   "));
+    EXPECT_EQ(dlg.ScreenRecording().Directory, u"screens/");
+}
+
+void setSpin(QWidget* parent, const char* name, int value)
+{
+    QSpinBox* box = child<QSpinBox>(parent, name);
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+// OK takes the group's values into the caller's settings and the file; a folder that cannot hold
+// screen files is told in an error message and the dialog stays open until it is put right.
+TEST_F(ParamsDialog, ScreenGroupIsCheckedThenStored)
+{
+    const QString aFile = m_dir.filePath(QStringLiteral("a-file"));
+    QFile f(aFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    QStringList shown;
+    DialogPresenter previous = SetDialogPresenter([&](TMessageForm& form) {
+        shown << form.Text();
+        return int(mrOk);
+    });
+    bool stayedOpen = false;
+    whenModal([&](QWidget* modal) {
+        QTest::mouseClick(child<QCheckBox>(modal, "cbScreenRec"), Qt::LeftButton);
+        typeInto(child<QLineEdit>(modal, "edScreenDir"), aFile);
+        setSpin(modal, "seScreenRate", 5);
+        setSpin(modal, "seScreenLinks", 4);
+        setSpin(modal, "seScreenKeep", 7);
+        QTest::mouseClick(child<QPushButton>(modal, "btOK"), Qt::LeftButton);
+        stayedOpen = modal->isVisible();
+        typeInto(child<QLineEdit>(modal, "edScreenDir"), QStringLiteral("my-screens/"));
+        QTest::mouseClick(child<QPushButton>(modal, "btOK"), Qt::LeftButton);
+    });
+    TZOLSettings s;
+    TScreenRecordingSettings screens;
+    EXPECT_TRUE(TfmZOLParams::Edit(nullptr, s, screens, m_dir.path() + u'/', m_path));
+    SetDialogPresenter(previous);
+
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(aFile)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(u"не папка")) << shown[0].toStdString();
+    EXPECT_TRUE(screens.Enabled);
+    EXPECT_EQ(screens.Directory, u"my-screens/");
+    EXPECT_EQ(screens.Rate, 5);
+    EXPECT_EQ(screens.Links, 4);
+    EXPECT_EQ(screens.KeepDays, 7);
+    const std::optional<IniText> ini = IniText::load(m_path);
+    ASSERT_TRUE(ini);
+    const TScreenRecordingSettings stored = TScreenRecordingSettings::Read(*ini);
+    EXPECT_TRUE(stored.Enabled);
+    EXPECT_EQ(stored.Directory, u"my-screens/");
+    EXPECT_EQ(stored.Rate, 5);
+    EXPECT_EQ(stored.Links, 4);
+    EXPECT_EQ(stored.KeepDays, 7);
+}
+
+// The recordings' archive (the archive window's folder in the same file) never takes screen files.
+TEST_F(ParamsDialog, TheArchiveFolderIsRefused)
+{
+    const QString archive = m_dir.filePath(QStringLiteral("archive"));
+    QDir().mkpath(archive);
+    QFile ini(m_path);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[AUDIOPLAY]\nAUDIODIRECTORY=%1/\n").arg(archive).toUtf8());
+    ini.close();
+    QStringList shown;
+    DialogPresenter previous = SetDialogPresenter([&](TMessageForm& form) {
+        shown << form.Text();
+        return int(mrOk);
+    });
+    whenModal([&](QWidget* modal) {
+        QTest::mouseClick(child<QCheckBox>(modal, "cbScreenRec"), Qt::LeftButton);
+        typeInto(child<QLineEdit>(modal, "edScreenDir"), archive);
+        QTest::mouseClick(child<QPushButton>(modal, "btOK"), Qt::LeftButton);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    TZOLSettings s;
+    TScreenRecordingSettings screens;
+    EXPECT_FALSE(TfmZOLParams::Edit(nullptr, s, screens, m_dir.path() + u'/', m_path));
+    SetDialogPresenter(previous);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(u"архиве записей разговоров")) << shown[0].toStdString();
+    EXPECT_FALSE(screens.Enabled);
 }
 
 TEST_F(ParamsDialog, SettersAndGettersTrimOnlyTheAddress)

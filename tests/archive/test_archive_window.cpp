@@ -1043,6 +1043,28 @@ TEST_F(ArchiveWindow, DeletingWhileTheListIsRefreshed)
     EXPECT_EQ(Model().rowCount(), 4);
 }
 
+// A refresh that brings a new recording keeps the marks, the current row and the selection on
+// their recordings, which have moved down a row.
+TEST_F(ArchiveWindow, RefreshKeepsMarksCurrentRowAndSelectionOnTheirRecordings)
+{
+    Open();
+    Check({1, 3});
+    m_window->vtFiles->setCurrentIndex(Model().index(2, 0));
+    Select({2, 4});
+    ASSERT_TRUE(WriteWave(m_dir.path(), "0_20260313090000000_0_a050.wav", 200));
+    m_window->Refresh();
+    ASSERT_TRUE(m_window->WaitForWork());
+    ASSERT_EQ(Model().rowCount(), 6);
+    EXPECT_EQ(Model().NodeData(0).BaseName, u"0_20260313090000000_0_a050");
+    EXPECT_EQ(Checks(), (QList<bool>{false, false, true, false, true, false}));
+    EXPECT_EQ(m_window->vtFiles->currentIndex().row(), 3);
+    QList<int> selected;
+    for (const QModelIndex& i : m_window->vtFiles->selectionModel()->selectedRows())
+        selected << i.row();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (QList<int>{3, 5}));
+}
+
 TEST_F(ArchiveWindow, SortByAColumnKeepsMarksAndIsRemembered)
 {
     Open();

@@ -14,7 +14,9 @@
 #include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -30,10 +32,11 @@ public:
             m_cv.notify_all();
         };
     }
-    // Runs what was posted until `done` holds (or 20 s pass).
-    bool RunUntil(const std::function<bool()>& done)
+    // Runs what was posted until `done` holds (or `limit` passes).
+    bool RunUntil(const std::function<bool()>& done,
+                  std::chrono::steady_clock::duration limit = std::chrono::seconds(20))
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             std::function<void()> f;
             {
@@ -124,6 +127,62 @@ TEST(ArchiveAnalytics, ANewRunSilencesTheOld)
     slow = false;
     EXPECT_LT(analytics.KnownCount(), 500);
     EXPECT_EQ(analytics.Done(), analytics.Total());
+}
+
+// A whole listing handed over (each refresh of the archive's list) analyses only the files not
+// known yet; a listing given after it, or a run asked for, takes its place.
+TEST(ArchiveAnalytics, AListingAnalysesOnlyWhatIsNotKnown)
+{
+    TOwner owner;
+    std::mutex lock;
+    std::map<std::string, int> analysed;
+    TArchiveAnalytics analytics(owner.Post(), QString(), 2, [&](const std::string& path) {
+        std::lock_guard guard(lock);
+        ++analysed[path];
+        return std::optional<TRecordingFigures>(FiguresFor(path));
+    });
+    int finished = 0;
+    analytics.OnFinished = [&] { ++finished; };
+    analytics.AnalyseListed({"a", "b", "c"});
+    ASSERT_TRUE(owner.RunUntil([&] { return finished == 1; }));
+    EXPECT_EQ(analytics.KnownCount(), 3);
+    analytics.AnalyseListed({"a", "b", "c", "d"});
+    ASSERT_TRUE(owner.RunUntil([&] { return finished == 2; }));
+    EXPECT_TRUE(analytics.Known("d"));
+    EXPECT_EQ(analytics.Total(), 1u);
+    analytics.AnalyseListed({"d", "c"}); // nothing new: the run ends at once
+    ASSERT_TRUE(owner.RunUntil([&] { return finished == 3; }));
+    EXPECT_FALSE(analytics.Running());
+    std::lock_guard guard(lock);
+    EXPECT_EQ(analysed, (std::map<std::string, int>{{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}));
+}
+
+TEST(ArchiveAnalytics, ALaterListingOrRunReplacesOneBeingLookedThrough)
+{
+    TOwner owner;
+    std::mutex lock;
+    std::set<std::string> analysed;
+    TArchiveAnalytics analytics(owner.Post(), QString(), 1, [&](const std::string& path) {
+        std::lock_guard guard(lock);
+        analysed.insert(path);
+        return std::optional<TRecordingFigures>(FiguresFor(path));
+    });
+    int finished = 0;
+    analytics.OnFinished = [&] { ++finished; };
+    std::vector<QByteArray> old;
+    for (int i = 0; i < 20000; ++i)
+        old.push_back("old" + QByteArray::number(i));
+    analytics.AnalyseListed(old);
+    analytics.AnalyseListed({"new"});
+    ASSERT_TRUE(owner.RunUntil([&] { return finished == 1; }));
+    analytics.AnalyseListed(old);
+    analytics.Analyse({"asked"});
+    ASSERT_TRUE(owner.RunUntil([&] { return finished == 2; }));
+    // What the replaced listings found is dropped when it reaches the owner.
+    owner.RunUntil([] { return false; }, std::chrono::milliseconds(200));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(analysed, (std::set<std::string>{"new", "asked"}));
+    EXPECT_EQ(analytics.KnownCount(), 2);
 }
 
 // The list's criteria on recordings whose truth is known, and the cache file: a second program

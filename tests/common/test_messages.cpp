@@ -65,8 +65,8 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         const bool review = n >= 300 && n <= 324;  // reviewing calls: the scores report, form errors
         const bool history = n >= 235 && n <= 240; // the floor history's faults and link
         // screen recording's notes and the tile's mark
-        // and the archive's screen pane
-        const bool screens = (n >= 330 && n <= 332) || (n >= 435 && n <= 444) || n == 450;
+        // the archive's screen pane and the parameters dialog's group
+        const bool screens = (n >= 330 && n <= 332) || (n >= 435 && n <= 444) || (n >= 450 && n <= 460);
         const bool alerts = n >= 380 && n <= 395;      // the alerts' rules, strip and dialog
         const bool boardView = n >= 350 && n <= 367;   // the board's order and the wallboard
         const bool listening = n >= 400 && n <= 416;   // the archive's listening keys, number boxes, analysis
@@ -78,7 +78,7 @@ TEST(MessageTable, HoldsTheBuiltInTexts)
         EXPECT_EQ(Message(n).isEmpty(), empty) << n;
         filled += !empty;
     }
-    EXPECT_EQ(filled, 363);
+    EXPECT_EQ(filled, 373);
     EXPECT_TRUE(Message(0).isEmpty());
     EXPECT_TRUE(Message(kMessageCount + 1).isEmpty());
     SetMessage(kMessageCount + 1, QStringLiteral("x"));

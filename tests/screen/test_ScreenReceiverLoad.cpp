@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -267,6 +268,33 @@ TEST(ScreenReceiverLoad, AServerSendingMoreImagesThanShownHasTheSurplusDroppedAn
         << server.Sent() << " sent in " << elapsed << " ms";
     EXPECT_GT(receiver.StripsHeld(), 0u);
     receiver.SetActive(false);
+}
+
+// The owner of the handler lets go of the receiver while a picture it handed over is still
+// queued on the context: the handler, whose owner has gone, is not called.
+TEST(ScreenReceiverLoad, APictureStillQueuedWhenTheReceiverGoesIsNotHandedOver)
+{
+    FloodScreenServer server;
+    QObject context;
+    auto receiver = std::make_unique<tScreenReceiver>(&context);
+    std::atomic<bool> gone{false};
+    int afterGone = 0;
+    int shown = 0;
+    receiver->SetImageEvent([&](const QByteArray&, screen::TScreenPicture&) {
+        ++shown;
+        afterGone += gone ? 1 : 0;
+    });
+    receiver->start();
+    receiver->SetConnectionParams(QStringLiteral("0.0.0.0:0,127.0.0.1:%1").arg(server.Port()));
+    receiver->SetActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown > 0; }, 10000));
+    // The window's thread busy for a while: the receiver's next picture waits in its queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    gone = true;
+    receiver.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(afterGone, 0);
 }
 
 // Accepts one receiver on loopback, sends it the bytes once and keeps the link open and quiet.

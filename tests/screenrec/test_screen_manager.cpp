@@ -293,6 +293,104 @@ TEST_F(Fixture, SwitchedOffEndsEveryRecording)
     EXPECT_EQ(m->Recording(), (std::vector<int32_t>{1, 2}));
 }
 
+// Switched on, the workstations that were being recorded while it was off start at once.
+TEST_F(Fixture, SwitchedOnStartsTheWorkstationsBeingRecorded)
+{
+    auto m = Make(TScreenRecordingSettings{});
+    m->SetRecorded({Target(1), Target(2)});
+    m->SetRecorded({Target(2)});
+    EXPECT_TRUE(m->Recording().empty());
+    m->SetSettings(Enabled(), screens);
+    EXPECT_EQ(m->Recording(), std::vector<int32_t>{2});
+    EXPECT_EQ(sources.opened, std::vector<int32_t>{2});
+    EXPECT_EQ(Count("screen_record"), 1);
+}
+
+// A new rate or folder leaves the running files as they began (one file per recorded period);
+// the recordings that start afterwards take them.
+TEST_F(Fixture, NewRateAndFolderTakeTheNextFiles)
+{
+    TScreenRecordingSettings slow = Enabled();
+    slow.Rate = 1;
+    auto m = Make(slow);
+    m->SetRecorded({Target(1)});
+    const QString first = m->FileOf(1);
+    const QString elsewhere = dir.path() + QStringLiteral("/elsewhere/");
+    TScreenRecordingSettings fast = Enabled();
+    fast.Rate = 5;
+    m->SetSettings(fast, elsewhere);
+    EXPECT_EQ(m->FileOf(1), first);
+    EXPECT_EQ(Count("screen_record_end"), 0);
+    m->SetRecorded({Target(1), Target(2)});
+    const QString second = m->FileOf(2);
+    EXPECT_TRUE(second.startsWith(elsewhere)) << second.toStdString();
+    // Both screens change every 100 ms for 4 s.
+    for (int t = 0; t < 4000; t += 100) {
+        sources.Send(1, MakeFrame(kW, kH, t / 100, 0));
+        sources.Send(2, MakeFrame(kW, kH, t / 100, 0));
+        m->Tick();
+        now += 100;
+    }
+    m.reset();
+    TScreenFileReader a, b;
+    ASSERT_TRUE(a.Open(first));
+    ASSERT_TRUE(b.Open(second));
+    EXPECT_LE(a.PictureCount(), 5);  // one a second
+    EXPECT_GE(b.PictureCount(), 18); // five a second
+}
+
+// The limit of links applies at once: a lower one sends the recordings that started last back to
+// waiting, their files closed; a higher one starts them again.
+TEST_F(Fixture, NewLinksLimitAppliesAtOnce)
+{
+    auto m = Make(Enabled(3));
+    m->SetRecorded({Target(1), Target(2), Target(3)});
+    Run(*m, {1, 2, 3}, 1000);
+    const QString third = m->FileOf(3);
+    m->SetSettings(Enabled(1), screens);
+    EXPECT_EQ(m->Recording(), std::vector<int32_t>{1});
+    EXPECT_EQ(m->WaitingWorkstations(), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(Count("screen_record_end"), 2);
+    EXPECT_EQ(waiting, (std::vector<std::pair<int32_t, bool>>{{2, true}, {3, true}}));
+    EXPECT_EQ(sources.sinks.size(), 1u);
+    TScreenFileReader r;
+    ASSERT_TRUE(r.Open(third));
+    EXPECT_FALSE(r.Damaged());
+
+    now += 1000;
+    m->SetSettings(Enabled(2), screens);
+    EXPECT_EQ(m->Recording(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(m->WaitingWorkstations(), std::vector<int32_t>{3});
+    m->SetSettings(Enabled(16), screens);
+    EXPECT_EQ(m->Recording(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_NE(m->FileOf(3), third);
+    EXPECT_EQ(waiting.back(), (std::pair<int32_t, bool>{3, false}));
+    EXPECT_EQ(Count("screen_record"), 5);
+}
+
+// A shorter keeping time deletes what it makes old at the next tick, not a day later.
+TEST_F(Fixture, ShorterKeepingTimeDeletesAtOnce)
+{
+    QDir().mkpath(screens);
+    TScreenFileName n;
+    n.OperatorNumber = 5;
+    n.StartUtcMs = kStart - 10 * 24 * 3600 * 1000LL;
+    n.Workstation = 2;
+    QFile f(screens + n.FileName());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    auto m = Make(Enabled());
+    m->Tick();
+    ASSERT_TRUE(f.exists());
+    now += 1000;
+    TScreenRecordingSettings week = Enabled();
+    week.KeepDays = 7;
+    m->SetSettings(week, screens);
+    m->Tick();
+    EXPECT_FALSE(f.exists());
+    EXPECT_EQ(Count("screen_delete"), 1);
+}
+
 // A recording whose file cannot be made is logged and leaves no action behind: no end without a
 // start, and the file that stood in its way untouched.
 TEST_F(Fixture, FileThatCannotBeMadeIsLoggedOnly)

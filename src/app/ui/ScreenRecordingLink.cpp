@@ -7,6 +7,7 @@
 #include "IniText.h"
 #include "ScreenControl.h"
 #include "ScreenImage.h"
+#include "ScreenLinkFrame.h"
 #include "Settings.h"
 #include "fmCtrl.h"
 #include "fmMain.h"
@@ -19,7 +20,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <cstring>
 
 // One recorded workstation's screen link: its own receiver, or the control window's pictures
 // while the workstation is under control (the console then holds no second link to it).
@@ -45,7 +45,7 @@ public:
     void Take(const screen::TScreenPicture& picture)
     {
         TScreenFrame frame;
-        if (!ToFrame(picture, QDateTime::currentMSecsSinceEpoch(), frame))
+        if (!ScreenFrameFromPicture(picture, QDateTime::currentMSecsSinceEpoch(), frame))
             return;
         m_last = picture;
         Report(true);
@@ -109,25 +109,6 @@ private:
     std::optional<bool> m_up;
 };
 
-bool TScreenRecordingLink::ToFrame(const screen::TScreenPicture& p, int64_t timeMs, TScreenFrame& out)
-{
-    if (p.PixelFormat != screen::TScreenPicture::Format::Indexed8 || p.Width <= 0 || p.Height <= 0 ||
-        p.Width > kMaxScreenFrameSide || p.Height > kMaxScreenFrameSide || p.BytesPerLine < p.Width ||
-        p.Bits.size() < p.BytesPerLine * (p.Height - 1) + p.Width)
-        return false;
-    out.Width = p.Width;
-    out.Height = p.Height;
-    out.TimeMs = timeMs;
-    out.Palette.fill(0);
-    for (size_t i = 0; i < std::min<size_t>(256, p.ColorTable.size()); ++i)
-        out.Palette[i] = p.ColorTable[i] & 0xffffff;
-    out.Indexes.resize(qsizetype(p.Width) * p.Height);
-    for (int y = 0; y < p.Height; ++y)
-        std::memcpy(out.Indexes.data() + qsizetype(y) * p.Width, p.Bits.constData() + y * p.BytesPerLine,
-                    size_t(p.Width));
-    return true;
-}
-
 TScreenRecordingLink::TScreenRecordingLink(TZOLForm* main, TBoardLink& board, TmdichControl* control)
     : m_main(main), m_board(board), m_control(control)
 {
@@ -167,6 +148,9 @@ TScreenRecordingLink::TScreenRecordingLink(TZOLForm* main, TBoardLink& board, Tm
             UpdateRecorded();
     });
     UpdateRecorded();
+    if (m_main)
+        m_main->SetScreenRecordingHooks([this] { return m_manager->Settings(); },
+                                        [this](const TScreenRecordingSettings& s) { ApplySettings(s); });
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &TScreenRecordingLink::Tick);
     m_tick.start();
@@ -175,11 +159,18 @@ TScreenRecordingLink::TScreenRecordingLink(TZOLForm* main, TBoardLink& board, Tm
 TScreenRecordingLink::~TScreenRecordingLink()
 {
     m_tick.stop();
+    if (m_main)
+        m_main->SetScreenRecordingHooks({}, {});
     m_board.Tracker().Unobserve(m_observer);
     if (m_control)
         m_control->SetPictureTap({});
     m_manager->CloseAll();
     m_manager.reset();
+}
+
+void TScreenRecordingLink::ApplySettings(const TScreenRecordingSettings& settings)
+{
+    m_manager->SetSettings(settings, ResolveScreenDirectory(settings.Directory, ProgramLocations().dataDir));
 }
 
 QString TScreenRecordingLink::ParamsFor(int32_t workstation) const

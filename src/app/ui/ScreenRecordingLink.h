@@ -35,12 +35,10 @@ public:
     ~TScreenRecordingLink() override;
 
     TScreenRecordingManager& Manager() { return *m_manager; }
+    // New settings from the parameters dialog, without a restart (TScreenRecordingChange).
+    void ApplySettings(const TScreenRecordingSettings& settings);
     // The last picture of a workstation being recorded; null when none.
     QImage LastPicture(int32_t workstation) const;
-
-    // A screen link's picture as a recording takes it: Indexed8 pictures only (the screen
-    // servers send eight bits a pixel), rows packed, the colour table's alpha dropped.
-    static bool ToFrame(const screen::TScreenPicture& picture, int64_t timeMs, TScreenFrame& out);
 
 private:
     class Source;

@@ -1,9 +1,10 @@
 #include "fmMain.h"
 
-#include "AuditTrail.h"
 #include "ActiveRMTs.h"
+#include "AuditTrail.h"
 #include "BLK.h"
 #include "ExternalPrograms.h"
+#include "FileLocations.h"
 #include "FontUtils.h"
 #include "HeaderLine.h"
 #include "HeadsetVolume.h"
@@ -673,7 +674,20 @@ void TZOLForm::OpenMixer()
 
 void TZOLForm::EditParameters()
 {
-    TfmZOLParams::Edit(this, m_settings);
+    if (!m_screenSettings || !m_applyScreenSettings) {
+        TfmZOLParams::Edit(this, m_settings);
+        return;
+    }
+    TScreenRecordingSettings screens = m_screenSettings();
+    if (TfmZOLParams::Edit(this, m_settings, screens, ProgramLocations().dataDir))
+        m_applyScreenSettings(screens);
+}
+
+void TZOLForm::SetScreenRecordingHooks(std::function<TScreenRecordingSettings()> current,
+                                       std::function<void(const TScreenRecordingSettings&)> apply)
+{
+    m_screenSettings = std::move(current);
+    m_applyScreenSettings = std::move(apply);
 }
 
 // ---- the protocol's host

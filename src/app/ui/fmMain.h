@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScreenRecordingSettings.h"
 #include "Settings.h"
 #include "uProtocol.h"
 
@@ -118,6 +119,10 @@ public:
     // How the desktop's mixer is opened when the sound card is chosen; empty restores the default.
     void SetSystemMixerOpener(std::function<void()> open) { m_openSystemMixer = std::move(open); }
     void EditParameters();
+    // The screen recordings' settings the parameters dialog shows, and where its new ones go
+    // (applied at once); without them the dialog shows what the settings file holds.
+    void SetScreenRecordingHooks(std::function<TScreenRecordingSettings()> current,
+                                 std::function<void(const TScreenRecordingSettings&)> apply);
 
     // TProtocolHost
     bool MessageDlg(const QString& text, DialogKind kind, uint8_t buttons, int timeoutSeconds) override;
@@ -225,6 +230,8 @@ private:
     QStringList m_recordingStates;
     std::unique_ptr<THeadsetVolume> m_headsetVolume;
     std::function<void()> m_openSystemMixer;
+    std::function<TScreenRecordingSettings()> m_screenSettings;
+    std::function<void(const TScreenRecordingSettings&)> m_applyScreenSettings;
     TRecordingMenu* m_recording = nullptr;
 };
 

@@ -39,25 +39,31 @@ void TArchiveModel::ReplaceList(TFilteredWaveList* list)
         return;
     }
     emit layoutAboutToBeChanged();
-    QHash<QByteArray, int> newRowOf;
-    newRowOf.reserve(list->MatchCount());
-    for (int i = 0; i < list->MatchCount(); ++i)
-        newRowOf.insert(list->Matches()[i].NativePath, i);
+    // Only the rows that carry something over are looked for in the new list: a check mark, or a
+    // persistent index (the current row, the selection). A table of every name of 100,000 rows
+    // kept the window late at each refresh.
+    const QModelIndexList before = persistentIndexList();
+    QHash<QByteArray, int> oldRowOf;
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        if (m_rows[r].checked)
+            oldRowOf.insert(m_list->Matches()[int(r)].NativePath, int(r));
+    for (const QModelIndex& i : before)
+        if (i.row() >= 0 && i.row() < int(m_rows.size()))
+            oldRowOf.insert(m_list->Matches()[i.row()].NativePath, i.row());
     std::vector<Row> rows(size_t(list->MatchCount()));
     std::vector<int> newRow(m_rows.size(), -1);
-    for (size_t r = 0; r < m_rows.size(); ++r) {
-        const auto it = newRowOf.constFind(m_list->Matches()[int(r)].NativePath);
-        if (it == newRowOf.constEnd())
+    for (int i = 0; i < list->MatchCount() && !oldRowOf.isEmpty(); ++i) {
+        const auto it = oldRowOf.constFind(list->Matches()[i].NativePath);
+        if (it == oldRowOf.constEnd())
             continue;
-        newRow[r] = *it;
+        newRow[size_t(*it)] = i;
         // A recording still being written grows: what its row shows is read again.
-        rows[size_t(*it)].checked = m_rows[r].checked;
+        rows[size_t(i)].checked = m_rows[size_t(*it)].checked;
     }
     m_rows = std::move(rows);
     m_prepared = 0;
     m_growth.Clear();
     m_list = list;
-    const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& i : before) {

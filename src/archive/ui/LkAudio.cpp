@@ -869,18 +869,17 @@ void TfmLkAudio::StartSearch(bool refresh)
 }
 
 // Every listed recording not yet known is analysed in the background, the cache answering for
-// those analysed in an earlier run.
+// those analysed in an earlier run. Which ones are not known is found off this thread: a refresh
+// of 100,000 rows (each new call) would otherwise keep the window late.
 void TfmLkAudio::AnalyseListed()
 {
     std::vector<QByteArray> paths;
     if (m_list) {
+        paths.reserve(m_list->Matches().size());
         for (const TWaveMatch& m : m_list->Matches())
-            if (!m_analytics->Known(m.NativePath))
-                paths.push_back(m.NativePath);
+            paths.push_back(m.NativePath);
     }
-    if (paths.empty() && !m_analytics->Running())
-        return;
-    m_analytics->Analyse(std::move(paths));
+    m_analytics->AnalyseListed(std::move(paths));
     ShowAnalysis();
 }
 
