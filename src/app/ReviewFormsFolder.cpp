@@ -28,5 +28,7 @@ QString TReviewFormsFolder::Read(const FileLocations& locations)
         if (defaults.KeyExists(section, key))
             configured = defaults.ReadString(section, key, QStringLiteral(""));
     }
-    return Decide(configured, locations, QStringLiteral(ZOL_INSTALLED_FORMS), QStringLiteral(ZOL_SOURCE_FORMS));
+    // A build keeps a copy of the example forms beside the program: no path of the tree it was
+    // built from goes into the program, so two builds of one tree are alike byte for byte.
+    return Decide(configured, locations, QStringLiteral(ZOL_INSTALLED_FORMS), locations.dataDir + QStringLiteral("forms"));
 }

@@ -6,7 +6,7 @@
 
 // The folder of evaluation forms, [Review] Forms in zol.ini (the user's file first, then the
 // administrator's defaults). A relative folder lies in the data folder. Without one: the example
-// forms the package installs, or those of the source tree when the program runs from its build.
+// forms the package installs, or the copy of them beside the program when it runs from its build.
 struct TReviewFormsFolder
 {
     static constexpr const char* kSection = "Review";

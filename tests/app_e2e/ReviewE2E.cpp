@@ -9,6 +9,8 @@
 #include "ZolProgram.h"
 #include "uProtocol.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -24,12 +26,16 @@ protected:
 
 TEST_F(ReviewE2E, TheArchivesNotesGoToTheProgramsHistory)
 {
+    // A build has a copy of the example forms beside the program; so has this one.
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("forms"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOL_FORMS_DIR "/call-quality.json"),
+                            m_dir.filePath(QStringLiteral("forms/call-quality.json"))));
     ASSERT_NO_FATAL_FAILURE(StartSimulator());
     ASSERT_NO_FATAL_FAILURE(LogIn());
     THistoryLink* history = m_program->History();
     ASSERT_TRUE(QTest::qWaitFor([&] { return history->History() != nullptr; }, kWaitMs));
     TReviewPanel* panel = m_program->ArchiveWindow()->ReviewPanel();
-    // Run from the build: the forms of the source tree.
+    // Run from its build: the forms beside the program.
     ASSERT_FALSE(panel->Forms().Forms().empty());
     EXPECT_EQ(panel->Forms().Forms().front().Id(), QStringLiteral("call-quality"));
 

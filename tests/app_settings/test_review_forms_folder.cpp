@@ -60,6 +60,9 @@ TEST(ReviewFormsFolder, TheUsersFileBeforeTheAdministratorsDefaults)
     l.systemDefaultsFile.clear();
     l.settingsFile = write("empty.ini", "");
     EXPECT_EQ(TReviewFormsFolder::Read(l), QStringLiteral("/usr/share/zol/forms"));
+    // Run from its build: the copy beside the program, never a path of the tree it was built from.
+    l.installed = false;
+    EXPECT_EQ(TReviewFormsFolder::Read(l), dir.path() + QStringLiteral("/forms"));
 }
 
 } // namespace
