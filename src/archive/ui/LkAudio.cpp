@@ -630,7 +630,7 @@ void TfmLkAudio::BuildControls()
     m_review = new TReviewPanel(split);
     split->addWidget(m_review);
     split->addWidget(gbList);
-    split->setStretchFactor(0, 2);
+    split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     right->addWidget(split, 1);
     m_review->SetPositionSource([this] { return m_player->Position(); });
