@@ -737,18 +737,7 @@ bool TReportsWindow::Export(Format format)
         break;
     }
     }
-    const ReportFile::Result result = ReportFile::Save(path, m_mayReplace, write);
-    switch (result.State) {
-    case ReportFile::Status::Written:
-        SetStatus(Message(ReportMsg::Saved).arg(path));
-        return true;
-    case ReportFile::Status::Failed:
-        SetStatus(Message(ReportMsg::SaveFailed).arg(path, result.Error));
-        return false;
-    case ReportFile::Status::Declined:
-    default:
-        return false;
-    }
+    return ShowSaved(path, ReportFile::Save(path, m_mayReplace, write));
 }
 
 bool TReportsWindow::ExportSheet(int callRow)
@@ -773,8 +762,12 @@ bool TReportsWindow::ExportSheet(int callRow)
         forms.Load(m_formsFolder);
     const std::vector<TSheetLine> lines =
         TEvaluationSheet::Lines(*it, m_reviewRows, forms.Find(it->Form, it->FormVersion));
-    const ReportFile::Result result =
-        ReportFile::Save(path, m_mayReplace, [&lines](const QString& to) { return EvaluationPdf::Write(to, lines); });
+    return ShowSaved(path, ReportFile::Save(path, m_mayReplace,
+                                            [&lines](const QString& to) { return EvaluationPdf::Write(to, lines); }));
+}
+
+bool TReportsWindow::ShowSaved(const QString& path, const ReportFile::Result& result)
+{
     switch (result.State) {
     case ReportFile::Status::Written:
         SetStatus(Message(ReportMsg::Saved).arg(path));

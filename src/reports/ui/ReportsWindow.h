@@ -95,6 +95,8 @@ signals:
     void answered(int tab);
 
 private:
+    // The status line after a save: written, failed with its reason, or nothing when declined.
+    bool ShowSaved(const QString& path, const ReportFile::Result& result);
     QWidget* BuildOperatorsTab();
     QWidget* BuildHoursTab();
     QWidget* BuildDayTab();
