@@ -4,6 +4,7 @@
 #include "ArchiveRecordingKey.h"
 #include "FakePlayer.h"
 #include "HistoryStore.h"
+#include "IniFile.h"
 #include "LkAudio.h"
 #include "MemoryReviewStore.h"
 #include "ReviewPanel.h"
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -311,6 +313,30 @@ TEST_F(ArchiveReview, WithoutTheDatabaseThePanelSaysSoAndTheArchiveWorks)
     EXPECT_FALSE(Panel().btnAddNote->isEnabled());
     EXPECT_EQ(m_player->GetState(), TArchivePlayer::State::Playing);
     EXPECT_EQ(m_window->Model()->rowCount(), 2);
+}
+
+// The room the supervisor gave the review over the list is kept for the next time.
+TEST_F(ArchiveReview, TheReviewsHeightIsKeptInTheSettings)
+{
+    Open();
+    auto* split = m_window->findChild<QSplitter*>(QStringLiteral("splitReview"));
+    ASSERT_NE(split, nullptr);
+    const QList<int> before = split->sizes();
+    ASSERT_EQ(before.size(), 2);
+    const int total = before[0] + before[1];
+    split->setSizes({total / 4, total - total / 4});
+    const QList<int> chosen = split->sizes();
+    ASSERT_NE(chosen, before);
+    emit split->splitterMoved(chosen[0], 1);
+    const auto kept = [&] {
+        return TIniFile(m_ini.filePath(QStringLiteral("zol.ini")))
+                   .ReadString(u"AUDIOPLAY", u"PLReviewSplit")
+                   .isEmpty() == false;
+    };
+    ASSERT_TRUE(Settle(kept));
+    m_window.reset();
+    Open();
+    EXPECT_EQ(m_window->findChild<QSplitter*>(QStringLiteral("splitReview"))->sizes(), chosen);
 }
 
 TEST(ArchiveModelReview, TheReviewColumnsText)

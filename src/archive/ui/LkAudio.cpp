@@ -74,6 +74,7 @@ namespace {
 constexpr char16_t kKeyDirectory[] = u"AUDIODIRECTORY";
 constexpr char16_t kKeyWidths[] = u"PLColWidths";
 constexpr char16_t kKeySort[] = u"PLSort";
+constexpr char16_t kKeyReviewSplit[] = u"PLReviewSplit";
 constexpr char16_t kKeySpeed[] = u"PLSpeed";
 constexpr QChar kDateSeparator = u'.';
 
@@ -572,8 +573,8 @@ void TfmLkAudio::BuildControls()
         // Three digits of a number are shown at the narrowest, so the analysis fits beside them.
         const int numberMin = fm.horizontalAdvance(QStringLiteral("000")) + pad;
         m_columns.SetMinimum({check + icon + fm.horizontalAdvance(QStringLiteral("999")) + pad / 2,
-                              fm.horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + pad * 3 / 4, numberMin, numberMin,
-                              numberMin, fm.horizontalAdvance(QStringLiteral("999\u00A0999")) + pad / 2,
+                              fm.horizontalAdvance(QStringLiteral("14.03.2026 09:30:15")) + pad * 3 / 4, numberMin,
+                              numberMin, numberMin, fm.horizontalAdvance(QStringLiteral("999\u00A0999")) + pad / 2,
                               fm.horizontalAdvance(QStringLiteral("01:00:00.000")) + pad,
                               fm.horizontalAdvance(QStringLiteral("99 %")) + pad / 2,
                               fm.horizontalAdvance(QStringLiteral("999,9")) + pad / 2,
@@ -630,9 +631,11 @@ void TfmLkAudio::BuildControls()
     m_review = new TReviewPanel(split);
     split->addWidget(m_review);
     split->addWidget(gbList);
-    split->setStretchFactor(0, 1);
+    split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
     right->addWidget(split, 1);
+    m_reviewSplit = split;
+    connect(split, &QSplitter::splitterMoved, this, [this] { m_saveWidths.start(); });
     m_review->SetPositionSource([this] { return m_player->Position(); });
     connect(m_review, &TReviewPanel::seekRequested, this, [this](int64_t ms) {
         const auto state = m_player->GetState();
@@ -719,6 +722,9 @@ void TfmLkAudio::LoadSettings()
     m_fittedWidth = -1;
     FitColumns();
     m_saveWidths.stop(); // the widths just applied need no saving
+    const QStringList heights = ini.ReadString(kSection, kKeyReviewSplit).split(u',');
+    if (heights.size() == 2 && IntOr(heights[0], 0) > 0 && IntOr(heights[1], 0) > 0)
+        m_reviewSplit->setSizes({IntOr(heights[0], 0), IntOr(heights[1], 0)});
     const QStringList sort = ini.ReadString(kSection, kKeySort).split(u',');
     if (sort.size() == 2) {
         const int column = IntOr(sort[0], -1);
@@ -752,7 +758,11 @@ void TfmLkAudio::SaveSettings()
         ini.WriteString(kSection, kKeySort,
                         QStringLiteral("%1,%2").arg(m_sortColumn).arg(m_sortOrder == Qt::DescendingOrder)) &&
         ini.WriteString(kSection, kKeySpeed, QString::number(Speed()));
-    if (!ok)
+    // The heights of the review and the list once the window has been laid out.
+    const QList<int> heights = m_reviewSplit->sizes();
+    const bool laidOut = heights.size() == 2 && heights[0] > 0 && heights[1] > 0;
+    if (!ok || (laidOut &&
+                !ini.WriteString(kSection, kKeyReviewSplit, QStringLiteral("%1,%2").arg(heights[0]).arg(heights[1]))))
         ReportSettingsWriteError(ini.FileName());
 }
 

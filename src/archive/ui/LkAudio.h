@@ -32,6 +32,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 class QTableView;
 class QToolButton;
 class TArchiveModel;
@@ -273,7 +274,8 @@ private:
     bool m_fittingColumns = false;
     int m_fittedWidth = -1;
     TReviewPanel* m_review = nullptr;
-    int m_dragFromX = -1; // a press on the playback bar, which a drag makes a note's span
+    QSplitter* m_reviewSplit = nullptr; // the review over the list, as the supervisor left it
+    int m_dragFromX = -1;               // a press on the playback bar, which a drag makes a note's span
     bool m_dragging = false;
     void PlaybackDrag(QEvent::Type type, int x);
     TArchiveReviews m_reviewSums;
