@@ -135,8 +135,11 @@ TEST_F(ArchiveWindow, ShowsTheArchiveWithItsColumns)
         EXPECT_EQ(Model().index(0, c).data().toString(), row0[c]) << c;
     const QStringList headers = {"Оператор", "Время записи",     "АОН",         "Номер дозвона",
                                  "Бланки",   "Размер файла, Кб", "Длительность"};
-    for (int c = 0; c < headers.size(); ++c)
+    for (int c = 0; c < headers.size(); ++c) {
         EXPECT_EQ(Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
+        // A title cut short in a narrow column is whole on hovering.
+        EXPECT_EQ(Model().headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), headers[c]);
+    }
     EXPECT_EQ(Model().index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_FALSE(m_window->btWavSearch->isEnabled());
     EXPECT_FALSE(m_window->meDate1->isEnabled());
