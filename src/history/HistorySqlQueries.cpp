@@ -11,6 +11,7 @@
 #include <QTimeZone>
 #include <QVariant>
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -112,6 +113,33 @@ template <typename Row> HistoryResult<Row> failed(const QString& error)
     return r;
 }
 
+// A question whose every row becomes one row of the answer, made by `map`.
+template <typename Row, typename Map>
+HistoryResult<Row> list(Session& s, const QString& name, const QVariantList& values, Map map)
+{
+    QSqlQuery q;
+    if (!s.Ok() || !s.Run(q, name, values))
+        return failed<Row>(s.Error());
+    HistoryResult<Row> out;
+    while (q.next())
+        out.Rows.push_back(map(q));
+    return out;
+}
+
+// An alert's columns as both the period's and the open alerts' questions give them.
+AlertRow alertOf(const QSqlQuery& q)
+{
+    AlertRow row;
+    row.Rule = q.value(0).toString();
+    row.Workstation = q.value(1).toInt();
+    row.Operator = q.value(2).toInt();
+    row.Node = q.value(3).toInt();
+    row.Raised = toTime(q.value(4));
+    row.Acknowledged = toTime(q.value(5));
+    row.AcknowledgedBy = q.value(6).toInt();
+    return row;
+}
+
 } // namespace
 
 THistorySqlQueries::THistorySqlQueries(THistoryDatabase where, std::function<int64_t()> nowMs)
@@ -123,142 +151,114 @@ HistoryResult<HoldingRow> THistorySqlQueries::Holdings(const HistoryFilter& f)
 {
     Session s(m_where);
     const Range r = rangeOf(f, m_now());
-    QSqlQuery q;
-    if (!s.Ok() || !s.Run(q, QStringLiteral("holdings_list"),
-                          {qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator, f.Workstation, f.Workstation}))
-        return failed<HoldingRow>(s.Error());
-    HistoryResult<HoldingRow> out;
-    while (q.next()) {
-        HoldingRow row;
-        row.Node = q.value(0).toInt();
-        row.Type = q.value(1).toString();
-        row.Direction = q.value(2).toString();
-        row.Workstation = q.value(3).toInt();
-        row.Operator = q.value(4).toInt();
-        row.OperatorName = q.value(5).toString();
-        row.Start = toTime(q.value(6));
-        row.End = toTime(q.value(7));
-        const int64_t start = q.value(6).toLongLong();
-        row.Seconds = seconds(start, q.value(7).isNull() ? r.Until : q.value(7).toLongLong());
-        row.StartSeen = q.value(8).toInt() != 0;
-        row.Headset = q.value(9).toInt() != 0;
-        row.Caller = q.value(10).toByteArray();
-        out.Rows.push_back(std::move(row));
-    }
-    return out;
+    return list<HoldingRow>(s, QStringLiteral("holdings_list"),
+                            {qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator, f.Workstation, f.Workstation},
+                            [&](const QSqlQuery& q) {
+                                HoldingRow row;
+                                row.Node = q.value(0).toInt();
+                                row.Type = q.value(1).toString();
+                                row.Direction = q.value(2).toString();
+                                row.Workstation = q.value(3).toInt();
+                                row.Operator = q.value(4).toInt();
+                                row.OperatorName = q.value(5).toString();
+                                row.Start = toTime(q.value(6));
+                                row.End = toTime(q.value(7));
+                                const int64_t start = q.value(6).toLongLong();
+                                row.Seconds = seconds(start, q.value(7).isNull() ? r.Until : q.value(7).toLongLong());
+                                row.StartSeen = q.value(8).toInt() != 0;
+                                row.Headset = q.value(9).toInt() != 0;
+                                row.Caller = q.value(10).toByteArray();
+                                return row;
+                            });
 }
 
 HistoryResult<PresenceRow> THistorySqlQueries::Presence(const HistoryFilter& f)
 {
     Session s(m_where);
     const Range r = rangeOf(f, m_now());
-    QSqlQuery q;
-    if (!s.Ok() || !s.Run(q, QStringLiteral("presence_list"),
-                          {qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator, f.Workstation, f.Workstation}))
-        return failed<PresenceRow>(s.Error());
-    HistoryResult<PresenceRow> out;
-    while (q.next()) {
-        PresenceRow row;
-        row.Workstation = q.value(0).toInt();
-        row.Operator = q.value(1).toInt();
-        row.OperatorName = q.value(2).toString();
-        row.Arrived = toTime(q.value(3));
-        row.Left = toTime(q.value(4));
-        row.Seconds = seconds(q.value(3).toLongLong(), q.value(4).isNull() ? r.Until : q.value(4).toLongLong());
-        out.Rows.push_back(std::move(row));
-    }
-    return out;
+    return list<PresenceRow>(s, QStringLiteral("presence_list"),
+                             {qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator, f.Workstation, f.Workstation},
+                             [&](const QSqlQuery& q) {
+                                 PresenceRow row;
+                                 row.Workstation = q.value(0).toInt();
+                                 row.Operator = q.value(1).toInt();
+                                 row.OperatorName = q.value(2).toString();
+                                 row.Arrived = toTime(q.value(3));
+                                 row.Left = toTime(q.value(4));
+                                 row.Seconds = seconds(q.value(3).toLongLong(),
+                                                       q.value(4).isNull() ? r.Until : q.value(4).toLongLong());
+                                 return row;
+                             });
 }
 
 HistoryResult<RecordingRow> THistorySqlQueries::Recordings(const HistoryFilter& f)
 {
     Session s(m_where);
     const Range r = rangeOf(f, m_now());
-    QSqlQuery q;
-    if (!s.Ok() || !s.Run(q, QStringLiteral("recordings_list"),
-                          {qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator, f.Workstation, f.Workstation}))
-        return failed<RecordingRow>(s.Error());
-    HistoryResult<RecordingRow> out;
-    while (q.next()) {
-        RecordingRow row;
-        row.Workstation = q.value(0).toInt();
-        row.Operator = q.value(1).toInt();
-        row.Start = toTime(q.value(2));
-        row.End = toTime(q.value(3));
-        row.Seconds = seconds(q.value(2).toLongLong(), q.value(3).isNull() ? r.Until : q.value(3).toLongLong());
-        row.State = q.value(4).toInt() == THistoryRecord::kWaiting ? QStringLiteral("waiting") : QStringLiteral("on");
-        out.Rows.push_back(std::move(row));
-    }
-    return out;
+    return list<RecordingRow>(
+        s, QStringLiteral("recordings_list"),
+        {qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator, f.Workstation, f.Workstation},
+        [&](const QSqlQuery& q) {
+            RecordingRow row;
+            row.Workstation = q.value(0).toInt();
+            row.Operator = q.value(1).toInt();
+            row.Start = toTime(q.value(2));
+            row.End = toTime(q.value(3));
+            row.Seconds = seconds(q.value(2).toLongLong(), q.value(3).isNull() ? r.Until : q.value(3).toLongLong());
+            row.State =
+                q.value(4).toInt() == THistoryRecord::kWaiting ? QStringLiteral("waiting") : QStringLiteral("on");
+            return row;
+        });
 }
 
 HistoryResult<IntercomRow> THistorySqlQueries::Intercom(const HistoryFilter& f)
 {
     Session s(m_where);
     const Range r = rangeOf(f, m_now());
-    QSqlQuery q;
-    if (!s.Ok() || !s.Run(q, QStringLiteral("intercom_list"),
-                          {qlonglong(r.From), qlonglong(r.To), f.Workstation, f.Workstation, f.Workstation}))
-        return failed<IntercomRow>(s.Error());
-    HistoryResult<IntercomRow> out;
-    while (q.next()) {
-        IntercomRow row;
-        row.From = q.value(0).toInt();
-        row.To = q.value(1).toInt();
-        row.Started = toTime(q.value(2));
-        row.Answered = toTime(q.value(3));
-        row.Ended = toTime(q.value(4));
-        out.Rows.push_back(std::move(row));
-    }
-    return out;
+    return list<IntercomRow>(s, QStringLiteral("intercom_list"),
+                             {qlonglong(r.From), qlonglong(r.To), f.Workstation, f.Workstation, f.Workstation},
+                             [&](const QSqlQuery& q) {
+                                 IntercomRow row;
+                                 row.From = q.value(0).toInt();
+                                 row.To = q.value(1).toInt();
+                                 row.Started = toTime(q.value(2));
+                                 row.Answered = toTime(q.value(3));
+                                 row.Ended = toTime(q.value(4));
+                                 return row;
+                             });
 }
 
 HistoryResult<ActionRow> THistorySqlQueries::Actions(const HistoryFilter& f)
 {
     Session s(m_where);
     const Range r = rangeOf(f, m_now());
-    QSqlQuery q;
     const QString action = f.Action.isNull() ? QStringLiteral("") : f.Action;
-    if (!s.Ok() || !s.Run(q, QStringLiteral("actions_list"),
-                          {qlonglong(r.From), qlonglong(r.To), f.Supervisor, f.Supervisor, f.Workstation, f.Workstation,
-                           action, action}))
-        return failed<ActionRow>(s.Error());
-    HistoryResult<ActionRow> out;
-    while (q.next()) {
-        ActionRow row;
-        row.Time = toTime(q.value(0));
-        row.Supervisor = q.value(1).toInt();
-        row.Console = q.value(2).toInt();
-        row.Action = q.value(3).toString();
-        row.Workstation = q.value(4).toInt();
-        row.Detail = q.value(5).toByteArray();
-        out.Rows.push_back(std::move(row));
-    }
-    return out;
+    return list<ActionRow>(
+        s, QStringLiteral("actions_list"),
+        {qlonglong(r.From), qlonglong(r.To), f.Supervisor, f.Supervisor, f.Workstation, f.Workstation, action, action},
+        [&](const QSqlQuery& q) {
+            ActionRow row;
+            row.Time = toTime(q.value(0));
+            row.Supervisor = q.value(1).toInt();
+            row.Console = q.value(2).toInt();
+            row.Action = q.value(3).toString();
+            row.Workstation = q.value(4).toInt();
+            row.Detail = q.value(5).toByteArray();
+            return row;
+        });
 }
 
 HistoryResult<AlertRow> THistorySqlQueries::Alerts(const HistoryFilter& f)
 {
     Session s(m_where);
     const Range r = rangeOf(f, m_now());
-    QSqlQuery q;
-    if (!s.Ok() || !s.Run(q, QStringLiteral("alerts_list"),
-                          {qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator, f.Workstation, f.Workstation}))
-        return failed<AlertRow>(s.Error());
-    HistoryResult<AlertRow> out;
-    while (q.next()) {
-        AlertRow row;
-        row.Rule = q.value(0).toString();
-        row.Workstation = q.value(1).toInt();
-        row.Operator = q.value(2).toInt();
-        row.Node = q.value(3).toInt();
-        row.Raised = toTime(q.value(4));
-        row.Acknowledged = toTime(q.value(5));
-        row.AcknowledgedBy = q.value(6).toInt();
-        row.Cleared = toTime(q.value(7));
-        out.Rows.push_back(std::move(row));
-    }
-    return out;
+    return list<AlertRow>(s, QStringLiteral("alerts_list"),
+                          {qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator, f.Workstation, f.Workstation},
+                          [](const QSqlQuery& q) {
+                              AlertRow row = alertOf(q);
+                              row.Cleared = toTime(q.value(7));
+                              return row;
+                          });
 }
 
 HistoryResult<ReviewRow> THistorySqlQueries::Reviews(const HistoryFilter& f)
@@ -266,58 +266,58 @@ HistoryResult<ReviewRow> THistorySqlQueries::Reviews(const HistoryFilter& f)
     Session s(m_where);
     const Range r = rangeOf(f, m_now());
     const QVariantList bounds{qlonglong(r.From), qlonglong(r.To), f.Operator, f.Operator};
-    QSqlQuery q;
-    if (!s.Ok() || !s.Run(q, QStringLiteral("reviews_evaluations"), bounds))
-        return failed<ReviewRow>(s.Error());
-    HistoryResult<ReviewRow> out;
     const auto tags = [](const QVariant& v) {
         QStringList list;
         for (const QJsonValue& t : QJsonDocument::fromJson(v.toString().toUtf8()).array())
             list.append(t.toString());
         return list;
     };
-    while (q.next()) {
-        ReviewRow row;
-        row.What = ReviewRow::Kind::Evaluation;
-        row.Id = q.value(0).toLongLong();
-        row.Recording = q.value(1).toByteArray();
-        row.RecordedAt = toTime(q.value(2));
-        row.RecordingDeleted = q.value(3).toInt() != 0;
-        row.Tags = tags(q.value(4));
-        row.Operator = q.value(5).toInt();
-        row.Reviewer = q.value(6).toInt();
-        row.ReviewedAt = toTime(q.value(7));
-        row.Form = q.value(8).toString();
-        row.FormVersion = q.value(9).toInt();
-        row.Revision = q.value(10).toInt();
-        row.Score = q.value(11).toDouble();
-        row.MaxScore = q.value(12).toDouble();
-        row.CriticalFailed = q.value(13).toInt() != 0;
-        row.Answers = q.value(14).toString();
-        row.Text = q.value(15).toString();
-        row.RecordingId = q.value(16).toLongLong();
-        out.Rows.push_back(std::move(row));
-    }
-    QSqlQuery n;
-    if (!s.Run(n, QStringLiteral("reviews_notes"), bounds))
-        return failed<ReviewRow>(s.Error());
-    while (n.next()) {
-        ReviewRow row;
-        row.What = ReviewRow::Kind::Note;
-        row.Id = n.value(0).toLongLong();
-        row.Recording = n.value(1).toByteArray();
-        row.RecordedAt = toTime(n.value(2));
-        row.RecordingDeleted = n.value(3).toInt() != 0;
-        row.Tags = tags(n.value(4));
-        row.Operator = n.value(5).isNull() ? -1 : n.value(5).toInt();
-        row.Reviewer = n.value(6).toInt();
-        row.ReviewedAt = toTime(n.value(7));
-        row.StartMs = n.value(8).toLongLong();
-        row.EndMs = n.value(9).toLongLong();
-        row.Text = n.value(10).toString();
-        row.RecordingId = n.value(11).toLongLong();
-        out.Rows.push_back(std::move(row));
-    }
+    HistoryResult<ReviewRow> out =
+        list<ReviewRow>(s, QStringLiteral("reviews_evaluations"), bounds, [&](const QSqlQuery& q) {
+            ReviewRow row;
+            row.What = ReviewRow::Kind::Evaluation;
+            row.Id = q.value(0).toLongLong();
+            row.Recording = q.value(1).toByteArray();
+            row.RecordedAt = toTime(q.value(2));
+            row.RecordingDeleted = q.value(3).toInt() != 0;
+            row.Tags = tags(q.value(4));
+            row.Operator = q.value(5).toInt();
+            row.Reviewer = q.value(6).toInt();
+            row.ReviewedAt = toTime(q.value(7));
+            row.Form = q.value(8).toString();
+            row.FormVersion = q.value(9).toInt();
+            row.Revision = q.value(10).toInt();
+            row.Score = q.value(11).toDouble();
+            row.MaxScore = q.value(12).toDouble();
+            row.CriticalFailed = q.value(13).toInt() != 0;
+            row.Answers = q.value(14).toString();
+            row.Text = q.value(15).toString();
+            row.RecordingId = q.value(16).toLongLong();
+            return row;
+        });
+    if (!out.Ok())
+        return out;
+    HistoryResult<ReviewRow> notes =
+        list<ReviewRow>(s, QStringLiteral("reviews_notes"), bounds, [&](const QSqlQuery& n) {
+            ReviewRow row;
+            row.What = ReviewRow::Kind::Note;
+            row.Id = n.value(0).toLongLong();
+            row.Recording = n.value(1).toByteArray();
+            row.RecordedAt = toTime(n.value(2));
+            row.RecordingDeleted = n.value(3).toInt() != 0;
+            row.Tags = tags(n.value(4));
+            row.Operator = n.value(5).isNull() ? -1 : n.value(5).toInt();
+            row.Reviewer = n.value(6).toInt();
+            row.ReviewedAt = toTime(n.value(7));
+            row.StartMs = n.value(8).toLongLong();
+            row.EndMs = n.value(9).toLongLong();
+            row.Text = n.value(10).toString();
+            row.RecordingId = n.value(11).toLongLong();
+            return row;
+        });
+    if (!notes.Ok())
+        return notes;
+    std::move(notes.Rows.begin(), notes.Rows.end(), std::back_inserter(out.Rows));
     // By recording time, then when reviewed; a recording's evaluations before its notes.
     std::stable_sort(out.Rows.begin(), out.Rows.end(), [](const ReviewRow& a, const ReviewRow& b) {
         if (a.RecordedAt != b.RecordedAt)
@@ -334,22 +334,7 @@ HistoryResult<ReviewRow> THistorySqlQueries::Reviews(const HistoryFilter& f)
 HistoryResult<AlertRow> THistorySqlQueries::OpenAlerts(int32_t console)
 {
     Session s(m_where);
-    QSqlQuery q;
-    if (!s.Ok() || !s.Run(q, QStringLiteral("alerts_open"), {console}))
-        return failed<AlertRow>(s.Error());
-    HistoryResult<AlertRow> out;
-    while (q.next()) {
-        AlertRow row;
-        row.Rule = q.value(0).toString();
-        row.Workstation = q.value(1).toInt();
-        row.Operator = q.value(2).toInt();
-        row.Node = q.value(3).toInt();
-        row.Raised = toTime(q.value(4));
-        row.Acknowledged = toTime(q.value(5));
-        row.AcknowledgedBy = q.value(6).toInt();
-        out.Rows.push_back(std::move(row));
-    }
-    return out;
+    return list<AlertRow>(s, QStringLiteral("alerts_open"), {console}, alertOf);
 }
 
 HistoryResult<OperatorRow> THistorySqlQueries::Operators(const HistoryFilter& f)
@@ -449,11 +434,8 @@ HistoryResult<HourRow> THistorySqlQueries::Hours(const HistoryFilter& f)
 HistoryResult<THistoryOpenHolding> THistorySqlQueries::OpenHoldings()
 {
     Session s(m_where);
-    QSqlQuery q;
-    if (!s.Ok() || !s.Run(q, QStringLiteral("holdings_open"), {}))
-        return failed<THistoryOpenHolding>(s.Error());
-    HistoryResult<THistoryOpenHolding> out;
-    while (q.next())
-        out.Rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toLongLong(), q.value(3).toInt() != 0});
-    return out;
+    return list<THistoryOpenHolding>(s, QStringLiteral("holdings_open"), {}, [](const QSqlQuery& q) {
+        return THistoryOpenHolding{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toLongLong(),
+                                   q.value(3).toInt() != 0};
+    });
 }
