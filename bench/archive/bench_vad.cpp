@@ -5,6 +5,7 @@
 // and of the longest silence in seconds; then each detector's time for an hour of 8 kHz audio.
 // Needs espeak-ng and sox. Usage: bench_vad
 #include "AnalysisMaterial.h"
+#include "LabelledCalls.h"
 #include "VoiceActivity.h"
 
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
@@ -18,89 +19,6 @@
 #include <memory>
 
 namespace {
-
-struct TScenario
-{
-    const char* Name;
-    std::function<bool(TAnalysisMaterial&)> Make;
-};
-
-const QString kA = QString::fromUtf8("Добрый день, служба заказа такси, оператор слушает.");
-const QString kB = QString::fromUtf8("Назовите, пожалуйста, адрес, откуда вас забрать и куда поедем.");
-const QString kC = QString::fromUtf8("Спасибо, машина будет через десять минут, ожидайте звонка.");
-
-std::vector<TScenario> Scenarios()
-{
-    return {
-        {"clean, silences 1.5 and 3 s",
-         [](TAnalysisMaterial& m) {
-             m.Silence(0.5);
-             bool ok = m.Speech(kA);
-             m.Silence(1.5);
-             ok = ok && m.Speech(kB);
-             m.Silence(3);
-             ok = ok && m.Speech(kC);
-             m.Silence(0.5);
-             return ok;
-         }},
-        {"line noise -50 dBFS",
-         [](TAnalysisMaterial& m) {
-             m.Silence(1);
-             bool ok = m.Speech(kA);
-             m.Silence(2.5);
-             ok = ok && m.Speech(kB);
-             m.Silence(1);
-             m.AddNoise(-50);
-             return ok;
-         }},
-        {"line noise -40 dBFS",
-         [](TAnalysisMaterial& m) {
-             m.Silence(1);
-             bool ok = m.Speech(kA);
-             m.Silence(2.5);
-             ok = ok && m.Speech(kB);
-             m.Silence(1);
-             m.AddNoise(-40);
-             return ok;
-         }},
-        {"quiet speaker -20 dB",
-         [](TAnalysisMaterial& m) {
-             m.Silence(1);
-             bool ok = m.Speech(kA, -20);
-             m.Silence(2);
-             ok = ok && m.Speech(kC, -20);
-             m.Silence(1);
-             return ok;
-         }},
-        {"dial tone 425 Hz -10 dBFS 3 s",
-         [](TAnalysisMaterial& m) {
-             bool ok = m.Synth(QStringLiteral("sine 425"), 3, -10);
-             ok = ok && m.Speech(kA);
-             m.Silence(1);
-             ok = ok && m.Speech(kB);
-             ok = ok && m.Synth(QStringLiteral("sine 425"), 2, -10);
-             return ok;
-         }},
-        {"busy tone 0.35 s on, 0.35 s off",
-         [](TAnalysisMaterial& m) {
-             bool ok = m.Speech(kA);
-             for (int i = 0; i < 5; ++i) {
-                 ok = ok && m.Synth(QStringLiteral("sine 425"), 0.35, -10);
-                 m.Silence(0.35);
-             }
-             return ok;
-         }},
-        {"burst of noise -20 dBFS 1 s",
-         [](TAnalysisMaterial& m) {
-             bool ok = m.Speech(kA);
-             m.Silence(1);
-             ok = ok && m.Synth(QStringLiteral("whitenoise"), 1, -20);
-             m.Silence(1);
-             ok = ok && m.Speech(kB);
-             return ok;
-         }},
-    };
-}
 
 using TDetector = std::function<std::vector<bool>(const std::vector<int16_t>&, int rate)>;
 
@@ -177,8 +95,9 @@ int main(int argc, char** argv)
         {"webrtc moderate", WebRtc(webrtc::VoiceDetection::kModerateLikelihood)},
         {"webrtc high", WebRtc(webrtc::VoiceDetection::kHighLikelihood)},
     };
+    const std::vector<TLabelledCall> calls = LabelledCalls();
     std::vector<TAnalysisMaterial> material;
-    for (const auto& sc : Scenarios()) {
+    for (const auto& sc : calls) {
         material.emplace_back(8000);
         if (!sc.Make(material.back())) {
             std::fprintf(stderr, "bench_vad: %s\n", qPrintable(material.back().Error()));
@@ -191,7 +110,7 @@ int main(int argc, char** argv)
         double worstSpeech = 0, worstSilence = 0, p = 0, r = 0;
         for (size_t i = 0; i < material.size(); ++i) {
             const TScore s = Score(material[i], detect(material[i].Samples(), 8000));
-            std::printf("%-34s %-16s %9.3f %7.3f %+9.2f %+10.2f\n", Scenarios()[i].Name, name, s.Precision, s.Recall,
+            std::printf("%-34s %-16s %9.3f %7.3f %+9.2f %+10.2f\n", calls[i].Name, name, s.Precision, s.Recall,
                         s.SpeechError, s.SilenceError);
             worstSpeech = std::max(worstSpeech, std::abs(s.SpeechError));
             worstSilence = std::max(worstSilence, std::abs(s.SilenceError));
@@ -201,7 +120,7 @@ int main(int argc, char** argv)
         std::printf("%-34s %-16s %9.3f %7.3f %9.2f %10.2f  (mean; worst errors)\n\n", "ALL", name, p, r, worstSpeech,
                     worstSilence);
     }
-    // An hour of the first scenario repeated.
+    // An hour of the call with line noise repeated.
     std::vector<int16_t> hour;
     while (hour.size() < size_t(3600 * 8000))
         hour.insert(hour.end(), material[1].Samples().begin(), material[1].Samples().end());
