@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -55,11 +56,14 @@ const unsigned char kHostileFrame[] = {
 };
 static_assert(sizeof kHostileFrame == 4 + 58);
 
-// Accepts one receiver on loopback and sends it the hostile strip every 250 ms until told to stop.
-class HostileScreenServer
+// A screen server on loopback for one receiver: `serve` runs on a thread of its own with the
+// accepted link and a flag set when the server is to stop; the link is closed after it returns.
+class LoopbackScreenServer
 {
 public:
-    HostileScreenServer()
+    using Serve = std::function<void(int fd, const std::atomic<bool>& stop)>;
+
+    explicit LoopbackScreenServer(Serve serve)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
@@ -70,9 +74,15 @@ public:
         socklen_t len = sizeof addr;
         ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
         m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { Serve(); });
+        m_thread = std::thread([this, serve = std::move(serve)] {
+            const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            serve(fd, m_stop);
+            ::close(fd);
+        });
     }
-    ~HostileScreenServer()
+    ~LoopbackScreenServer()
     {
         m_stop = true;
         ::shutdown(m_listener, SHUT_RDWR);
@@ -80,29 +90,36 @@ public:
         ::close(m_listener);
     }
     uint16_t Port() const { return m_port; }
-    int Sent() const { return m_sent; }
 
 private:
-    void Serve()
-    {
-        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
-        while (!m_stop) {
-            if (::send(fd, kHostileFrame, sizeof kHostileFrame, MSG_NOSIGNAL) != ssize_t(sizeof kHostileFrame))
-                break;
-            ++m_sent;
-            for (int i = 0; i < 25 && !m_stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ::close(fd);
-    }
-
     int m_listener = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_sent{0};
     std::thread m_thread;
+};
+
+// Accepts one receiver on loopback and sends it the hostile strip every 250 ms until told to stop.
+class HostileScreenServer
+{
+public:
+    uint16_t Port() const { return m_server.Port(); }
+    int Sent() const { return m_sent; }
+
+private:
+    void Serve(int fd, const std::atomic<bool>& stop)
+    {
+        while (!stop) {
+            if (::send(fd, kHostileFrame, sizeof kHostileFrame, MSG_NOSIGNAL) != ssize_t(sizeof kHostileFrame))
+                break;
+            ++m_sent;
+            for (int i = 0; i < 25 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    std::atomic<int> m_sent{0};
+    // Last: its thread stops before the members it uses go.
+    LoopbackScreenServer m_server{[this](int fd, const std::atomic<bool>& stop) { Serve(fd, stop); }};
 };
 
 TEST(ScreenReceiverLoad, HugePicturesDeclaredInTinyStripsNeitherStallTheWindowThreadNorGrowMemory)
@@ -165,28 +182,8 @@ class FloodScreenServer
 public:
     static constexpr uint32_t kLastImage = 0xabcdef;
 
-    FloodScreenServer()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(m_listener, 4);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~FloodScreenServer()
-    {
-        m_flood = false;
-        m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-    uint16_t Port() const { return m_port; }
+    ~FloodScreenServer() { m_flood = false; }
+    uint16_t Port() const { return m_server.Port(); }
     uint32_t Sent() const { return m_sent; }
     void EndFlood() { m_flood = false; }
     bool LastSent() const { return m_lastSent; }
@@ -212,28 +209,21 @@ private:
     {
         return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
     }
-    void Serve()
+    void Serve(int fd, const std::atomic<bool>& stop)
     {
-        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
         uint32_t n = 0;
         while (m_flood && Send(fd, Image(++n % 0xffffff)))
             m_sent = n;
-        if (!m_stop && Send(fd, Image(kLastImage)))
+        if (!stop && Send(fd, Image(kLastImage)))
             m_lastSent = true;
-        while (!m_stop)
+        while (!stop)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ::close(fd);
     }
 
-    int m_listener = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
     std::atomic<bool> m_flood{true};
     std::atomic<bool> m_lastSent{false};
     std::atomic<uint32_t> m_sent{0};
-    std::thread m_thread;
+    LoopbackScreenServer m_server{[this](int fd, const std::atomic<bool>& stop) { Serve(fd, stop); }};
 };
 
 TEST(ScreenReceiverLoad, AServerSendingMoreImagesThanShownHasTheSurplusDroppedAndItsLastImageShown)
@@ -301,42 +291,16 @@ TEST(ScreenReceiverLoad, APictureStillQueuedWhenTheReceiverGoesIsNotHandedOver)
 class QuietAfterScreenServer
 {
 public:
-    explicit QuietAfterScreenServer(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes))
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(m_listener, 4);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] {
-            const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                return;
-            ::send(fd, m_bytes.data(), m_bytes.size(), MSG_NOSIGNAL);
-            while (!m_stop)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ::close(fd);
-        });
-    }
-    ~QuietAfterScreenServer()
-    {
-        m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-    uint16_t Port() const { return m_port; }
+    explicit QuietAfterScreenServer(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    uint16_t Port() const { return m_server.Port(); }
 
 private:
     std::vector<uint8_t> m_bytes;
-    int m_listener = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    LoopbackScreenServer m_server{[this](int fd, const std::atomic<bool>& stop) {
+        ::send(fd, m_bytes.data(), m_bytes.size(), MSG_NOSIGNAL);
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }};
 };
 
 // A server that sends half of an image of 8192 × 8184 (64 MiB) and falls silent: the picture
